@@ -1,0 +1,28 @@
+#include "game_option.h"
+
+#include "display_text.h"
+#include "servers/create_server.h"
+#include "usage_error.h"
+
+namespace tarnwick::cli {
+
+std::string GameNameList() {
+    std::string names;
+    for (const GameInfo& game : kGames) {
+        if (CanQuery(game.id)) {
+            names += (names.empty() ? "" : ", ") + std::string(game.shortName);
+        }
+    }
+    return names;
+}
+
+GameId ParseGameOption(std::string_view name) {
+    const std::optional<GameId> game = GameIdFromShortName(name);
+    if (!game || !CanQuery(*game)) {
+        throw UsageError("unknown game \"" + ToTerminalText(name) + "\": use one of " +
+                         GameNameList());
+    }
+    return *game;
+}
+
+} // namespace tarnwick::cli

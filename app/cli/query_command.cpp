@@ -1,0 +1,155 @@
+#include "query_command.h"
+
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "address.h"
+#include "display_text.h"
+#include "game_option.h"
+#include "parallel_query.h"
+#include "servers/create_server.h"
+#include "usage_error.h"
+
+namespace tarnwick::cli {
+
+namespace {
+
+constexpr int kConcurrentQueries = 20;
+
+struct QueryOptions {
+    GameId game = GAME_QUAKE3;
+    bool json = false;
+    std::vector<Address> addresses;
+};
+
+void AddAddress(std::string_view text, std::vector<Address>& addresses) {
+    const std::optional<Address> address = ParseAddress(text);
+    if (!address) {
+        throw UsageError("malformed address \"" + ToTerminalText(text) +
+                         "\": expected host:port with a port from 1 to 65535");
+    }
+    addresses.push_back(*address);
+}
+
+QueryOptions ParseOptions(const std::vector<std::string>& args, std::istream& in) {
+    QueryOptions options;
+    bool haveGame = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--game") {
+            if (++i == args.size()) {
+                throw UsageError("--game needs a game name: " + GameNameList());
+            }
+            options.game = ParseGameOption(args[i]);
+            haveGame = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "-") {
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                if (!line.empty()) {
+                    AddAddress(line, options.addresses);
+                }
+            }
+        } else if (arg.starts_with("--")) {
+            throw UsageError("unknown option " + ToTerminalText(arg));
+        } else {
+            AddAddress(arg, options.addresses);
+        }
+    }
+    if (!haveGame) {
+        throw UsageError("query needs --game GAME, one of: " + GameNameList());
+    }
+    if (options.addresses.empty()) {
+        throw UsageError("query needs at least one address (host:port, or - to read them)");
+    }
+    return options;
+}
+
+std::string OutcomeText(const GameServer& server) {
+    switch (server.LastOutcome()) {
+    case QueryOutcome::CannotResolve: return "cannot resolve";
+    case QueryOutcome::ConnectFailed: return "cannot connect";
+    case QueryOutcome::SendFailed: return "cannot send";
+    case QueryOutcome::WrongHeader: return "wrong reply";
+    case QueryOutcome::NotQueried:
+    case QueryOutcome::NoReply:
+    case QueryOutcome::Answered: break;
+    }
+    return "no reply";
+}
+
+void PrintLine(const GameServer& server, std::ostream& out) {
+    char address[64];
+    std::snprintf(address, sizeof address, "%-21s", ToTerminalText(server.GetAddressKey()).c_str());
+    out << address;
+    if (server.LastOutcome() != QueryOutcome::Answered) {
+        out << "  " << OutcomeText(server) << '\n';
+        return;
+    }
+    char ping[16];
+    std::snprintf(ping, sizeof ping, "%5d ms", server.ping);
+    out << ping << "  " << ToTerminalText(server.GetName()) << "  "
+        << ToTerminalText(server.GetMap()) << "  " << ToTerminalText(server.GetGameType()) << "  "
+        << ToTerminalText(server.info.Get("players", "")) << '\n';
+}
+
+nlohmann::ordered_json MapToJson(const InfoMap& map) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : map.Pairs()) {
+        object[ToUtf8(key)] = ToUtf8(value);
+    }
+    return object;
+}
+
+nlohmann::ordered_json ServerToJson(const GameServer& server) {
+    nlohmann::ordered_json players = nlohmann::ordered_json::array();
+    for (const InfoMap& player : server.players) {
+        players.push_back(MapToJson(player));
+    }
+    return {
+        {"server", ToUtf8(server.GetAddressKey())},
+        {"answered", server.LastOutcome() == QueryOutcome::Answered},
+        {"ping", server.ping},
+        {"bots", server.bots},
+        {"info", MapToJson(server.info)},
+        {"players", std::move(players)},
+    };
+}
+
+} // namespace
+
+int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& /*err*/) {
+    const QueryOptions options = ParseOptions(args, in);
+
+    std::vector<std::unique_ptr<GameServer>> servers;
+    servers.reserve(options.addresses.size());
+    for (const Address& address : options.addresses) {
+        servers.push_back(CreateServer(options.game, address.host, address.port));
+    }
+    QueryAll(servers, kConcurrentQueries, nullptr);
+
+    bool allAnswered = true;
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& server : servers) {
+        allAnswered = allAnswered && server->LastOutcome() == QueryOutcome::Answered;
+        if (options.json) {
+            array.push_back(ServerToJson(*server));
+        } else {
+            PrintLine(*server, out);
+        }
+    }
+    if (options.json) {
+        out << array.dump(2) << '\n';
+    }
+    return allAnswered ? kExitAllAnswered : kExitSomeSilent;
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,32 @@
+#include "servers/create_server.h"
+
+#include "servers/et_server.h"
+#include "servers/quake3_server.h"
+#include "servers/warsow_server.h"
+
+namespace tarnwick {
+
+std::unique_ptr<GameServer> CreateServer(GameId game, std::string host, std::uint16_t port,
+                                         std::string nationality) {
+    switch (GameInfoOf(game).serverKind) {
+    case ServerKind::Quake3:
+        return std::make_unique<Quake3Server>(std::move(host), port, std::move(nationality));
+    case ServerKind::ET:
+        return std::make_unique<ETServer>(std::move(host), port, std::move(nationality));
+    case ServerKind::Warsow:
+        return std::make_unique<WarsowServer>(std::move(host), port, std::move(nationality));
+    case ServerKind::Doom3:
+    case ServerKind::Quake4:
+    case ServerKind::ETQW:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace tarnwick
+
+namespace tarnwick {
+
+bool CanQuery(GameId game) { return CreateServer(game, "", 0) != nullptr; }
+
+} // namespace tarnwick

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "games/game_id.h"
+#include "servers/info_map.h"
+#include "transport/socket_connection.h"
+
+namespace tarnwick {
+
+class IcmpPinger;
+
+// How the last query of a record ended.
+enum class QueryOutcome {
+    NotQueried,
+    CannotResolve, // the host name has no address
+    ConnectFailed,
+    SendFailed,
+    NoReply,     // nothing, an empty or an oversized datagram within the time-out
+    WrongHeader, // a datagram that is not this family's reply; the ping was still measured
+    Answered,
+};
+
+// The record of one game server and the skeleton of its query. Each engine family supplies
+// the protocol (request bytes, reply test, reply parse), which works on any byte buffer
+// without a socket; Query() is the transport around it.
+class GameServer : public SocketConnection {
+public:
+    static constexpr int kNoReply = 9999;
+    // Longest player name (and Warsow TV text) kept; longer ones are cut to this length.
+    static constexpr std::size_t kMaxNameLength = 127;
+
+    GameServer(std::string host, std::uint16_t port, std::string nationality = {});
+    virtual ~GameServer();
+
+    // Connects, sends the request once, waits for one datagram, measures the ping and parses
+    // the reply into the record. True only when a reply was parsed. With an ICMP pinger that
+    // gives a round trip, that is the ping; otherwise the UDP round trip is.
+    bool Query(const IcmpPinger* icmp = nullptr);
+    QueryOutcome LastOutcome() const { return lastOutcome_; }
+
+    virtual GameId GetGameId() const = 0;
+    virtual std::string GetDefaultMod() const = 0;
+    virtual std::string GetName() const = 0;
+    virtual std::string GetMap() const = 0;
+    virtual std::string GetGameType() const = 0;
+    virtual std::string GetMod() const = 0;
+    virtual bool IsTV() const = 0;
+    // Called for every received info pair before it is stored; may rewrite the value.
+    virtual void TranslateInfo(std::string key, std::string& value) const;
+
+    // The protocol.
+    virtual std::string GetRequest() const = 0;
+    virtual bool IsResponse(std::string_view datagram) const = 0;
+    // Clears what a query replaces (ping, players, bots) and writes the provisional players
+    // text; the first step of every query, before the request goes out.
+    virtual void BeginQuery();
+    // Parses a datagram that passed IsResponse into the record, ping already measured.
+    virtual void ParseResponse(std::string_view datagram) = 0;
+
+    const std::string& GetHost() const { return host_; }
+    std::uint16_t GetPort() const { return port_; }
+    // "host:port", the identity of a server within its game.
+    std::string GetAddressKey() const;
+
+    bool IsInFavouriteGroup(std::string_view group) const {
+        return favourites.GetBool(group, "0");
+    }
+    int GetPlayerCount() const { return static_cast<int>(players.size()); }
+
+    std::string password;
+    int ping = kNoReply;
+    InfoMap favourites;
+    InfoMap info;
+    std::vector<InfoMap> players;
+    int bots = 0;
+
+protected:
+    // "%d+%d / %d" with bots, else "%d / %d".
+    std::string PlayersText(int maxPlayers) const;
+
+private:
+    std::string host_;
+    std::uint16_t port_;
+    QueryOutcome lastOutcome_ = QueryOutcome::NotQueried;
+};
+
+} // namespace tarnwick

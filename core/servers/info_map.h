@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+// A text-to-text map with lower-cased keys. Pairs keep the order they were first stored in,
+// so walking them by index is stable and costs one step per pair.
+class InfoMap {
+public:
+    using Pair = std::pair<std::string, std::string>;
+
+    void SetAt(std::string_view key, std::string value);
+    void SetInt(std::string_view key, int value);
+    void SetFlag(std::string_view key, int value); // the low 8 bits, so true is "1"
+
+    std::string Get(std::string_view key, std::string_view fallback) const;
+    // The value, or the fallback text when the key is missing, read like atoi (leading blanks,
+    // a sign, digits; 0 without digits). Out-of-range numbers saturate. The key is not
+    // lower-cased: callers pass lower-case literals.
+    int GetInt(std::string_view key, std::string_view fallback) const;
+    bool GetBool(std::string_view key, std::string_view fallback) const {
+        return GetInt(key, fallback) != 0;
+    }
+    bool Contains(std::string_view key) const;
+
+    int GetCount() const { return static_cast<int>(pairs_.size()); }
+    std::optional<Pair> GetPair(int index) const;
+    const std::vector<Pair>& Pairs() const { return pairs_; }
+
+    // Stores every pair of other; pairs this map has and other lacks stay.
+    void MergeFrom(const InfoMap& other);
+    void Clear();
+
+    bool operator==(const InfoMap& other) const;
+
+private:
+    const std::string* Find(std::string_view lowerKey) const;
+
+    std::vector<Pair> pairs_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+// Lower-cases ASCII letters byte by byte, whatever the locale.
+std::string ToLowerAscii(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Leading integer of a text the way atoi reads it, saturated to the int range.
+int ParseLeadingInt(std::string_view text);
+
+} // namespace tarnwick

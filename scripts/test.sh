@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test: the suite in the normal and the
+# sanitizer build, then each fuzz target on its seed corpus for a short, bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds=${TARNWICK_FUZZ_SECONDS:-20}
+jobs=$(nproc)
+
+scripts/setup.sh
+
+for preset in default asan; do
+    echo "== build and test: $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== fuzz smoke runs (${fuzz_seconds}s each)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for corpus in fuzz/corpus/*/; do
+    target=$(basename "$corpus")
+    echo "-- $target"
+    mkdir -p "$scratch/$target"
+    if ! "build/fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$scratch/" \
+        "$scratch/$target" "$corpus" >"$scratch/$target.log" 2>&1; then
+        tail -60 "$scratch/$target.log"
+        echo "fuzz target $target failed"
+        exit 1
+    fi
+    grep -E "^stat::number_of_executed_units" "$scratch/$target.log" || true
+done
+echo "all tests passed"
