@@ -1,1 +1,87 @@
+#include "servers/info_map.h"
+
 #include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+TEST(InfoMap, KeysAreStoredLowerCasedAndReplaced) {
+    InfoMap map;
+    map.SetAt("SV_HostName", "first");
+    map.SetAt("sv_hostname", "second");
+    EXPECT_EQ(map.GetCount(), 1);
+    EXPECT_EQ(map.Get("SV_HOSTNAME", ""), "second");
+    EXPECT_EQ(map.GetPair(0)->first, "sv_hostname");
+    EXPECT_EQ(map.Get("missing", "fallback"), "fallback");
+}
+
+TEST(InfoMap, GetIntReadsLikeAtoiAndSaturates) {
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"16", 16},
+        {"  -3x", -3},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"\t 42 7", 42},
+    };
+    for (const auto& c : cases) {
+        InfoMap map;
+        map.SetAt("n", c.value);
+        EXPECT_EQ(map.GetInt("n", "5"), c.expected) << c.value;
+    }
+    InfoMap empty;
+    EXPECT_EQ(empty.GetInt("n", "5"), 5);
+    EXPECT_FALSE(empty.GetBool("n", "0"));
+}
+
+TEST(InfoMap, GetIntLooksTheKeyUpUnchanged) {
+    InfoMap map;
+    map.SetAt("SV_MAXCLIENTS", "16");
+    EXPECT_EQ(map.GetInt("sv_maxclients", "0"), 16);
+    EXPECT_EQ(map.GetInt("SV_MAXCLIENTS", "0"), 0);
+}
+
+TEST(InfoMap, FlagsKeepTheLowEightBits) {
+    InfoMap map;
+    map.SetFlag("a", 1);
+    map.SetFlag("b", 0x101);
+    EXPECT_EQ(map.Get("a", ""), "1");
+    EXPECT_EQ(map.Get("b", ""), "1");
+}
+
+TEST(InfoMap, GetPairWalksEveryPairOnceAndRejectsOutsideIndexes) {
+    InfoMap map;
+    EXPECT_FALSE(map.GetPair(0));
+    EXPECT_FALSE(map.GetPair(-1));
+    map.SetAt("a", "1");
+    map.SetAt("b", "2");
+    map.SetAt("c", "3");
+    std::string walked;
+    for (int i = 0; const auto pair = map.GetPair(i); ++i) {
+        walked += pair->first + "=" + pair->second + ";";
+    }
+    EXPECT_EQ(walked, "a=1;b=2;c=3;");
+    EXPECT_FALSE(map.GetPair(3));
+}
+
+TEST(InfoMap, MergeKeepsPairsTheOtherLacks) {
+    InfoMap mine;
+    mine.SetAt("kept", "1");
+    mine.SetAt("shared", "old");
+    InfoMap other;
+    other.SetAt("shared", "new");
+    other.SetAt("added", "2");
+    mine.MergeFrom(other);
+    EXPECT_EQ(mine.GetCount(), 3);
+    EXPECT_EQ(mine.Get("kept", ""), "1");
+    EXPECT_EQ(mine.Get("shared", ""), "new");
+    EXPECT_EQ(mine.Get("added", ""), "2");
+}
+
+} // namespace
+} // namespace tarnwick

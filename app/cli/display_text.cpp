@@ -75,8 +75,8 @@ std::string ToTerminalText(std::string_view bytes) {
     text.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto code = static_cast<unsigned char>(utf8[i]);
-        const bool c1Control = code == 0xC2 && i + 1 < utf8.size() &&
-                               static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        const bool c1Control =
+            code == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
         if (c1Control) {
             ++i; // U+0080 to U+009F: two bytes, one replacement
         }

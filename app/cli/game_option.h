@@ -1,9 +1,9 @@
 #pragma once
 
+#include "games/game_id.h"
+
 #include <string>
 #include <string_view>
-
-#include "games/game_id.h"
 
 namespace tarnwick::cli {
 

@@ -1,9 +1,9 @@
+#include "query_command.h"
+#include "usage_error.h"
+
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include "query_command.h"
-#include "usage_error.h"
 
 namespace {
 

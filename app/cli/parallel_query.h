@@ -1,9 +1,9 @@
 #pragma once
 
+#include "servers/game_server.h"
+
 #include <memory>
 #include <vector>
-
-#include "servers/game_server.h"
 
 namespace tarnwick::cli {
 

@@ -1,17 +1,17 @@
 #include "query_command.h"
 
-#include <cstdio>
-#include <istream>
-#include <memory>
-#include <nlohmann/json.hpp>
-#include <ostream>
-
 #include "address.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "parallel_query.h"
 #include "servers/create_server.h"
 #include "usage_error.h"
+
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
 
 namespace tarnwick::cli {
 
@@ -74,13 +74,18 @@ QueryOptions ParseOptions(const std::vector<std::string>& args, std::istream& in
 
 std::string OutcomeText(const GameServer& server) {
     switch (server.LastOutcome()) {
-    case QueryOutcome::CannotResolve: return "cannot resolve";
-    case QueryOutcome::ConnectFailed: return "cannot connect";
-    case QueryOutcome::SendFailed: return "cannot send";
-    case QueryOutcome::WrongHeader: return "wrong reply";
+    case QueryOutcome::CannotResolve:
+        return "cannot resolve";
+    case QueryOutcome::ConnectFailed:
+        return "cannot connect";
+    case QueryOutcome::SendFailed:
+        return "cannot send";
+    case QueryOutcome::WrongHeader:
+        return "wrong reply";
     case QueryOutcome::NotQueried:
     case QueryOutcome::NoReply:
-    case QueryOutcome::Answered: break;
+    case QueryOutcome::Answered:
+        break;
     }
     return "no reply";
 }

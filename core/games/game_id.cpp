@@ -4,7 +4,9 @@
 
 namespace tarnwick {
 
-const GameInfo& GameInfoOf(GameId id) { return kGames.at(static_cast<std::size_t>(id)); }
+const GameInfo& GameInfoOf(GameId id) {
+    return kGames.at(static_cast<std::size_t>(id));
+}
 
 std::optional<GameId> GameIdFromShortName(std::string_view name) {
     for (const GameInfo& game : kGames) {

@@ -27,6 +27,8 @@ std::unique_ptr<GameServer> CreateServer(GameId game, std::string host, std::uin
 
 namespace tarnwick {
 
-bool CanQuery(GameId game) { return CreateServer(game, "", 0) != nullptr; }
+bool CanQuery(GameId game) {
+    return CreateServer(game, "", 0) != nullptr;
+}
 
 } // namespace tarnwick

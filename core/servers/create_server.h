@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "games/game_id.h"
 #include "servers/game_server.h"
+
+#include <memory>
+#include <string>
 
 namespace tarnwick {
 

@@ -1,10 +1,10 @@
 #include "servers/game_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "transport/clock.h"
 #include "transport/icmp_pinger.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace tarnwick {
 
@@ -17,7 +17,9 @@ GameServer::GameServer(std::string host, std::uint16_t port, std::string nationa
 
 GameServer::~GameServer() = default;
 
-std::string GameServer::GetAddressKey() const { return host_ + ":" + std::to_string(port_); }
+std::string GameServer::GetAddressKey() const {
+    return host_ + ":" + std::to_string(port_);
+}
 
 void GameServer::TranslateInfo(std::string /*key*/, std::string& /*value*/) const {}
 
@@ -62,7 +64,8 @@ bool GameServer::Query(const IcmpPinger* icmp) {
     Close();
 
     const int echo = icmp != nullptr ? icmp->Ping(host_) : -1;
-    ping = echo >= 0 ? echo : static_cast<int>(std::min<std::int64_t>(receivedAt - sentAt, kNoReply));
+    ping =
+        echo >= 0 ? echo : static_cast<int>(std::min<std::int64_t>(receivedAt - sentAt, kNoReply));
 
     if (!IsResponse(*datagram)) {
         lastOutcome_ = QueryOutcome::WrongHeader;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "games/game_id.h"
+#include "servers/info_map.h"
+#include "transport/socket_connection.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "games/game_id.h"
-#include "servers/info_map.h"
-#include "transport/socket_connection.h"
 
 namespace tarnwick {
 
@@ -66,9 +66,7 @@ public:
     // "host:port", the identity of a server within its game.
     std::string GetAddressKey() const;
 
-    bool IsInFavouriteGroup(std::string_view group) const {
-        return favourites.GetBool(group, "0");
-    }
+    bool IsInFavouriteGroup(std::string_view group) const { return favourites.GetBool(group, "0"); }
     int GetPlayerCount() const { return static_cast<int>(players.size()); }
 
     std::string password;

@@ -7,9 +7,13 @@ namespace tarnwick {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 } // namespace
 
@@ -20,9 +24,9 @@ std::string ToLowerAscii(std::string_view text) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 int ParseLeadingInt(std::string_view text) {
@@ -37,7 +41,8 @@ int ParseLeadingInt(std::string_view text) {
     }
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+        value =
+            std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
     }
     if (negative) {
         value = -value;
@@ -55,9 +60,13 @@ void InfoMap::SetAt(std::string_view key, std::string value) {
     pairs_.emplace_back(std::move(lower), std::move(value));
 }
 
-void InfoMap::SetInt(std::string_view key, int value) { SetAt(key, std::to_string(value)); }
+void InfoMap::SetInt(std::string_view key, int value) {
+    SetAt(key, std::to_string(value));
+}
 
-void InfoMap::SetFlag(std::string_view key, int value) { SetInt(key, value & 0xFF); }
+void InfoMap::SetFlag(std::string_view key, int value) {
+    SetInt(key, value & 0xFF);
+}
 
 const std::string* InfoMap::Find(std::string_view lowerKey) const {
     auto found = index_.find(std::string(lowerKey));
@@ -74,7 +83,9 @@ int InfoMap::GetInt(std::string_view key, std::string_view fallback) const {
     return ParseLeadingInt(value ? std::string_view(*value) : fallback);
 }
 
-bool InfoMap::Contains(std::string_view key) const { return Find(ToLowerAscii(key)) != nullptr; }
+bool InfoMap::Contains(std::string_view key) const {
+    return Find(ToLowerAscii(key)) != nullptr;
+}
 
 std::optional<InfoMap::Pair> InfoMap::GetPair(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= pairs_.size()) {

@@ -6,7 +6,9 @@
 namespace tarnwick {
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 } // namespace
 
 void LineScanner::Blanks() {
@@ -32,7 +34,8 @@ bool LineScanner::Int(int& value) {
         return false;
     }
     pos_ = i;
-    value = static_cast<int>(std::clamp<long long>(negative ? -magnitude : magnitude, INT_MIN, INT_MAX));
+    value = static_cast<int>(
+        std::clamp<long long>(negative ? -magnitude : magnitude, INT_MIN, INT_MAX));
     return true;
 }
 

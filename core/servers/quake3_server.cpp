@@ -1,10 +1,10 @@
 #include "servers/quake3_server.h"
 
-#include <algorithm>
-#include <array>
-
 #include "servers/line_scanner.h"
 #include "servers/strip_colours.h"
+
+#include <algorithm>
+#include <array>
 
 namespace tarnwick {
 
@@ -13,7 +13,9 @@ namespace {
 constexpr std::string_view kStatusRequest{"\xFF\xFF\xFF\xFFgetstatus", 13};
 constexpr std::string_view kStatusHeader{"\xFF\xFF\xFF\xFFstatusResponse", 18};
 
-bool EndsToken(char c) { return c == '\\' || c == '\n' || c == '\0'; }
+bool EndsToken(char c) {
+    return c == '\\' || c == '\n' || c == '\0';
+}
 
 // At a backslash or newline: moves past it and returns the run up to the next separator or
 // the end of the text. At anything else: an empty token, and the position stays.
@@ -42,30 +44,49 @@ std::string GameTypeName(int type, std::string_view mod, const std::string& rece
     }
     if (EqualsIgnoreCase(mod, "cpma") || EqualsIgnoreCase(mod, "osp")) {
         switch (type) {
-        case -1: return "Hoonymode";
-        case 2: return "DA";
-        case 5: return "CA";
-        case 6: return "Freezetag";
-        case 7: return "CTFS";
-        case 8: return "NTF";
-        case 9: return "2v2";
-        default: return base;
+        case -1:
+            return "Hoonymode";
+        case 2:
+            return "DA";
+        case 5:
+            return "CA";
+        case 6:
+            return "Freezetag";
+        case 7:
+            return "CTFS";
+        case 8:
+            return "NTF";
+        case 9:
+            return "2v2";
+        default:
+            return base;
         }
     }
     if (EqualsIgnoreCase(mod, "q3ut4")) {
-        static constexpr std::array<std::string_view, 9> kUrbanTerror{
-            "FFA", "Tourney", "SP", "TDM", "Team Survivor", "Follow The Leader",
-            "Capture And Hold", "CTF", "Bomb and Difuse"};
+        static constexpr std::array<std::string_view, 9> kUrbanTerror{"FFA",
+                                                                      "Tourney",
+                                                                      "SP",
+                                                                      "TDM",
+                                                                      "Team Survivor",
+                                                                      "Follow The Leader",
+                                                                      "Capture And Hold",
+                                                                      "CTF",
+                                                                      "Bomb and Difuse"};
         return type >= 0 && type < 9 ? std::string(kUrbanTerror[static_cast<std::size_t>(type)])
                                      : std::to_string(type);
     }
     if (EqualsIgnoreCase(mod, "threewave")) {
         switch (type) {
-        case 5: return "1F CTF";
-        case 9: return "CaptureStrike";
-        case 10: return "Classic CTF";
-        case 11: return "Arena";
-        default: return std::to_string(type);
+        case 5:
+            return "1F CTF";
+        case 9:
+            return "CaptureStrike";
+        case 10:
+            return "Classic CTF";
+        case 11:
+            return "Arena";
+        default:
+            return std::to_string(type);
         }
     }
     return base;
@@ -73,7 +94,9 @@ std::string GameTypeName(int type, std::string_view mod, const std::string& rece
 
 } // namespace
 
-bool Quake3Server::IsTV() const { return EqualsIgnoreCase(info.Get("game", ""), "GTV3"); }
+bool Quake3Server::IsTV() const {
+    return EqualsIgnoreCase(info.Get("game", ""), "GTV3");
+}
 
 void Quake3Server::TranslateInfo(std::string key, std::string& value) const {
     if (key != "protocol") {
@@ -90,7 +113,9 @@ void Quake3Server::TranslateInfo(std::string key, std::string& value) const {
     }
 }
 
-std::string Quake3Server::GetStatusRequest() const { return std::string(kStatusRequest); }
+std::string Quake3Server::GetStatusRequest() const {
+    return std::string(kStatusRequest);
+}
 
 bool Quake3Server::IsStatusResponse(std::string_view datagram) const {
     return datagram.starts_with(kStatusHeader);

@@ -10,7 +10,9 @@ constexpr std::string_view kInfoRequest{"\xFF\xFF\xFF\xFFgetinfo", 11};
 constexpr std::string_view kInfoHeader{"\xFF\xFF\xFF\xFFinfoResponse", 16};
 } // namespace
 
-std::string WarsowServer::GetStatusRequest() const { return std::string(kInfoRequest); }
+std::string WarsowServer::GetStatusRequest() const {
+    return std::string(kInfoRequest);
+}
 
 bool WarsowServer::IsStatusResponse(std::string_view datagram) const {
     return datagram.starts_with(kInfoHeader);

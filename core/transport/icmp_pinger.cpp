@@ -4,6 +4,8 @@ namespace tarnwick {
 
 IcmpPinger::IcmpPinger() = default;
 
-int IcmpPinger::Ping(const std::string& /*host*/) const { return -1; }
+int IcmpPinger::Ping(const std::string& /*host*/) const {
+    return -1;
+}
 
 } // namespace tarnwick

@@ -1,17 +1,18 @@
 #include "transport/socket_connection.h"
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <memory>
-
 namespace tarnwick {
 
-SocketConnection::~SocketConnection() { Close(); }
+SocketConnection::~SocketConnection() {
+    Close();
+}
 
 bool SocketConnection::Connect(const std::string& host, std::uint16_t port, int family, int type,
                                int protocol) {
@@ -58,8 +59,8 @@ std::optional<std::string> SocketConnection::Receive() {
         return std::nullopt;
     }
     using Clock = std::chrono::steady_clock;
-    const auto timeout = std::chrono::seconds(timeoutSeconds_) +
-                         std::chrono::microseconds(timeoutMicroseconds_);
+    const auto timeout =
+        std::chrono::seconds(timeoutSeconds_) + std::chrono::microseconds(timeoutMicroseconds_);
     const auto deadline = Clock::now() + timeout;
 
     pollfd waiting{socket_, POLLIN, 0};

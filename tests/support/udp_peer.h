@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnwick::test {
+
+// A UDP socket on 127.0.0.1 that answers every datagram it receives with whatever the reply
+// function returns (nothing: no answer). For tests of the transport itself; game servers
+// come from the lab.
+class UdpPeer {
+public:
+    using ReplyFunction = std::function<std::optional<std::string>(const std::string& request)>;
+
+    explicit UdpPeer(ReplyFunction reply) : reply_(std::move(reply)) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot bind a loopback UDP socket");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    UdpPeer(const UdpPeer&) = delete;
+    UdpPeer& operator=(const UdpPeer&) = delete;
+    ~UdpPeer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+
+    std::uint16_t Port() const { return port_; }
+    int Requests() const { return requests_; }
+
+private:
+    void Serve() {
+        std::string buffer(65536, '\0');
+        while (!stop_) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) {
+                continue;
+            }
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                           reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 0) {
+                continue;
+            }
+            ++requests_;
+            if (const auto reply = reply_(buffer.substr(0, static_cast<std::size_t>(got)))) {
+                ::sendto(fd_, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
+            }
+        }
+    }
+
+    ReplyFunction reply_;
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+} // namespace tarnwick::test
