@@ -1,0 +1,246 @@
+#include "country/country_lookup.h"
+
+#include "servers/info_map.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <queue>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::array<std::string_view, CountryLookup::kCodeCount> kCodes = {
+    "ad",  "ae", "ag", "ai", "al", "am", "an", "ao", "ar", "as", "at", "au", "aw", "az", "ba", "bb",
+    "bd",  "be", "bf", "bg", "bh", "bi", "bj", "bm", "bn", "bo", "br", "bs", "bt", "bw", "by", "bz",
+    "ca",  "cd", "cf", "cg", "ch", "ci", "cl", "cm", "cn", "co", "cr", "cu", "cv", "cy", "cz", "de",
+    "dj",  "dk", "dm", "do", "dz", "ec", "ee", "eg", "er", "es", "et", "eu", "fi", "fj", "fm", "fo",
+    "fr",  "ga", "gb", "gd", "gg", "gh", "gi", "gl", "gm", "gn", "gq", "gr", "gt", "gu", "gw", "gy",
+    "hk",  "hn", "hr", "ht", "hu", "id", "ie", "il", "in", "iq", "ir", "is", "it", "je", "jm", "jo",
+    "jp",  "ke", "kg", "kh", "ki", "kn", "kp", "kr", "kw", "ky", "kz", "la", "lb", "lc", "li", "lk",
+    "lr",  "ls", "lt", "lu", "lv", "ly", "ma", "mc", "md", "mg", "mh", "mk", "ml", "mm", "mn", "mp",
+    "mq",  "mr", "ms", "mt", "mu", "mv", "mw", "mx", "my", "mz", "na", "ne", "ng", "ni", "nl", "no",
+    "np",  "nr", "nu", "nz", "om", "pa", "pe", "pg", "ph", "pk", "pl", "pn", "pr", "pt", "pw", "py",
+    "qa",  "ro", "ru", "rw", "sa", "sb", "sc", "sd", "se", "sg", "si", "sk", "sl", "sm", "sn", "so",
+    "sov", "sr", "st", "sv", "sy", "sz", "td", "tg", "th", "tj", "tm", "tn", "to", "tr", "tt", "tv",
+    "tw",  "tz", "ua", "ug", "us", "uy", "uz", "va", "vc", "ve", "vg", "vn", "vu", "ws", "ye", "yu",
+    "za",  "zm", "zw", "rs"};
+
+constexpr std::size_t kCountSize = 4;
+constexpr std::size_t kRecordSize = 12;
+constexpr std::uint64_t kAddressSpaceEnd = std::uint64_t{1} << 32;
+
+using Code = std::array<char, 4>;
+
+struct Record {
+    std::uint32_t first;
+    std::uint32_t last;
+    Code code;
+    std::uint32_t order; // position in the file: the lower wins
+};
+
+std::uint32_t ReadLittle32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+Record DecodeRecord(const std::uint8_t* bytes, std::uint32_t order) {
+    Record record{ReadLittle32(bytes), ReadLittle32(bytes + 4), {}, order};
+    // The text ends at the first zero byte; clearing what follows makes equal texts equal codes.
+    for (std::size_t i = 0; i < record.code.size() && bytes[8 + i] != 0; ++i) {
+        record.code[i] = static_cast<char>(bytes[8 + i]);
+    }
+    return record;
+}
+
+// A record whose bytes were never read: it holds every address and has the empty code.
+Record DefaultRecord(std::uint32_t order) {
+    return Record{0, UINT32_MAX, {}, order};
+}
+
+// A record of which only the first `length` bytes (fewer than 12) are present: those bytes
+// overwrite the default record's.
+Record PartialRecord(const std::uint8_t* bytes, std::size_t length, std::uint32_t order) {
+    std::array<std::uint8_t, kRecordSize> full = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    std::memcpy(full.data(), bytes, length);
+    return DecodeRecord(full.data(), order);
+}
+
+bool IsScanfSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One "%d": blanks, an optional sign, at least one digit. Saturates at the int range.
+bool ReadInt(std::string_view text, std::size_t& pos, int& value) {
+    std::size_t i = pos;
+    while (i < text.size() && IsScanfSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size() || text[i] < '0' || text[i] > '9') {
+        return false;
+    }
+    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+    long long magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
+    }
+    value = static_cast<int>(std::clamp(negative ? -magnitude : magnitude,
+                                        static_cast<long long>(INT_MIN),
+                                        static_cast<long long>(INT_MAX)));
+    pos = i;
+    return true;
+}
+
+struct LaterInFile {
+    bool operator()(const Record& a, const Record& b) const { return a.order > b.order; }
+};
+
+} // namespace
+
+const std::array<std::string_view, CountryLookup::kCodeCount>& CountryLookup::CountryCodes() {
+    return kCodes;
+}
+
+void CountryLookup::Clear() {
+    rangeCount_ = 0;
+    starts_ = {};
+    codes_ = {};
+}
+
+bool CountryLookup::LoadCountryTable(const std::filesystem::path& file) {
+    Clear();
+    // Only a regular file: a directory or a device would report a meaningless size.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return false;
+    }
+    const std::streamoff size = in.tellg();
+    if (size <= 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> content(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(content.data()), size);
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    return LoadCountryTableFromBytes(content);
+}
+
+bool CountryLookup::LoadCountryTableFromBytes(std::span<const std::uint8_t> content) {
+    Clear();
+    if (content.size() < kCountSize) {
+        return false;
+    }
+    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
+    if (count <= 0) {
+        return false;
+    }
+    const std::span<const std::uint8_t> body = content.subspan(kCountSize);
+    const auto claimed = static_cast<std::size_t>(count);
+    const std::size_t whole = std::min(claimed, body.size() / kRecordSize);
+
+    std::vector<Record> records;
+    records.reserve(whole + 2);
+    for (std::size_t i = 0; i < whole; ++i) {
+        records.push_back(
+            DecodeRecord(body.data() + i * kRecordSize, static_cast<std::uint32_t>(i)));
+    }
+    std::size_t missing = claimed - whole;
+    if (missing > 0) {
+        const std::size_t tail = body.size() - whole * kRecordSize;
+        if (tail > 0) {
+            records.push_back(PartialRecord(body.data() + whole * kRecordSize, tail,
+                                            static_cast<std::uint32_t>(records.size())));
+            --missing;
+        }
+        // Every missing record holds every address, so only the first of them can ever win.
+        if (missing > 0) {
+            records.push_back(DefaultRecord(static_cast<std::uint32_t>(records.size())));
+        }
+    }
+    rangeCount_ = static_cast<int>(records.size());
+
+    // Sweep the address space from 0 upwards. Between two neighbouring record starts or ends
+    // the winning record stays the same: the earliest in the file among those holding the
+    // address, kept at the top of a heap (records that ended are dropped when they surface).
+    std::erase_if(records, [](const Record& r) { return r.first > r.last; });
+    std::sort(records.begin(), records.end(),
+              [](const Record& a, const Record& b) { return a.first < b.first; });
+    std::priority_queue<Record, std::vector<Record>, LaterInFile> holding;
+    std::size_t next = 0;
+    for (std::uint64_t address = 0; address < kAddressSpaceEnd;) {
+        for (; next < records.size() && records[next].first <= address; ++next) {
+            holding.push(records[next]);
+        }
+        while (!holding.empty() && holding.top().last < address) {
+            holding.pop();
+        }
+        std::uint64_t end = next < records.size() ? records[next].first : kAddressSpaceEnd;
+        Code code{};
+        if (!holding.empty()) {
+            end = std::min(end, std::uint64_t{holding.top().last} + 1);
+            code = holding.top().code;
+        }
+        if (codes_.empty() || codes_.back() != code) {
+            starts_.push_back(static_cast<std::uint32_t>(address));
+            codes_.push_back(code);
+        }
+        address = end;
+    }
+    starts_.shrink_to_fit();
+    codes_.shrink_to_fit();
+    return true;
+}
+
+std::string CountryLookup::CountryOf(std::string_view address) const {
+    if (starts_.empty()) {
+        return {};
+    }
+    const std::uint32_t value = AddressValue(address);
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
+    const Code& code = codes_[static_cast<std::size_t>(after - starts_.begin()) - 1];
+    return std::string(code.begin(), std::find(code.begin(), code.end(), '\0'));
+}
+
+int CountryLookup::FlagIndexOf(std::string_view code) {
+    for (std::size_t i = 0; i < kCodes.size(); ++i) {
+        if (EqualsIgnoreCase(kCodes[i], code)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::size_t CountryLookup::MemoryBytes() const {
+    return sizeof(*this) + starts_.capacity() * sizeof(std::uint32_t) +
+           codes_.capacity() * sizeof(Code);
+}
+
+std::uint32_t CountryLookup::AddressValue(std::string_view address) {
+    std::array<int, 4> parts{};
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            if (pos == address.size() || address[pos] != '.') {
+                break;
+            }
+            ++pos;
+        }
+        if (!ReadInt(address, pos, parts[i])) {
+            break;
+        }
+    }
+    const auto part = [&](std::size_t i) { return static_cast<std::uint32_t>(parts[i]); };
+    return part(0) << 24 | part(1) << 16 | part(2) << 8 | part(3);
+}
+
+} // namespace tarnwick
