@@ -21,7 +21,7 @@ std::string GameServer::GetAddressKey() const {
     return host_ + ":" + std::to_string(port_);
 }
 
-void GameServer::TranslateInfo(std::string /*key*/, std::string& /*value*/) const {}
+void GameServer::TranslateInfo(std::string_view /*key*/, std::string& /*value*/) const {}
 
 void GameServer::BeginQuery() {
     ping = kNoReply;

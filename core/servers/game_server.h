@@ -50,7 +50,7 @@ public:
     virtual std::string GetMod() const = 0;
     virtual bool IsTV() const = 0;
     // Called for every received info pair before it is stored; may rewrite the value.
-    virtual void TranslateInfo(std::string key, std::string& value) const;
+    virtual void TranslateInfo(std::string_view key, std::string& value) const;
 
     // The protocol.
     virtual std::string GetRequest() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace tarnwick {
 
@@ -52,11 +53,18 @@ int ParseLeadingInt(std::string_view text) {
 
 void InfoMap::SetAt(std::string_view key, std::string value) {
     std::string lower = ToLowerAscii(key);
-    if (auto found = index_.find(lower); found != index_.end()) {
-        pairs_[found->second].second = std::move(value);
+    if (std::string* existing = Find(lower)) {
+        *existing = std::move(value);
         return;
     }
-    index_.emplace(lower, pairs_.size());
+    if (!index_.empty() || pairs_.size() + 1 >= kIndexFrom) {
+        if (index_.empty()) {
+            for (std::size_t i = 0; i < pairs_.size(); ++i) {
+                index_.emplace(pairs_[i].first, i);
+            }
+        }
+        index_.emplace(lower, pairs_.size());
+    }
     pairs_.emplace_back(std::move(lower), std::move(value));
 }
 
@@ -69,8 +77,20 @@ void InfoMap::SetFlag(std::string_view key, int value) {
 }
 
 const std::string* InfoMap::Find(std::string_view lowerKey) const {
-    auto found = index_.find(std::string(lowerKey));
+    if (index_.empty()) {
+        for (const auto& [key, value] : pairs_) {
+            if (key == lowerKey) {
+                return &value;
+            }
+        }
+        return nullptr;
+    }
+    const auto found = index_.find(lowerKey);
     return found == index_.end() ? nullptr : &pairs_[found->second].second;
+}
+
+std::string* InfoMap::Find(std::string_view lowerKey) {
+    return const_cast<std::string*>(std::as_const(*this).Find(lowerKey));
 }
 
 std::string InfoMap::Get(std::string_view key, std::string_view fallback) const {

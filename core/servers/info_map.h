@@ -36,14 +36,26 @@ public:
     // Stores every pair of other; pairs this map has and other lacks stay.
     void MergeFrom(const InfoMap& other);
     void Clear();
+    void Reserve(std::size_t pairs) { pairs_.reserve(pairs); }
 
     bool operator==(const InfoMap& other) const;
 
 private:
+    // Small maps (a player, a favourite list) are searched linearly; larger ones get an index.
+    static constexpr std::size_t kIndexFrom = 12;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    std::string* Find(std::string_view lowerKey);
     const std::string* Find(std::string_view lowerKey) const;
 
     std::vector<Pair> pairs_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
 };
 
 // Lower-cases ASCII letters byte by byte, whatever the locale.

@@ -13,8 +13,14 @@ namespace {
 constexpr std::string_view kStatusRequest{"\xFF\xFF\xFF\xFFgetstatus", 13};
 constexpr std::string_view kStatusHeader{"\xFF\xFF\xFF\xFFstatusResponse", 18};
 
+constexpr std::array<bool, 256> kEndsToken = [] {
+    std::array<bool, 256> ends{};
+    ends['\\'] = ends['\n'] = ends['\0'] = true;
+    return ends;
+}();
+
 bool EndsToken(char c) {
-    return c == '\\' || c == '\n' || c == '\0';
+    return kEndsToken[static_cast<unsigned char>(c)];
 }
 
 // At a backslash or newline: moves past it and returns the run up to the next separator or
@@ -24,9 +30,9 @@ std::string_view ReadToken(std::string_view text, std::size_t& pos) {
         return {};
     }
     const std::size_t start = ++pos;
-    while (pos < text.size() && !EndsToken(text[pos])) {
-        ++pos;
-    }
+    pos = static_cast<std::size_t>(
+        std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), EndsToken) -
+        text.begin());
     return text.substr(start, pos - start);
 }
 
@@ -98,7 +104,7 @@ bool Quake3Server::IsTV() const {
     return EqualsIgnoreCase(info.Get("game", ""), "GTV3");
 }
 
-void Quake3Server::TranslateInfo(std::string key, std::string& value) const {
+void Quake3Server::TranslateInfo(std::string_view key, std::string& value) const {
     if (key != "protocol") {
         return;
     }
@@ -150,7 +156,7 @@ void Quake3Server::WalkStatusText(std::string_view text) {
                 break;
             }
             std::string value = StripColours(rawValue, ColourRule::Quake3);
-            TranslateInfo(std::string(key), value);
+            TranslateInfo(key, value);
             info.SetAt(key, std::move(value));
         } else if (text[pos] == '\n') {
             const std::string_view line = ReadToken(text, pos);
@@ -169,6 +175,7 @@ void Quake3Server::ParsePlayerLine(std::string_view line, InfoMap& player) {
     int score = 0;
     int playerPing = 0;
     std::string name;
+    player.Reserve(4);
     LineScanner scan(line);
     if (scan.Int(score) && scan.Int(playerPing)) {
         scan.Blanks();

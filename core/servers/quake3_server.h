@@ -17,7 +17,7 @@ public:
     std::string GetGameType() const override { return info.Get("g_gametype", ""); }
     std::string GetMod() const override { return info.Get("gamename", ""); }
     bool IsTV() const override;
-    void TranslateInfo(std::string key, std::string& value) const override;
+    void TranslateInfo(std::string_view key, std::string& value) const override;
 
     std::string GetRequest() const final { return GetStatusRequest(); }
     bool IsResponse(std::string_view datagram) const final { return IsStatusResponse(datagram); }

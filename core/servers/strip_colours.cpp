@@ -1,5 +1,7 @@
 #include "servers/strip_colours.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -43,18 +45,19 @@ std::string StripColours(std::string_view text, ColourRule rule) {
     plain.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == '^') {
-            if (const std::size_t escape = EscapeLength(text, i, rule); escape > 0) {
-                i += escape;
-                continue;
-            }
-            plain.push_back('^');
-            // The character after a copied caret is dropped: "^^" reads as one caret.
-            i += i + 1 < text.size() ? 2 : 1;
+        const std::size_t caret = std::min(text.find('^', i), text.size());
+        plain.append(text.substr(i, caret - i));
+        i = caret;
+        if (i == text.size()) {
+            break;
+        }
+        if (const std::size_t escape = EscapeLength(text, i, rule); escape > 0) {
+            i += escape;
             continue;
         }
-        plain.push_back(text[i]);
-        ++i;
+        plain.push_back('^');
+        // The character after a copied caret is dropped: "^^" reads as one caret.
+        i += i + 1 < text.size() ? 2 : 1;
     }
     return plain;
 }
