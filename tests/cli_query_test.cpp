@@ -1,0 +1,140 @@
+#include "address.h"
+#include "display_text.h"
+#include "query_command.h"
+#include "support/udp_peer.h"
+#include "usage_error.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tarnwick::cli {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+CliRun Query(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunQuery(args, in, out, err);
+    return {status, out.str()};
+}
+
+TEST(CliAddress, ParsesHostAndPort) {
+    const struct {
+        const char* text;
+        bool valid;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"127.0.0.1:27960", true, "127.0.0.1", 27960},
+        {"example.org:1", true, "example.org", 1},
+        {"host:65535", true, "host", 65535},
+        {"host:65536", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:", false, "", 0},
+        {":27960", false, "", 0},
+        {"host", false, "", 0},
+        {"host:27960x", false, "", 0},
+        {"host:-1", false, "", 0},
+        {"ho st:1", false, "", 0},
+        {"a:b:1", false, "", 0},
+        {"host:0000027960", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        const auto address = ParseAddress(c.text);
+        ASSERT_EQ(address.has_value(), c.valid) << c.text;
+        if (address) {
+            EXPECT_EQ(address->host, c.host);
+            EXPECT_EQ(address->port, c.port);
+        }
+    }
+}
+
+TEST(CliDisplayText, Utf8StaysLatin1IsConvertedControlsAreReplaced) {
+    EXPECT_EQ(ToUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(ToUtf8("caf\xE9"), "caf\xC3\xA9");
+    EXPECT_EQ(ToUtf8("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xC2\x80"); // a surrogate is not UTF-8
+    EXPECT_EQ(ToTerminalText("a\x1B[2Jb\n"), "a?[2Jb?");
+    EXPECT_EQ(ToTerminalText("\xC2\x9B"
+                             "31m"),
+              "?31m");
+    EXPECT_EQ(ToTerminalText("\x9B"), "?");
+}
+
+TEST(CliQuery, UsageErrorsNameTheProblem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--game", "quake5", "127.0.0.1:1"}, "quake3, et, warsow"},
+        {{"--game"}, "game"},
+        {{"127.0.0.1:1"}, "--game"},
+        {{"--game", "quake3"}, "address"},
+        {{"--game", "quake3", "127.0.0.1"}, "127.0.0.1"},
+        {{"--game", "quake3", "--colour", "127.0.0.1:1"}, "--colour"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Query(c.args);
+            ADD_FAILURE() << "no usage error for " << testing::PrintToString(c.args);
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(CliQuery, MalformedAddressFromStandardInputIsAUsageError) {
+    EXPECT_THROW(Query({"--game", "et", "-"}, "127.0.0.1:27960\nnot an address\n"), UsageError);
+}
+
+TEST(CliQuery, ReadableLinesAndExitStatus) {
+    test::UdpPeer answering([](const std::string&) {
+        return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\^1Red^7Name\\mapname\\"
+                           "q3dm6\\g_gametype\\4\\sv_maxclients\\12\n5 30 \"a\"\n1 0 \"b\"\n");
+    });
+    const CliRun one = Query({"--game", "quake3", "127.0.0.1:" + std::to_string(answering.Port())});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("RedName  q3dm6  CTF  1+1 / 12"), std::string::npos) << one.out;
+
+    const CliRun mixed =
+        Query({"--game", "quake3", "-"},
+              "127.0.0.1:" + std::to_string(answering.Port()) + "\r\nno-such-host.invalid:27960\n");
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.out.find("no-such-host.invalid:27960  cannot resolve"), std::string::npos)
+        << mixed.out;
+}
+
+TEST(CliQuery, JsonHoldsEveryPairAndPlayer) {
+    test::UdpPeer answering([](const std::string& request) -> std::optional<std::string> {
+        if (request != std::string("\xFF\xFF\xFF\xFFgetinfo", 11)) {
+            return std::nullopt;
+        }
+        return std::string("\xFF\xFF\xFF\xFFinfoResponse\n\\sv_hostname\\caf\xE9\\sv_maxclients\\8"
+                           "\n3 40 \"^2p\"\n");
+    });
+    const CliRun run =
+        Query({"--json", "--game", "warsow", "127.0.0.1:" + std::to_string(answering.Port())});
+    EXPECT_EQ(run.status, 0);
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 1u);
+    const auto& server = json[0];
+    EXPECT_EQ(server["server"], "127.0.0.1:" + std::to_string(answering.Port()));
+    EXPECT_EQ(server["answered"], true);
+    EXPECT_EQ(server["bots"], 0);
+    EXPECT_GE(server["ping"].get<int>(), 0);
+    EXPECT_EQ(server["info"]["sv_hostname"], "caf\xC3\xA9");
+    EXPECT_EQ(server["info"]["fs_game"], "basewsw");
+    EXPECT_EQ(server["info"]["players"], "1 / 8");
+    ASSERT_EQ(server["players"].size(), 1u);
+    EXPECT_EQ(server["players"][0]["name"], "p");
+    EXPECT_EQ(server["players"][0]["score"], "3");
+}
+
+} // namespace
+} // namespace tarnwick::cli
