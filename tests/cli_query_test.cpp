@@ -71,7 +71,7 @@ TEST(CliQuery, UsageErrorsNameTheProblem) {
         std::vector<std::string> args;
         const char* mentions;
     } cases[] = {
-        {{"--game", "quake5", "127.0.0.1:1"}, "quake3, et, warsow"},
+        {{"--game", "quake5", "127.0.0.1:1"}, "quake4, doom3, prey, quake3, etqw, et, warsow"},
         {{"--game"}, "game"},
         {{"127.0.0.1:1"}, "--game"},
         {{"--game", "quake3"}, "address"},

@@ -1,7 +1,10 @@
 #include "servers/create_server.h"
 
+#include "servers/doom3_server.h"
 #include "servers/et_server.h"
+#include "servers/etqw_server.h"
 #include "servers/quake3_server.h"
+#include "servers/quake4_server.h"
 #include "servers/warsow_server.h"
 
 namespace tarnwick {
@@ -16,9 +19,11 @@ std::unique_ptr<GameServer> CreateServer(GameId game, std::string host, std::uin
     case ServerKind::Warsow:
         return std::make_unique<WarsowServer>(std::move(host), port, std::move(nationality));
     case ServerKind::Doom3:
+        return std::make_unique<Doom3Server>(std::move(host), port, std::move(nationality));
     case ServerKind::Quake4:
+        return std::make_unique<Quake4Server>(std::move(host), port, std::move(nationality));
     case ServerKind::ETQW:
-        break;
+        return std::make_unique<ETQWServer>(std::move(host), port, std::move(nationality));
     }
     return nullptr;
 }
