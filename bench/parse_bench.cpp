@@ -1,4 +1,5 @@
 // Parse speed of a full status reply: the work a refresh does per answering server.
+#include "servers/etqw_server.h"
 #include "servers/quake3_server.h"
 
 #include <benchmark/benchmark.h>
@@ -39,5 +40,62 @@ void ParseStatusReply(benchmark::State& state) {
     state.counters["players"] = static_cast<double>(server.GetPlayerCount());
 }
 BENCHMARK(ParseStatusReply)->Unit(benchmark::kMicrosecond);
+
+void Append16(std::string& bytes, int value) {
+    bytes.push_back(static_cast<char>(value & 0xFF));
+    bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// An ETQW 1.5 reply of 10,000 bytes: info pairs, 32 players with clans and bot flags, and the
+// ranked and TV tail.
+std::string LargeEtqwReply() {
+    std::string players;
+    for (int i = 0; i < 32; ++i) {
+        players.push_back(static_cast<char>(i));
+        Append16(players, 30 + i);
+        players += "^" + std::to_string(i % 10) + "Soldier^7Number" + std::to_string(i) + '\0';
+        players.push_back('\0');
+        players += "^1[GDF]" + std::to_string(i % 4) + '\0';
+        players.push_back(static_cast<char>(i % 5 == 0 ? 1 : 0));
+    }
+    std::string tail(1, '\x20');
+    tail += std::string(4, '\0') + '\1' + std::string(4, '\0') + '\0' + '\0';
+    Append16(tail, 0);
+    Append16(tail, 0);
+    Append16(tail, 0);
+    Append16(tail, 0);
+
+    std::string header = std::string("\xFF\xFFinfoResponse", 14) + std::string(9, '\0');
+    header += std::string("\x15\0\x0A\0", 4) + std::string(4, '\0');
+    std::string pairs;
+    const auto pair = [&pairs](const std::string& key, const std::string& value) {
+        pairs += key + '\0' + value + '\0';
+    };
+    pair("si_name", "^3Big ^7ETQW ^1Server");
+    pair("si_rules", "sdGameRulesCampaign");
+    pair("si_map", "maps/valley.entities");
+    pair("si_maxplayers", "32");
+    for (int i = 0; header.size() + pairs.size() + 2 + players.size() + tail.size() < 9960; ++i) {
+        pair("server_setting_" + std::to_string(i), "value ^" + std::to_string(i % 10) + "number");
+    }
+    pair("si_motd", std::string(10000 - header.size() - pairs.size() - 2 - players.size() -
+                                    tail.size() - std::string("si_motd").size() - 2,
+                                'm'));
+    return header + pairs + std::string(2, '\0') + players + tail;
+}
+
+void ParseEtqwReply(benchmark::State& state) {
+    const std::string reply = LargeEtqwReply();
+    tarnwick::ETQWServer server("127.0.0.1", 27733);
+    for (auto _ : state) {
+        server.BeginQuery();
+        server.ping = 30;
+        server.ParseResponse(reply);
+        benchmark::DoNotOptimize(server.players.data());
+    }
+    state.counters["bytes"] = static_cast<double>(reply.size());
+    state.counters["players"] = static_cast<double>(server.GetPlayerCount());
+}
+BENCHMARK(ParseEtqwReply)->Unit(benchmark::kMicrosecond);
 
 } // namespace
