@@ -1,0 +1,120 @@
+#include "masters/master_server.h"
+
+#include "country/country_lookup.h"
+#include "servers/info_map.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+constexpr std::size_t kIndexBuckets = 1337;
+} // namespace
+
+MasterServer::MasterServer(std::string host, std::uint16_t port, const CountryLookup* countries)
+    : host_(std::move(host)), port_(port), countries_(countries) {
+    serverIndex_.reserve(kIndexBuckets);
+}
+
+MasterServer::~MasterServer() {
+    // Last to first, as they were added.
+    while (!servers_.empty()) {
+        servers_.pop_back();
+    }
+}
+
+std::string MasterServer::AddressKey(std::string_view host, std::uint16_t port) {
+    return std::string(host) + ":" + std::to_string(port);
+}
+
+GameServer* MasterServer::AddServer(std::unique_ptr<GameServer> server) {
+    GameServer* added = server.get();
+    serverIndex_[added->GetAddressKey()] = added;
+    servers_.push_back(std::move(server));
+    return added;
+}
+
+GameServer* MasterServer::CreateServer(const std::string& host, long port) {
+    const auto lowPort = static_cast<std::uint16_t>(static_cast<unsigned long>(port) & 0xFFFF);
+    std::string nationality = countries_ != nullptr ? countries_->CountryOf(host) : std::string();
+    return AddServer(MakeServer(host, lowPort, std::move(nationality)));
+}
+
+bool MasterServer::IsNewAddress(std::string_view host, std::uint16_t port) const {
+    return !serverIndex_.contains(AddressKey(host, port));
+}
+
+GameServer* MasterServer::FindServer(std::string_view host, std::uint16_t port) const {
+    const auto found = serverIndex_.find(AddressKey(host, port));
+    return found == serverIndex_.end() ? nullptr : found->second;
+}
+
+bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
+    if (!IsNewAddress(host, port)) {
+        return false;
+    }
+    newServers_.push_back(CreateServer(host, port));
+    return true;
+}
+
+void MasterServer::RemoveServer(GameServer* server) {
+    if (server == nullptr) {
+        return;
+    }
+    const auto indexed = serverIndex_.find(server->GetAddressKey());
+    if (indexed != serverIndex_.end() && indexed->second == server) {
+        serverIndex_.erase(indexed);
+    }
+    const auto listed = std::find_if(servers_.rbegin(), servers_.rend(),
+                                     [server](const auto& owned) { return owned.get() == server; });
+    if (listed != servers_.rend()) {
+        servers_.erase(std::next(listed).base());
+    }
+}
+
+void MasterServer::DeleteOldServers() {
+    std::erase_if(servers_, [this](const std::unique_ptr<GameServer>& server) {
+        const bool old = server->ping == GameServer::kNoReply && server->favourites.GetCount() == 0;
+        if (old) {
+            const auto indexed = serverIndex_.find(server->GetAddressKey());
+            if (indexed != serverIndex_.end() && indexed->second == server.get()) {
+                serverIndex_.erase(indexed);
+            }
+        }
+        return old;
+    });
+}
+
+int MasterServer::AddServersFromText(std::string_view text) {
+    int added = 0;
+    std::size_t at = 0;
+    while (true) {
+        while (at < text.size() && text[at] == ':') {
+            ++at;
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        const std::size_t hostEnd = std::min(text.find(':', at), text.size());
+        const std::string host(text.substr(at, hostEnd - at));
+        at = hostEnd + 1;
+
+        while (at < text.size() && text[at] == '\n') {
+            ++at;
+        }
+        const std::size_t portEnd =
+            at < text.size() ? std::min(text.find('\n', at), text.size()) : text.size();
+        const std::string_view portText = at < text.size() ? text.substr(at, portEnd - at) : "";
+        at = portEnd + 1;
+
+        // Only the low 16 bits of a port count, so a larger number wraps.
+        const auto port =
+            static_cast<std::uint16_t>(static_cast<unsigned>(ParseLeadingInt(portText)));
+        if (AddNewAddress(host, port)) {
+            ++added;
+        }
+    }
+    return added;
+}
+
+} // namespace tarnwick
