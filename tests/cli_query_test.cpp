@@ -1,4 +1,6 @@
 #include "address.h"
+#include "country/country_lookup.h"
+#include "country_command.h"
 #include "display_text.h"
 #include "query_command.h"
 #include "support/udp_peer.h"
@@ -16,11 +18,22 @@ struct CliRun {
     std::string out;
 };
 
+// A country table that puts all of 127.0.0.0/8 in "xx".
+const CountryLookup& LoopbackCountries() {
+    static const CountryLookup countries = [] {
+        const std::uint8_t file[] = {1, 0, 0, 0, 0, 0, 0, 127, 255, 255, 255, 127, 'x', 'x', 0, 0};
+        CountryLookup lookup;
+        lookup.LoadCountryTableFromBytes(file);
+        return lookup;
+    }();
+    return countries;
+}
+
 CliRun Query(const std::vector<std::string>& args, const std::string& input = "") {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunQuery(args, in, out, err);
+    const int status = RunQuery(args, in, out, err, LoopbackCountries());
     return {status, out.str()};
 }
 
@@ -130,10 +143,18 @@ TEST(CliQuery, JsonHoldsEveryPairAndPlayer) {
     EXPECT_GE(server["ping"].get<int>(), 0);
     EXPECT_EQ(server["info"]["sv_hostname"], "caf\xC3\xA9");
     EXPECT_EQ(server["info"]["fs_game"], "basewsw");
+    EXPECT_EQ(server["info"]["nationality"], "xx");
     EXPECT_EQ(server["info"]["players"], "1 / 8");
     ASSERT_EQ(server["players"].size(), 1u);
     EXPECT_EQ(server["players"][0]["name"], "p");
     EXPECT_EQ(server["players"][0]["score"], "3");
+}
+
+TEST(CliCountry, OneLinePerAddress) {
+    std::ostringstream out;
+    EXPECT_EQ(RunCountry({"127.1.2.3", "10.0.0.1", "localhost"}, LoopbackCountries(), out), 0);
+    EXPECT_EQ(out.str(), "127.1.2.3 xx\n10.0.0.1 \"\"\nlocalhost \"\"\n");
+    EXPECT_THROW(RunCountry({}, LoopbackCountries(), out), UsageError);
 }
 
 } // namespace

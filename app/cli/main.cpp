@@ -1,4 +1,7 @@
+#include "country/country_lookup.h"
+#include "country_command.h"
 #include "query_command.h"
+#include "resource_files.h"
 #include "usage_error.h"
 
 #include <iostream>
@@ -8,8 +11,23 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarnwick-cli query --game GAME [--json] ADDRESS...   (ADDRESS is host:port; - reads "
-    "them from standard input)\n";
+    "usage: tarnwick-cli COMMAND ...\n"
+    "  query --game GAME [--json] [--icmp] ADDRESS...   ask servers for their status (ADDRESS\n"
+    "                                                   is host:port; - reads them, one a line)\n"
+    "  country ADDRESS...                               the country code of IPv4 addresses\n";
+
+// The country table shipped with the program; empty (every code "") when it is missing.
+tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
+    tarnwick::CountryLookup countries;
+    const auto file = tarnwick::cli::FindResourceFile("IPData.dat");
+    if (file) {
+        countries.LoadCountryTable(*file);
+    } else if (warnWhenMissing) {
+        std::cerr
+            << "tarnwick-cli: IPData.dat not found; set TARNWICK_RESOURCE_DIR to its folder\n";
+    }
+    return countries;
+}
 
 } // namespace
 
@@ -24,9 +42,12 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (command == "query") {
-            return RunQuery(args, std::cin, std::cout, std::cerr);
+            return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false));
         }
-        throw UsageError("unknown command \"" + command + "\": use query");
+        if (command == "country") {
+            return RunCountry(args, LoadCountries(true), std::cout);
+        }
+        throw UsageError("unknown command \"" + command + "\": use query or country");
     } catch (const UsageError& error) {
         std::cerr << "tarnwick-cli: " << error.what() << '\n';
         return kExitUsage;

@@ -1,10 +1,12 @@
 #include "query_command.h"
 
 #include "address.h"
+#include "country/country_lookup.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "parallel_query.h"
 #include "servers/create_server.h"
+#include "transport/icmp_pinger.h"
 #include "usage_error.h"
 
 #include <cstdio>
@@ -22,6 +24,7 @@ constexpr int kConcurrentQueries = 20;
 struct QueryOptions {
     GameId game = GAME_QUAKE3;
     bool json = false;
+    bool icmp = false;
     std::vector<Address> addresses;
 };
 
@@ -47,6 +50,8 @@ QueryOptions ParseOptions(const std::vector<std::string>& args, std::istream& in
             haveGame = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--icmp") {
+            options.icmp = true;
         } else if (arg == "-") {
             std::string line;
             while (std::getline(in, line)) {
@@ -131,15 +136,22 @@ nlohmann::ordered_json ServerToJson(const GameServer& server) {
 } // namespace
 
 int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& /*err*/) {
+             std::ostream& err, const CountryLookup& countries) {
     const QueryOptions options = ParseOptions(args, in);
 
     std::vector<std::unique_ptr<GameServer>> servers;
     servers.reserve(options.addresses.size());
     for (const Address& address : options.addresses) {
-        servers.push_back(CreateServer(options.game, address.host, address.port));
+        servers.push_back(CreateServer(options.game, address.host, address.port,
+                                       countries.CountryOf(address.host)));
     }
-    QueryAll(servers, kConcurrentQueries, nullptr);
+    IcmpPinger pinger;
+    pinger.SetEnabled(options.icmp);
+    if (options.icmp && !pinger.IsLoaded()) {
+        err << "tarnwick-cli: ICMP echo is not available to this user; pings are UDP round "
+               "trips\n";
+    }
+    QueryAll(servers, kConcurrentQueries, &pinger);
 
     bool allAnswered = true;
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
