@@ -1,0 +1,151 @@
+#include "encode.h"
+
+#include <algorithm>
+
+namespace tarnwick::lab {
+namespace {
+
+constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
+
+std::string_view CommandFor(LabGame game) {
+    return game == LabGame::Warsow ? "getinfo" : "getstatus";
+}
+
+std::string_view ReplyWordFor(LabGame game) {
+    return game == LabGame::Warsow ? "infoResponse" : "statusResponse";
+}
+
+std::string Header(LabGame game) {
+    std::string header(kOutOfBand);
+    header += ReplyWordFor(game);
+    header += '\n';
+    return header;
+}
+
+void AppendInfo(std::string& out, const SimServer& server) {
+    for (const auto& [key, value] : server.info) {
+        out += '\\';
+        out += key;
+        out += '\\';
+        out += value;
+    }
+}
+
+void AppendPlayers(std::string& out, const SimServer& server) {
+    const bool tvLines = server.game == LabGame::Warsow && server.tv;
+    for (const SimPlayer& p : server.players) {
+        if (tvLines) {
+            out += std::to_string(p.ping) + " \"" + p.wireName + "\" " + std::to_string(p.score) +
+                   " \"" + p.tvScore + "\"\n";
+        } else {
+            out += std::to_string(p.score) + " " + std::to_string(p.ping) + " \"" + p.wireName +
+                   "\"\n";
+        }
+    }
+}
+
+std::string Body(const SimServer& server) {
+    std::string body;
+    AppendInfo(body, server);
+    body += '\n';
+    AppendPlayers(body, server);
+    return body;
+}
+
+} // namespace
+
+std::string RequestFor(LabGame game) {
+    return std::string(kOutOfBand) + std::string(CommandFor(game));
+}
+
+bool IsRequestFor(LabGame game, std::string_view datagram) {
+    const std::string_view command = CommandFor(game);
+    if (!datagram.starts_with(kOutOfBand)) {
+        return false;
+    }
+    datagram.remove_prefix(kOutOfBand.size());
+    if (!datagram.starts_with(command)) {
+        return false;
+    }
+    datagram.remove_prefix(command.size());
+    return datagram.empty() || datagram.front() == ' ' || datagram.front() == '\n' ||
+           datagram.front() == '\0';
+}
+
+std::string EncodeReply(const SimServer& server) {
+    return Header(server.game) + Body(server);
+}
+
+std::string WrongHeaderReply(const SimServer& server) {
+    switch (server.variant % 4) {
+    case 0:
+        return std::string(kOutOfBand) + "print\nYou are banned from this server.\n";
+    case 1:
+        return std::string(kOutOfBand) + "disconnect";
+    case 2: { // the other family's reply word
+        const LabGame other = server.game == LabGame::Warsow ? LabGame::Quake3 : LabGame::Warsow;
+        return Header(other) + Body(server);
+    }
+    default: // the right word without the out-of-band marker
+        return std::string(ReplyWordFor(server.game)) + "\n" + Body(server);
+    }
+}
+
+std::string TruncatedReply(const SimServer& server, std::string_view fullReply) {
+    const std::size_t infoStart = Header(server.game).size();
+    const std::size_t infoEnd = fullReply.find('\n', infoStart);
+    if (infoEnd == std::string_view::npos || infoEnd <= infoStart + 1) {
+        return std::string(fullReply.substr(0, fullReply.size() / 2));
+    }
+    if (server.variant % 2 == 1 && !server.players.empty()) {
+        // Inside the last player line, halfway through the name.
+        const std::size_t lineStart = fullReply.rfind('\n', fullReply.size() - 2) + 1;
+        const std::size_t nameStart = fullReply.find('"', lineStart) + 1;
+        const std::size_t nameLength = server.players.back().wireName.size();
+        return std::string(fullReply.substr(0, nameStart + nameLength / 2));
+    }
+    // Inside the info string, at its middle.
+    return std::string(fullReply.substr(0, infoStart + (infoEnd - infoStart) / 2));
+}
+
+std::string OversizedReply(const SimServer& server) {
+    std::string info;
+    AppendInfo(info, server);
+    std::string players;
+    AppendPlayers(players, server);
+    std::string reply = Header(server.game) + info + "\\sv_motd\\";
+    const std::size_t rest = reply.size() + 1 + players.size();
+    const std::size_t fill = kOversizedReplyBytes > rest ? kOversizedReplyBytes - rest : 1024;
+    static constexpr std::string_view kMotd = "Welcome! Be nice, no camping, have fun. ";
+    for (std::size_t i = 0; i < fill; ++i) {
+        reply += kMotd[i % kMotd.size()];
+    }
+    reply += '\n';
+    reply += players;
+    return reply;
+}
+
+std::optional<std::string> ReplyFor(const SimServer& server, Behaviour behaviour,
+                                    std::string_view request) {
+    if (!IsRequestFor(server.game, request)) {
+        return std::nullopt;
+    }
+    switch (behaviour) {
+    case Behaviour::Normal:
+    case Behaviour::Slow:
+        return EncodeReply(server);
+    case Behaviour::Silent:
+        return std::nullopt;
+    case Behaviour::WrongHeader:
+        return WrongHeaderReply(server);
+    case Behaviour::Truncated:
+        return TruncatedReply(server, EncodeReply(server));
+    case Behaviour::Empty:
+        return std::string();
+    case Behaviour::Oversized:
+        return OversizedReply(server);
+    }
+    return std::nullopt;
+}
+
+} // namespace tarnwick::lab

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "datagram_service.h"
+#include "sim_server.h"
+
+#include <string>
+
+namespace tarnwick::lab {
+
+// A simulated game server on the farm: answers its game's request as its behaviour says.
+class GameServerService final : public DatagramService {
+public:
+    explicit GameServerService(SimServer server);
+
+    void Answer(std::string_view request, const ServiceState& state,
+                std::vector<Outgoing>& out) override;
+
+    const SimServer& Server() const { return server_; }
+
+private:
+    SimServer server_;
+    std::string normalReply_; // encoded once: most requests get exactly this
+};
+
+} // namespace tarnwick::lab

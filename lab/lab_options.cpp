@@ -1,0 +1,124 @@
+#include "lab_options.h"
+
+#include <arpa/inet.h>
+#include <charconv>
+#include <netinet/in.h>
+#include <optional>
+
+namespace tarnwick::lab {
+namespace {
+
+template <typename T>
+T Number(std::string_view option, std::string_view text, T lo, T hi) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lo ||
+        value > hi) {
+        throw LabUsageError("option " + std::string(option) + " wants a whole number from " +
+                            std::to_string(lo) + " to " + std::to_string(hi) + ", not \"" +
+                            std::string(text) + "\"");
+    }
+    return value;
+}
+
+bool IsNumericAddress(const std::string& host) {
+    in6_addr v6{};
+    in_addr v4{};
+    return ::inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+           ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+} // namespace
+
+std::string_view LabUsage() {
+    return "usage: tarnwick-lab --game GAME [--servers N] [--silent PERCENT] [--broken PERCENT]\n"
+           "                    [--delay MS] [--seed N] [--host ADDR] [--port FIRST_PORT]\n"
+           "                    [--addresses FILE]\n"
+           "Simulates N game servers (default 100) of GAME (quake3, et, warsow) on ADDR\n"
+           "(default 127.0.0.1), ports FIRST_PORT (default 27960) upwards, 0 for free ports.\n"
+           "--silent and --broken give the shares of silent and misbehaving servers\n"
+           "(slow, wrong header, truncated, empty, oversized); --delay is the slow servers'\n"
+           "delay (default 800 ms). FILE receives one host:port line per server once all are\n"
+           "bound. Runs until SIGINT or SIGTERM.\n";
+}
+
+LabOptions ParseLabOptions(std::span<const std::string_view> args) {
+    LabOptions options;
+    bool haveGame = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = name.find('=');
+            name.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        const auto value = [&]() -> std::string_view {
+            if (inlineValue) {
+                return *inlineValue;
+            }
+            if (i + 1 >= args.size()) {
+                throw LabUsageError("option " + std::string(name) + " needs a value");
+            }
+            return args[++i];
+        };
+        if (name == "--game") {
+            const std::string_view text = value();
+            const auto game = LabGameFromName(text);
+            if (!game) {
+                throw LabUsageError("unknown game \"" + std::string(text) + "\": use one of " +
+                                    std::string(LabGameNameList()));
+            }
+            options.game = *game;
+            haveGame = true;
+        } else if (name == "--servers") {
+            options.servers = Number(name, value(), 1, 65535);
+        } else if (name == "--silent") {
+            options.silentPercent = Number(name, value(), 0, 100);
+        } else if (name == "--broken") {
+            options.brokenPercent = Number(name, value(), 0, 100);
+        } else if (name == "--delay") {
+            options.delayMs = Number(name, value(), 0, 600'000);
+        } else if (name == "--seed") {
+            options.seed = Number<std::uint64_t>(name, value(), 0, UINT64_MAX);
+        } else if (name == "--host") {
+            options.host = std::string(value());
+            if (!IsNumericAddress(options.host)) {
+                throw LabUsageError("option --host wants a numeric IPv4 or IPv6 address, not \"" +
+                                    options.host + "\"");
+            }
+        } else if (name == "--port") {
+            options.firstPort = Number(name, value(), 0, 65535);
+        } else if (name == "--addresses") {
+            options.addressesFile = std::string(value());
+            if (options.addressesFile.empty()) {
+                throw LabUsageError("option --addresses needs a file name");
+            }
+        } else {
+            throw LabUsageError("unknown option \"" + std::string(args[i]) +
+                                "\" (see tarnwick-lab --help)");
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (!haveGame) {
+        throw LabUsageError("option --game is required: use one of " +
+                            std::string(LabGameNameList()));
+    }
+    if (options.silentPercent + options.brokenPercent > 100) {
+        throw LabUsageError("--silent and --broken add up to more than 100 percent");
+    }
+    if (options.firstPort != 0 && options.firstPort + options.servers - 1 > 65535) {
+        throw LabUsageError("ports " + std::to_string(options.firstPort) +
+                            " and up leave room for " + std::to_string(65536 - options.firstPort) +
+                            " servers, not " + std::to_string(options.servers));
+    }
+    return options;
+}
+
+} // namespace tarnwick::lab

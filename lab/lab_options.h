@@ -1,0 +1,37 @@
+#pragma once
+
+#include "lab_game.h"
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::lab {
+
+// A command line the lab cannot run; what() is one line that names the problem.
+class LabUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LabOptions {
+    LabGame game = LabGame::Quake3;
+    int servers = 100;
+    int silentPercent = 0;
+    int brokenPercent = 0;
+    int delayMs = 800; // of the Slow servers
+    std::uint64_t seed = 1;
+    std::string host = "127.0.0.1";
+    int firstPort = 27960;     // 0: every server on a free port
+    std::string addressesFile; // empty: none written
+    bool help = false;
+};
+
+// Parses the arguments after the program name; "--name value" and "--name=value" both work.
+LabOptions ParseLabOptions(std::span<const std::string_view> args);
+
+std::string_view LabUsage();
+
+} // namespace tarnwick::lab

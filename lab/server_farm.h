@@ -1,0 +1,72 @@
+#pragma once
+
+#include "behaviour.h"
+#include "datagram_service.h"
+#include "sim_server.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnwick::lab {
+
+class EventLoop;
+
+// Many simulated servers in one process: one UDP socket each, all served by one thread with
+// one poll loop. Add servers, Start, talk to them on loopback, Stop (or destroy).
+class ServerFarm {
+public:
+    explicit ServerFarm(std::string host = "127.0.0.1");
+    ~ServerFarm(); // stops and joins
+    ServerFarm(const ServerFarm&) = delete;
+    ServerFarm& operator=(const ServerFarm&) = delete;
+
+    // Adds a game server that will listen on port (0: a free port chosen at bind time), with
+    // server.behaviour and server.delayMs as its first state. Returns its index. Before Start
+    // the socket is bound by Start; after Start it is bound at once (and may throw as Start).
+    std::size_t Add(SimServer server, std::uint16_t port = 0);
+    // The same for any other datagram service (e.g. a master server).
+    std::size_t AddService(std::unique_ptr<DatagramService> service, std::uint16_t port = 0);
+
+    // Raises the open-file limit to its hard limit, binds every socket and starts the loop.
+    // Throws std::runtime_error naming the address when a bind fails (nothing stays bound).
+    void Start();
+    // Stops the loop and closes every socket; safe to call twice. Indices and ports stay readable.
+    void Stop();
+
+    const std::string& Host() const { return host_; }
+    std::size_t Size() const;
+    std::uint16_t PortOf(std::size_t i) const;
+    std::string AddressOf(std::size_t i) const; // "host:port" ("[host]:port" for IPv6)
+    // The game server at i, or nullptr when i holds another kind of service.
+    const SimServer* ServerAt(std::size_t i) const;
+
+    // Thread-safe; take effect from the next request.
+    void SetBehaviour(std::size_t i, Behaviour behaviour);
+    void SetDelay(std::size_t i, int delayMs);
+    Behaviour BehaviourOf(std::size_t i) const;
+    // Thread-safe: datagrams received by server i so far, whether answered or not.
+    int RequestCount(std::size_t i) const;
+
+private:
+    struct Slot;
+    Slot& SlotAt(std::size_t i) const;
+    std::size_t AddSlot(std::unique_ptr<Slot> slot);
+    void Bind(Slot& slot);
+
+    std::string host_;
+    mutable std::mutex slotsMutex_; // guards the vector; each Slot is stable and self-guarded
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::unique_ptr<EventLoop> loop_;
+    std::thread thread_;
+    bool started_ = false;
+    bool stopped_ = false;
+};
+
+// Raises the soft limit of open files to the hard limit; returns the soft limit now in force.
+std::uint64_t RaiseOpenFileLimit();
+
+} // namespace tarnwick::lab

@@ -1,0 +1,132 @@
+#include "sim_server.h"
+
+#include "generators.h"
+#include "prng.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+namespace tarnwick::lab {
+namespace {
+
+constexpr std::uint64_t GameTag(LabGame game) {
+    switch (game) {
+    case LabGame::Quake3:
+        return 0x51335F5345525645ULL;
+    case LabGame::ET:
+        return 0x45545F5345525645ULL;
+    case LabGame::Warsow:
+        return 0x5753575F53455256ULL;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::string> SimServer::Info(std::string_view key) const {
+    for (const auto& [k, v] : info) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+int SimServer::BotCount() const {
+    return static_cast<int>(
+        std::count_if(players.begin(), players.end(), [](const SimPlayer& p) { return p.bot; }));
+}
+
+SimServer GenerateServer(LabGame game, std::uint64_t seed, int index) {
+    const auto idx = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
+    Prng prng(Mix64(Mix64(seed) ^ GameTag(game)) ^ Mix64(idx * 2 + 1));
+    SimServer server;
+    switch (game) {
+    case LabGame::Quake3:
+        server = detail::GenerateQuake3(prng);
+        break;
+    case LabGame::ET:
+        server = detail::GenerateEt(prng);
+        break;
+    case LabGame::Warsow:
+        server = detail::GenerateWarsow(prng);
+        break;
+    }
+    server.game = game;
+    server.variant = static_cast<int>(prng.Below(1000));
+    if (index % 100 == 42) {
+        AddLongNamePlayer(server);
+    }
+    return server;
+}
+
+void AddLongNamePlayer(SimServer& server, int length) {
+    std::string name;
+    static constexpr std::string_view kPattern = "Extremely_Long_Player_Name_";
+    while (static_cast<int>(name.size()) < length) {
+        name += kPattern;
+    }
+    name.resize(static_cast<std::size_t>(std::max(length, 0)));
+
+    // A Warsow TV viewer: channel 1, score text "7".
+    const bool viewer = server.game == LabGame::Warsow && server.tv;
+    SimPlayer player{name, name, viewer ? 1 : 7, 48, false, viewer ? std::string(1, '7') : ""};
+    if (static_cast<int>(server.players.size()) < server.maxClients || server.players.empty()) {
+        server.players.push_back(std::move(player));
+    } else {
+        const auto human = std::find_if(server.players.begin(), server.players.end(),
+                                        [](const SimPlayer& p) { return !p.bot; });
+        *(human != server.players.end() ? human : server.players.begin()) = std::move(player);
+    }
+    // Keep the counts some servers send in their info consistent with the lines.
+    for (auto& [key, value] : server.info) {
+        if (key == "clients") {
+            value = std::to_string(server.players.size());
+        } else if (key == "bots") {
+            value = std::to_string(server.BotCount());
+        }
+    }
+}
+
+std::vector<SimServer> GenerateFleet(LabGame game, const FleetOptions& options) {
+    const auto valid = [](int percent) { return percent >= 0 && percent <= 100; };
+    if (options.count < 0 || !valid(options.silentPercent) || !valid(options.brokenPercent) ||
+        options.silentPercent + options.brokenPercent > 100) {
+        throw std::invalid_argument(
+            "fleet shares must lie within 0..100 and add up to at most 100");
+    }
+    std::vector<SimServer> fleet;
+    fleet.reserve(static_cast<std::size_t>(options.count));
+    for (int i = 0; i < options.count; ++i) {
+        fleet.push_back(GenerateServer(game, options.seed, i));
+    }
+
+    // Rounded shares of whole servers, placed at indices drawn by a shuffle of the seed.
+    const auto share = [&](int percent) { return (options.count * percent + 50) / 100; };
+    const int silent = share(options.silentPercent);
+    const int broken = std::min(share(options.brokenPercent), options.count - silent);
+    std::vector<int> order(static_cast<std::size_t>(options.count));
+    std::iota(order.begin(), order.end(), 0);
+    Prng prng(Mix64(options.seed ^ 0xF1EE7F1EE7ULL) ^ GameTag(game));
+    for (std::size_t i = order.size(); i > 1; --i) {
+        std::swap(order[i - 1], order[static_cast<std::size_t>(prng.Below(i))]);
+    }
+    static constexpr Behaviour kBroken[] = {Behaviour::Slow, Behaviour::WrongHeader,
+                                            Behaviour::Truncated, Behaviour::Empty,
+                                            Behaviour::Oversized};
+    for (int k = 0; k < silent + broken; ++k) {
+        SimServer& server = fleet[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+        if (k < silent) {
+            server.behaviour = Behaviour::Silent;
+        } else {
+            server.behaviour = kBroken[(k - silent) % 5];
+            if (server.behaviour == Behaviour::Slow) {
+                server.delayMs = options.slowDelayMs;
+            }
+        }
+    }
+    return fleet;
+}
+
+} // namespace tarnwick::lab

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "behaviour.h"
+#include "datagram_service.h"
+#include "event_loop.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::lab {
+
+// What other threads may change or read about one farm socket while the loop serves it.
+struct SlotControls {
+    std::atomic<Behaviour> behaviour{Behaviour::Normal};
+    std::atomic<int> delayMs{0};
+    std::atomic<int> requests{0}; // every datagram received, answered or not
+};
+
+// A bound, non-blocking UDP socket that hands each datagram to its service and sends back
+// what the service returns, at once or through the loop's timer queue. Owns the socket.
+class UdpEndpoint final : public Endpoint {
+public:
+    UdpEndpoint(int fd, DatagramService& service, SlotControls& controls);
+    ~UdpEndpoint() override;
+    UdpEndpoint(const UdpEndpoint&) = delete;
+    UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
+    int Fd() const override { return fd_; }
+    bool OnReady(short revents, LoopContext& loop) override;
+
+private:
+    int fd_;
+    DatagramService& service_;
+    SlotControls& controls_;
+    std::vector<Outgoing> outgoing_; // reused between requests
+};
+
+// Binds a UDP socket to host:port (port 0: any free port) and returns it with the bound port.
+// host must be a numeric IPv4 or IPv6 address. Throws std::runtime_error naming the address
+// and the reason when this fails.
+int BindUdpSocket(const std::string& host, std::uint16_t port, std::uint16_t& boundPort);
+
+} // namespace tarnwick::lab

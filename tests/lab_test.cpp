@@ -1,0 +1,741 @@
+// Tests of the lab itself: its generated servers, its reply bytes, the farm on loopback and the
+// tarnwick-lab program. The lab is checked here against the wire and its own promises only.
+
+#include "encode.h"
+#include "lab_game.h"
+#include "lab_options.h"
+#include "server_farm.h"
+#include "sim_server.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tarnwick::lab {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr LabGame kGames[] = {LabGame::Quake3, LabGame::ET, LabGame::Warsow};
+
+// A plain UDP client socket on 127.0.0.1, as any query tool would use.
+class UdpClient {
+public:
+    UdpClient() {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("cannot bind the test client");
+        }
+        // Room for a batch of replies while the test is busy elsewhere.
+        const int size = 4 << 20;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    ~UdpClient() { ::close(fd_); }
+    UdpClient(const UdpClient&) = delete;
+    UdpClient& operator=(const UdpClient&) = delete;
+
+    void Send(std::uint16_t port, std::string_view bytes) const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
+    struct Datagram {
+        std::uint16_t fromPort;
+        std::string bytes;
+    };
+
+    // The next datagram within the wait, or nothing.
+    std::optional<Datagram> Receive(std::chrono::milliseconds wait) const {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(wait.count())) <= 0) {
+            return std::nullopt;
+        }
+        std::string buffer(65536, '\0');
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        buffer.resize(static_cast<std::size_t>(got));
+        return Datagram{ntohs(from.sin_port), std::move(buffer)};
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// What a reader shows for a wire text: "^" + digit removed, "^^" read as one "^".
+std::string Plain(std::string_view wire) {
+    std::string out;
+    for (std::size_t i = 0; i < wire.size(); ++i) {
+        if (wire[i] == '^' && i + 1 < wire.size()) {
+            if (wire[i + 1] >= '0' && wire[i + 1] <= '9') {
+                ++i;
+                continue;
+            }
+            out += '^';
+            ++i;
+            continue;
+        }
+        out += wire[i];
+    }
+    return out;
+}
+
+std::string HeaderOf(LabGame game) {
+    return game == LabGame::Warsow ? std::string("\xFF\xFF\xFF\xFFinfoResponse\n")
+                                   : std::string("\xFF\xFF\xFF\xFFstatusResponse\n");
+}
+
+TEST(LabGame, NamesRoundTrip) {
+    for (const LabGame game : kGames) {
+        EXPECT_EQ(LabGameFromName(LabGameName(game)), game);
+    }
+    EXPECT_EQ(LabGameFromName("quake3"), LabGame::Quake3);
+    EXPECT_EQ(LabGameFromName("et"), LabGame::ET);
+    EXPECT_EQ(LabGameFromName("warsow"), LabGame::Warsow);
+    EXPECT_FALSE(LabGameFromName("Quake3"));
+    EXPECT_FALSE(LabGameFromName("doom3"));
+}
+
+TEST(LabGenerate, SameSeedSameServersEverywhere) {
+    for (const LabGame game : kGames) {
+        for (int index = 0; index < 50; ++index) {
+            const SimServer a = GenerateServer(game, 7, index);
+            const SimServer b = GenerateServer(game, 7, index);
+            EXPECT_EQ(EncodeReply(a), EncodeReply(b));
+            EXPECT_EQ(a.plainHostname, b.plainHostname);
+            EXPECT_EQ(a.variant, b.variant);
+        }
+        EXPECT_NE(EncodeReply(GenerateServer(game, 7, 3)), EncodeReply(GenerateServer(game, 8, 3)));
+        EXPECT_NE(EncodeReply(GenerateServer(game, 7, 3)), EncodeReply(GenerateServer(game, 7, 4)));
+    }
+    // Pinned bytes: the lab's own generator and ranges must give these bytes on every platform
+    // (a change here also changes every recorded demo and benchmark).
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const LabGame game : kGames) {
+        for (int index = 0; index < 20; ++index) {
+            for (const char c : EncodeReply(GenerateServer(game, 1, index))) {
+                hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 9683607826505092254ULL);
+}
+
+// Every generated server is internally consistent, and a few hundred of them cover the
+// variety a browser must cope with.
+TEST(LabGenerate, ServersAreConsistentAndVaried) {
+    for (const LabGame game : kGames) {
+        SCOPED_TRACE(std::string(LabGameName(game)));
+        std::set<std::string> mods, protocols, gametypes;
+        int tv = 0, passworded = 0, punkbuster = 0, withBots = 0, doubleCaret = 0, latin1 = 0,
+            noModKey = 0, lowerTv = 0, longNames = 0, reordered = 0;
+        std::string firstKeys;
+        for (int index = 0; index < 400; ++index) {
+            const SimServer s = GenerateServer(game, 2024, index);
+            const std::string reply = EncodeReply(s);
+            ASSERT_TRUE(reply.starts_with(HeaderOf(game)));
+            EXPECT_LT(reply.size(), 10240u);
+            EXPECT_EQ(s.behaviour, Behaviour::Normal);
+
+            EXPECT_EQ(Plain(s.Info("sv_hostname").value_or("?")), s.plainHostname);
+            EXPECT_EQ(s.Info("mapname"), s.map);
+            EXPECT_EQ(s.Info("g_gametype"), s.gameType);
+            EXPECT_EQ(s.Info("sv_maxclients"), std::to_string(s.maxClients));
+            EXPECT_EQ(s.Info("g_needpass"), s.passworded ? "1" : "0");
+            EXPECT_EQ(s.Info("sv_punkbuster").value_or("0"), s.punkbuster ? "1" : "0");
+            EXPECT_LE(static_cast<int>(s.players.size()), s.maxClients);
+            const auto protocol = s.Info("protocol") ? s.Info("protocol") : s.Info("com_protocol");
+            EXPECT_EQ(protocol, std::to_string(s.protocol));
+            for (const auto& [key, value] : s.info) {
+                EXPECT_FALSE(key.empty());
+                EXPECT_EQ(key.find_first_of("\\\n"), std::string::npos);
+                EXPECT_EQ(value.find_first_of("\\\n"), std::string::npos);
+            }
+            for (const SimPlayer& p : s.players) {
+                EXPECT_EQ(Plain(p.wireName), p.plainName);
+                EXPECT_EQ(p.wireName.find_first_of("\"\n"), std::string::npos);
+                EXPECT_EQ(p.bot, p.ping == 0 && !(game == LabGame::Warsow && s.tv));
+                if (p.plainName.size() > 127) {
+                    ++longNames;
+                    EXPECT_EQ(index % 100, 42);
+                }
+                latin1 += std::any_of(p.wireName.begin(), p.wireName.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            }
+
+            mods.insert(s.mod);
+            protocols.insert(std::to_string(s.protocol));
+            gametypes.insert(s.gameType);
+            tv += s.tv;
+            passworded += s.passworded;
+            punkbuster += s.punkbuster;
+            withBots += s.BotCount() > 0;
+            doubleCaret += s.Info("sv_hostname")->find("^^") != std::string::npos;
+            reordered += s.info.front().first != firstKeys;
+            if (firstKeys.empty()) {
+                firstKeys = s.info.front().first;
+            }
+
+            switch (game) {
+            case LabGame::Quake3:
+                EXPECT_EQ(s.Info("gamename"), s.mod);
+                EXPECT_EQ(s.tv, s.Info("game") == "GTV3");
+                noModKey += !s.Info("game").has_value();
+                break;
+            case LabGame::ET: {
+                EXPECT_EQ(s.Info("gamename"), s.mod);
+                const std::string version = s.Info("version").value_or("");
+                EXPECT_EQ(s.tv, version.starts_with("ETTV") || version.starts_with("ettv"));
+                lowerTv += version.starts_with("ettv");
+                EXPECT_GE(std::stoi(s.gameType), 2);
+                EXPECT_LE(std::stoi(s.gameType), 6);
+                break;
+            }
+            case LabGame::Warsow:
+                EXPECT_EQ(s.Info("fs_game").value_or("basewsw"), s.mod);
+                EXPECT_EQ(s.tv, s.Info("tv") == "1");
+                noModKey += !s.Info("fs_game").has_value();
+                if (s.tv && !s.players.empty()) {
+                    const SimPlayer& v = s.players.front();
+                    EXPECT_NE(reply.find(std::to_string(v.ping) + " \"" + v.wireName + "\" " +
+                                         std::to_string(v.score) + " \"" + v.tvScore + "\"\n"),
+                              std::string::npos);
+                }
+                break;
+            }
+        }
+        EXPECT_GT(tv, 0);
+        EXPECT_GT(passworded, 0);
+        EXPECT_GT(withBots, 0);
+        EXPECT_GT(doubleCaret, 0);
+        EXPECT_GT(latin1, 0);
+        EXPECT_EQ(longNames, 4);
+        EXPECT_GT(reordered, 0);
+        switch (game) {
+        case LabGame::Quake3:
+            EXPECT_EQ(mods, (std::set<std::string>{"baseq3", "cpma", "osp", "q3ut4", "threewave",
+                                                   "arena", "excessiveplus"}));
+            EXPECT_EQ(protocols, (std::set<std::string>{"66", "67", "68", "71"}));
+            EXPECT_GT(punkbuster, 0);
+            EXPECT_GT(noModKey, 0);
+            EXPECT_TRUE(gametypes.contains("1") && gametypes.contains("8"));
+            break;
+        case LabGame::ET:
+            EXPECT_EQ(mods, (std::set<std::string>{"etmain", "etpro", "jaymod", "nq", "silent"}));
+            EXPECT_EQ(protocols, (std::set<std::string>{"83", "84"}));
+            EXPECT_EQ(gametypes, (std::set<std::string>{"2", "3", "4", "5", "6"}));
+            EXPECT_GT(punkbuster, 0);
+            EXPECT_GT(lowerTv, 0);
+            break;
+        case LabGame::Warsow:
+            EXPECT_EQ(mods, (std::set<std::string>{"basewsw"}));
+            EXPECT_EQ(gametypes,
+                      (std::set<std::string>{"dm", "duel", "tdm", "ctf", "ca", "race", "bomb"}));
+            EXPECT_GE(protocols.size(), 3u);
+            EXPECT_GT(noModKey, 0);
+            break;
+        }
+    }
+}
+
+TEST(LabGenerate, FleetSharesAreDeterministic) {
+    const FleetOptions options{200, 5, 10, 25, 300};
+    const std::vector<SimServer> fleet = GenerateFleet(LabGame::ET, options);
+    const std::vector<SimServer> again = GenerateFleet(LabGame::ET, options);
+    ASSERT_EQ(fleet.size(), 200u);
+    std::map<Behaviour, int> counts;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        ++counts[fleet[i].behaviour];
+        EXPECT_EQ(fleet[i].behaviour, again[i].behaviour);
+        // The behaviour is laid over the same server content.
+        EXPECT_EQ(EncodeReply(fleet[i]),
+                  EncodeReply(GenerateServer(LabGame::ET, 5, static_cast<int>(i))));
+        EXPECT_EQ(fleet[i].delayMs, fleet[i].behaviour == Behaviour::Slow ? 300 : 0);
+    }
+    EXPECT_EQ(counts[Behaviour::Silent], 20);
+    for (const Behaviour b : {Behaviour::Slow, Behaviour::WrongHeader, Behaviour::Truncated,
+                              Behaviour::Empty, Behaviour::Oversized}) {
+        EXPECT_EQ(counts[b], 10) << BehaviourName(b);
+    }
+    EXPECT_EQ(counts[Behaviour::Normal], 130);
+
+    EXPECT_THROW(GenerateFleet(LabGame::ET, {10, 1, 60, 50, 0}), std::invalid_argument);
+    EXPECT_THROW(GenerateFleet(LabGame::ET, {10, 1, -1, 0, 0}), std::invalid_argument);
+}
+
+TEST(LabEncode, RecognisesOnlyItsGamesRequest) {
+    const struct {
+        LabGame game;
+        std::string datagram;
+        bool answered;
+    } cases[] = {
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus"), true},
+        {LabGame::ET, std::string("\xFF\xFF\xFF\xFFgetstatus"), true},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus tw-chal-1"), true},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus\n"), true},
+        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetinfo"), true},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetinfo"), false},
+        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetstatus"), false},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatusx"), false},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatu"), false},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFGETSTATUS"), false},
+        {LabGame::Quake3, std::string("getstatus"), false},
+        {LabGame::Quake3, std::string(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsRequestFor(c.game, c.datagram), c.answered) << c.datagram;
+    }
+    EXPECT_EQ(RequestFor(LabGame::Quake3), std::string("\xFF\xFF\xFF\xFFgetstatus", 13));
+    EXPECT_EQ(RequestFor(LabGame::Warsow), std::string("\xFF\xFF\xFF\xFFgetinfo", 11));
+}
+
+TEST(LabEncode, LayoutOfAReply) {
+    SimServer s;
+    s.game = LabGame::Quake3;
+    s.info = {{"sv_hostname", "^1Red^7Name"}, {"g_gametype", "4"}};
+    s.players = {{"^2Ann", "Ann", 12, 48, false, ""}, {"Sarge", "Sarge", -2, 0, true, ""}};
+    EXPECT_EQ(EncodeReply(s), "\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\^1Red^7Name"
+                              "\\g_gametype\\4\n12 48 \"^2Ann\"\n-2 0 \"Sarge\"\n");
+
+    s.game = LabGame::Warsow;
+    s.tv = true;
+    s.info = {{"tv", "1"}};
+    s.players = {{"^2Viewer", "Viewer", 3, 50, false, "12"}};
+    EXPECT_EQ(EncodeReply(s), "\xFF\xFF\xFF\xFFinfoResponse\n\\tv\\1\n50 \"^2Viewer\" 3 \"12\"\n");
+
+    s.players.clear();
+    EXPECT_EQ(EncodeReply(s), "\xFF\xFF\xFF\xFFinfoResponse\n\\tv\\1\n");
+}
+
+// The broken forms, for every variant: what each behaviour promises about its datagram.
+TEST(LabEncode, BrokenRepliesKeepTheirPromises) {
+    for (const LabGame game : kGames) {
+        const std::string request = RequestFor(game);
+        std::set<std::string> wrongHeads;
+        for (int variant = 0; variant < 8; ++variant) {
+            SimServer s = GenerateServer(game, 11, variant);
+            s.variant = variant;
+            const std::string full = EncodeReply(s);
+            EXPECT_EQ(ReplyFor(s, Behaviour::Normal, request), full);
+            EXPECT_EQ(ReplyFor(s, Behaviour::Slow, request), full);
+            EXPECT_FALSE(ReplyFor(s, Behaviour::Silent, request));
+            EXPECT_EQ(ReplyFor(s, Behaviour::Empty, request), "");
+
+            const std::string oversized = ReplyFor(s, Behaviour::Oversized, request).value();
+            EXPECT_EQ(oversized.size(), kOversizedReplyBytes);
+            EXPECT_TRUE(oversized.starts_with(HeaderOf(game)));
+
+            const std::string truncated = ReplyFor(s, Behaviour::Truncated, request).value();
+            EXPECT_LT(truncated.size(), full.size());
+            EXPECT_GT(truncated.size(), HeaderOf(game).size());
+            EXPECT_TRUE(full.starts_with(truncated));
+            EXPECT_NE(truncated.back(), '\n');
+
+            const std::string wrong = ReplyFor(s, Behaviour::WrongHeader, request).value();
+            EXPECT_FALSE(wrong.starts_with(HeaderOf(game).substr(0, HeaderOf(game).size() - 1)));
+            wrongHeads.insert(wrong.substr(0, 8));
+
+            // A foreign request goes unanswered whatever the behaviour.
+            EXPECT_FALSE(ReplyFor(s, Behaviour::Empty, "\xFF\xFF\xFF\xFFgetservers 68"));
+        }
+        EXPECT_EQ(wrongHeads.size(), 4u);
+    }
+    // A truncated reply of variant 1 ends inside the last player's name.
+    SimServer s = GenerateServer(LabGame::Quake3, 11, 0);
+    s.players = {{"Alpha", "Alpha", 1, 20, false, ""},
+                 {"LongerName", "LongerName", 2, 30, false, ""}};
+    s.variant = 1;
+    EXPECT_TRUE(TruncatedReply(s, EncodeReply(s)).ends_with("\n2 30 \"Longe"));
+}
+
+TEST(LabGenerate, LongNamePlayer) {
+    for (const LabGame game : kGames) {
+        SimServer s = GenerateServer(game, 3, 5);
+        s.players.clear();
+        AddLongNamePlayer(s);
+        ASSERT_EQ(s.players.size(), 1u);
+        EXPECT_EQ(s.players[0].plainName.size(), static_cast<std::size_t>(kLongNameLength));
+        EXPECT_EQ(s.players[0].wireName, s.players[0].plainName);
+        EXPECT_NE(EncodeReply(s).find("\"" + s.players[0].wireName + "\""), std::string::npos);
+        if (auto clients = s.Info("clients")) {
+            EXPECT_EQ(*clients, "1");
+        }
+    }
+}
+
+// One farm with a server of each game in each behaviour, asked over loopback.
+TEST(LabFarm, EachBehaviourOnTheWire) {
+    const Behaviour behaviours[] = {Behaviour::Normal,      Behaviour::Silent,    Behaviour::Slow,
+                                    Behaviour::WrongHeader, Behaviour::Truncated, Behaviour::Empty,
+                                    Behaviour::Oversized};
+    ServerFarm farm;
+    std::vector<SimServer> servers;
+    for (const LabGame game : kGames) {
+        for (const Behaviour b : behaviours) {
+            SimServer s = GenerateServer(game, 99, static_cast<int>(servers.size()));
+            s.behaviour = b;
+            s.delayMs = b == Behaviour::Slow ? 150 : 0;
+            servers.push_back(s);
+            farm.Add(std::move(s));
+        }
+    }
+    farm.Start();
+    ASSERT_EQ(farm.Size(), servers.size());
+
+    UdpClient client;
+    std::map<std::uint16_t, std::size_t> byPort;
+    const auto sent = Clock::now();
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        EXPECT_NE(farm.PortOf(i), 0);
+        EXPECT_EQ(farm.AddressOf(i), "127.0.0.1:" + std::to_string(farm.PortOf(i)));
+        byPort[farm.PortOf(i)] = i;
+        client.Send(farm.PortOf(i), RequestFor(servers[i].game));
+    }
+    const auto silent = static_cast<std::size_t>(
+        std::count_if(servers.begin(), servers.end(),
+                      [](const SimServer& s) { return s.behaviour == Behaviour::Silent; }));
+    std::map<std::size_t, std::pair<std::string, Clock::duration>> received;
+    // Every answering server's datagram, then a short wait in which nothing more may come.
+    for (std::size_t n = 0; n <= servers.size() - silent; ++n) {
+        const auto d = client.Receive(n < servers.size() - silent ? 5000ms : 100ms);
+        if (!d) {
+            break;
+        }
+        ASSERT_TRUE(byPort.contains(d->fromPort));
+        const std::size_t i = byPort[d->fromPort];
+        EXPECT_FALSE(received.contains(i)) << "two replies from one server";
+        received[i] = {d->bytes, Clock::now() - sent};
+    }
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const SimServer& s = servers[i];
+        SCOPED_TRACE(std::string(LabGameName(s.game)) + " " +
+                     std::string(BehaviourName(s.behaviour)));
+        EXPECT_EQ(farm.RequestCount(i), 1);
+        if (s.behaviour == Behaviour::Silent) {
+            EXPECT_FALSE(received.contains(i));
+            continue;
+        }
+        ASSERT_TRUE(received.contains(i));
+        const auto& [bytes, after] = received[i];
+        EXPECT_EQ(bytes, ReplyFor(s, RequestFor(s.game)).value());
+        switch (s.behaviour) {
+        case Behaviour::Empty:
+            EXPECT_TRUE(bytes.empty());
+            break;
+        case Behaviour::Oversized:
+            EXPECT_GT(bytes.size(), 10240u);
+            break;
+        case Behaviour::Slow:
+            EXPECT_GE(after, 150ms);
+            break;
+        case Behaviour::WrongHeader:
+            EXPECT_FALSE(bytes.starts_with(HeaderOf(s.game)));
+            break;
+        default:
+            EXPECT_TRUE(bytes.starts_with(HeaderOf(s.game)));
+            break;
+        }
+    }
+}
+
+TEST(LabFarm, SetBehaviourRequestCountAndForeignRequests) {
+    ServerFarm farm;
+    const SimServer server = GenerateServer(LabGame::Warsow, 4, 1);
+    const std::size_t i = farm.Add(server);
+    farm.Start();
+    UdpClient client;
+    const auto ask = [&](std::string_view request, std::chrono::milliseconds wait) {
+        client.Send(farm.PortOf(i), request);
+        return client.Receive(wait);
+    };
+    const std::string request = RequestFor(LabGame::Warsow);
+
+    EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
+    farm.SetBehaviour(i, Behaviour::Silent);
+    EXPECT_EQ(farm.BehaviourOf(i), Behaviour::Silent);
+    EXPECT_FALSE(ask(request, 100ms));
+    farm.SetBehaviour(i, Behaviour::Empty);
+    EXPECT_EQ(ask(request, 2000ms)->bytes, "");
+    farm.SetDelay(i, 120);
+    farm.SetBehaviour(i, Behaviour::Slow);
+    const auto before = Clock::now();
+    EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
+    EXPECT_GE(Clock::now() - before, 120ms);
+    farm.SetBehaviour(i, Behaviour::Normal);
+    // Requests of other games and stray bytes are received but never answered.
+    EXPECT_FALSE(ask(RequestFor(LabGame::Quake3), 100ms));
+    EXPECT_FALSE(ask("hello", 50ms));
+    EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
+    EXPECT_EQ(farm.RequestCount(i), 7);
+    EXPECT_THROW(farm.RequestCount(1), std::out_of_range);
+}
+
+// A slow server's timer never holds up the others: they answer while it waits.
+TEST(LabFarm, SlowServerDoesNotBlockTheLoop) {
+    ServerFarm farm;
+    SimServer slow = GenerateServer(LabGame::Quake3, 1, 0);
+    slow.behaviour = Behaviour::Slow;
+    slow.delayMs = 1500;
+    const std::size_t s = farm.Add(slow);
+    const std::size_t n = farm.Add(GenerateServer(LabGame::Quake3, 1, 1));
+    farm.Start();
+    UdpClient client;
+    client.Send(farm.PortOf(s), RequestFor(LabGame::Quake3));
+    client.Send(farm.PortOf(n), RequestFor(LabGame::Quake3));
+    const auto first = client.Receive(1000ms);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->fromPort, farm.PortOf(n));
+    // Stopping with a reply still queued is clean.
+    farm.Stop();
+    farm.Stop();
+    EXPECT_EQ(farm.RequestCount(s), 1);
+}
+
+TEST(LabFarm, TwoThousandServersFromOneFarm) {
+    constexpr int kServers = 2000;
+    const std::vector<SimServer> fleet = GenerateFleet(LabGame::Quake3, {kServers, 77});
+    ServerFarm farm;
+    for (const SimServer& server : fleet) {
+        farm.Add(server);
+    }
+    farm.Start();
+
+    std::map<std::uint16_t, std::size_t> byPort;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        byPort[farm.PortOf(i)] = i;
+    }
+    ASSERT_EQ(byPort.size(), fleet.size()) << "every server has its own port";
+
+    UdpClient client;
+    const std::string request = RequestFor(LabGame::Quake3);
+    std::vector<bool> answered(fleet.size(), false);
+    constexpr std::size_t kBatch = 50; // what a default client receive buffer holds comfortably
+    for (std::size_t from = 0; from < fleet.size(); from += kBatch) {
+        const std::size_t to = std::min(fleet.size(), from + kBatch);
+        for (std::size_t i = from; i < to; ++i) {
+            client.Send(farm.PortOf(i), request);
+        }
+        for (std::size_t got = from; got < to; ++got) {
+            const auto d = client.Receive(5000ms);
+            ASSERT_TRUE(d) << "no reply in batch from " << from;
+            const std::size_t i = byPort.at(d->fromPort);
+            EXPECT_EQ(d->bytes, EncodeReply(fleet[i]));
+            answered[i] = true;
+        }
+    }
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), true), kServers);
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        EXPECT_EQ(farm.RequestCount(i), 1);
+    }
+}
+
+TEST(LabFarm, BindFailureNamesTheAddressAndAddAfterStartWorks) {
+    ServerFarm first;
+    first.Add(GenerateServer(LabGame::ET, 1, 0));
+    first.Start();
+    const std::uint16_t taken = first.PortOf(0);
+
+    ServerFarm second;
+    second.Add(GenerateServer(LabGame::ET, 1, 1));
+    second.Add(GenerateServer(LabGame::ET, 1, 2), taken);
+    try {
+        second.Start();
+        FAIL() << "binding a taken port must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(taken)),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(second.PortOf(0), 0) << "nothing stays bound after a failed start";
+
+    ServerFarm bad("not-an-address");
+    bad.Add(GenerateServer(LabGame::ET, 1, 0));
+    EXPECT_THROW(bad.Start(), std::runtime_error);
+
+    // Late additions (e.g. a master that lists the servers already bound) are served too.
+    const SimServer late = GenerateServer(LabGame::ET, 1, 3);
+    const std::size_t i = first.Add(late);
+    ASSERT_NE(first.PortOf(i), 0);
+    UdpClient client;
+    client.Send(first.PortOf(i), RequestFor(LabGame::ET));
+    const auto d = client.Receive(2000ms);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->bytes, EncodeReply(late));
+}
+
+TEST(LabOptions, ParsesAndRejects) {
+    const auto parse = [](std::vector<std::string_view> args) { return ParseLabOptions(args); };
+    const LabOptions o = parse({"--game", "warsow", "--servers=1000", "--silent", "5", "--broken",
+                                "10", "--delay", "50", "--seed", "18446744073709551615", "--host",
+                                "127.0.0.2", "--port", "40000", "--addresses", "lab.txt"});
+    EXPECT_EQ(o.game, LabGame::Warsow);
+    EXPECT_EQ(o.servers, 1000);
+    EXPECT_EQ(o.silentPercent, 5);
+    EXPECT_EQ(o.brokenPercent, 10);
+    EXPECT_EQ(o.delayMs, 50);
+    EXPECT_EQ(o.seed, 18446744073709551615ULL);
+    EXPECT_EQ(o.host, "127.0.0.2");
+    EXPECT_EQ(o.firstPort, 40000);
+    EXPECT_EQ(o.addressesFile, "lab.txt");
+
+    const struct {
+        std::vector<std::string_view> args;
+        std::string_view says;
+    } bad[] = {
+        {{}, "--game is required"},
+        {{"--game", "doom9"}, "quake3, et, warsow"},
+        {{"--game", "et", "--servers", "ten"}, "--servers"},
+        {{"--game", "et", "--silent", "101"}, "--silent"},
+        {{"--game", "et", "--silent", "60", "--broken", "50"}, "more than 100"},
+        {{"--game", "et", "--port", "65000", "--servers", "1000"}, "room for 536"},
+        {{"--game", "et", "--host", "localhost"}, "numeric"},
+        {{"--game", "et", "--frobnicate"}, "--frobnicate"},
+        {{"--game"}, "needs a value"},
+    };
+    for (const auto& c : bad) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted: " << c.says;
+        } catch (const LabUsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
+    }
+}
+
+// The built tarnwick-lab, run as a user would: addresses file, answers, clean stop.
+class LabProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarnwick-lab-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Starts the program with stderr going to a file; returns its process id.
+    pid_t Spawn(std::vector<std::string> args) {
+        args.insert(args.begin(), TARNWICK_LAB_EXE);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int status =
+            posix_spawn(&pid, TARNWICK_LAB_EXE, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(status, 0);
+        return pid;
+    }
+
+    static int WaitExit(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Stderr() const {
+        std::ifstream in(dir_ / "stderr.txt");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(LabProgram, WritesAddressesServesAndStopsOnSigterm) {
+    const std::filesystem::path file = dir_ / "lab.txt";
+    const pid_t pid = Spawn({"--game", "et", "--servers", "40", "--port", "0", "--silent", "10",
+                             "--seed", "9", "--addresses", file.string()});
+    const auto deadline = Clock::now() + 20s;
+    while (!std::filesystem::exists(file) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file)) << Stderr();
+
+    std::ifstream in(file);
+    std::vector<std::uint16_t> ports;
+    for (std::string line; std::getline(in, line);) {
+        ASSERT_TRUE(line.starts_with("127.0.0.1:")) << line;
+        ports.push_back(static_cast<std::uint16_t>(std::stoi(line.substr(10))));
+    }
+    ASSERT_EQ(ports.size(), 40u);
+
+    // The servers are the fleet of that seed: same bytes, and 4 of them silent.
+    const std::vector<SimServer> fleet = GenerateFleet(LabGame::ET, {40, 9, 10, 0});
+    UdpClient client;
+    int replies = 0;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        client.Send(ports[i], RequestFor(LabGame::ET));
+        const auto d = client.Receive(fleet[i].behaviour == Behaviour::Silent ? 50ms : 5000ms);
+        if (fleet[i].behaviour == Behaviour::Silent) {
+            EXPECT_FALSE(d);
+            continue;
+        }
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->bytes, EncodeReply(fleet[i]));
+        ++replies;
+    }
+    EXPECT_EQ(replies, 36);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_NE(Stderr().find("40 et servers"), std::string::npos) << Stderr();
+    // Only the finished file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+TEST_F(LabProgram, BadOptionsExitTwoWithOneLine) {
+    EXPECT_EQ(WaitExit(Spawn({"--game", "doom9"})), 2);
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("quake3, et, warsow"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(LabProgram, TakenPortFailsWithAClearMessage) {
+    ServerFarm farm;
+    farm.Add(GenerateServer(LabGame::Quake3, 1, 0));
+    farm.Start();
+    const std::string port = std::to_string(farm.PortOf(0));
+    EXPECT_EQ(WaitExit(Spawn({"--game", "quake3", "--servers", "3", "--port", port})), 1);
+    EXPECT_NE(Stderr().find("127.0.0.1:" + port), std::string::npos) << Stderr();
+}
+
+} // namespace
+} // namespace tarnwick::lab
