@@ -1,26 +1,46 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 
 namespace tarnwick {
+
+// How this process sends an ICMP echo.
+enum class IcmpSocketKind {
+    None,     // it cannot; every Ping gives -1
+    Datagram, // an unprivileged ICMP datagram socket, where net.ipv4.ping_group_range admits us
+    Raw,      // a raw ICMP socket, for root or with CAP_NET_RAW
+};
 
 // One ICMP echo to a server, for the optional ICMP ping. One instance for the process; only
 // its enabled flag changes, before a refresh starts its workers.
 class IcmpPinger {
 public:
+    static constexpr int kTimeoutMilliseconds = 9999;
+    static constexpr int kTimeToLive = 255;
+
+    // Uses the first kind this process may open: a datagram socket, else a raw one.
     IcmpPinger();
+    // Considers only the kinds given, in that order, and waits timeoutMilliseconds for each
+    // echo: for tests that pin one kind (or none) or cannot afford the full wait.
+    explicit IcmpPinger(std::initializer_list<IcmpSocketKind> allowed,
+                        int timeoutMilliseconds = kTimeoutMilliseconds);
 
     // Whether this process can send an ICMP echo at all.
-    bool IsLoaded() const { return loaded_; }
+    bool IsLoaded() const { return kind_ != IcmpSocketKind::None; }
+    IcmpSocketKind Kind() const { return kind_; }
     bool IsEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     void SetEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
 
-    // Round trip in milliseconds of one echo to a dotted-quad address, or -1.
+    // Round trip in milliseconds of one echo to a dotted-quad address, or -1 when disabled,
+    // not loaded, for a host name, on an error or when no reply comes within the time-out.
+    // Safe to call from many threads at once: every call has a socket of its own.
     int Ping(const std::string& host) const;
 
 private:
-    bool loaded_ = false;
+    IcmpSocketKind kind_ = IcmpSocketKind::None;
+    int timeoutMilliseconds_ = kTimeoutMilliseconds;
     std::atomic<bool> enabled_{true};
 };
 
