@@ -7,6 +7,7 @@ packages=(
     clang libclang-rt-14-dev llvm
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
+    python3
     qt6-base-dev
 )
 

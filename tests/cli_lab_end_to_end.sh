@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# tarnwick-cli against tarnwick-lab, as a user runs them: every game, answering, silent and
+# broken servers, readable and JSON output, exit statuses.
+set -euo pipefail
+lab=$1
+cli=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_lab() { # name game args...
+    local name=$1
+    shift
+    "$lab" --game "$@" --port 0 --addresses "$work/$name.txt" 2>"$work/$name.log" &
+    local pid=$!
+    pids+=("$pid")
+    for _ in $(seq 200); do
+        [ -s "$work/$name.txt" ] && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if grep -q "unknown game" "$work/$name.log"; then
+        echo "skipped $name: the lab does not simulate it"
+        return 2
+    fi
+    echo "lab $name did not start"; cat "$work/$name.log"; return 1
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+for game in $("$cli" query --game nonsense 127.0.0.1:1 2>&1 | sed 's/.*use one of //; s/,//g'); do
+    started=0
+    start_lab "$game" "$game" --servers 30 --seed 11 || started=$?
+    [ "$started" -eq 2 ] && continue
+    [ "$started" -eq 0 ] || exit 1
+    status=0
+    "$cli" query --game "$game" - <"$work/$game.txt" >"$work/$game.out" || status=$?
+    [ "$status" -eq 0 ] || fail "$game: exit status $status with every server answering"
+    [ "$(wc -l <"$work/$game.out")" -eq 30 ] || fail "$game: expected 30 lines"
+    if grep -q "no reply" "$work/$game.out"; then fail "$game: a server did not answer"; fi
+
+    status=0
+    "$cli" query --json --game "$game" - <"$work/$game.txt" >"$work/$game.json" || status=$?
+    [ "$status" -eq 0 ] || fail "$game: JSON exit status $status"
+    python3 - "$work/$game.json" <<'PY'
+import json, sys
+servers = json.load(open(sys.argv[1]))
+assert len(servers) == 30, len(servers)
+for s in servers:
+    assert s["answered"] is True and s["ping"] < 9999, s["server"]
+    assert s["info"]["server"] == s["server"]
+    assert isinstance(s["players"], list) and isinstance(s["bots"], int)
+PY
+done
+
+# Silent and broken servers read as not answering; the exit status says so.
+start_lab broken quake3 --servers 20 --silent 20 --broken 30 --delay 100 --seed 5
+status=0
+"$cli" query --game quake3 - <"$work/broken.txt" >"$work/broken.out" || status=$?
+[ "$status" -eq 1 ] || fail "broken: exit status $status, expected 1"
+grep -q "no reply" "$work/broken.out" || fail "broken: no silent server reported"
+grep -q "wrong reply" "$work/broken.out" || fail "broken: no wrong header reported"
+
+# Usage errors exit with 2 and one line.
+for args in "query --game quake5 127.0.0.1:1" "query --game et" "query --game et 127.0.0.1" "frobnicate"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$cli" $args >/dev/null 2>"$work/usage.err" || status=$?
+    [ "$status" -eq 2 ] || fail "'$args': exit status $status, expected 2"
+    [ "$(wc -l <"$work/usage.err")" -eq 1 ] || fail "'$args': expected one line on stderr"
+done
+
+# A name that does not resolve.
+status=0
+"$cli" query --game et no-such-host.invalid:27960 >"$work/resolve.out" || status=$?
+[ "$status" -eq 1 ] && grep -q "cannot resolve" "$work/resolve.out" || fail "unresolvable name"
+echo "end to end: all passed"
