@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev
     python3
     qt6-base-dev
+    libcurl4-openssl-dev
 )
 
 missing=()

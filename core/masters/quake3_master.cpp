@@ -1,0 +1,100 @@
+#include "masters/quake3_master.h"
+
+#include "servers/quake3_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kMarker = "\xFF\xFF\xFF\xFF";
+constexpr std::string_view kKeyword = "getserversResponse";
+// Marker, keyword and one separator.
+constexpr std::size_t kFirstEntry = 23;
+// Four address bytes, two port bytes, a separator.
+constexpr std::size_t kEntryStride = 7;
+constexpr std::size_t kEntryData = 6;
+constexpr std::string_view kEndOfTransmission{"EOT\0", 4};
+constexpr std::string_view kEndOfFile{"EOF\0", 4};
+
+std::string DottedAddress(std::string_view bytes) {
+    std::string host;
+    host.reserve(15);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            host.push_back('.');
+        }
+        host += std::to_string(static_cast<unsigned char>(bytes[i]));
+    }
+    return host;
+}
+
+} // namespace
+
+Quake3Master::Quake3Master(std::string host, std::uint16_t port, const CountryLookup* countries)
+    : MasterServer(std::move(host), port, countries) {
+    SetTimeout(kTimeoutSeconds);
+}
+
+std::string Quake3Master::GetRequest(int /*option*/) const {
+    return std::string(kMarker) + std::string("getservers 68 empty full", 25);
+}
+
+bool Quake3Master::QueryMaster(int option) {
+    const std::string request = GetRequest(option);
+    if (!Connect(GetHost(), GetPort(), AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        return false;
+    }
+    if (Send(request.data(), request.size()) < 0) {
+        Close();
+        return false;
+    }
+    while (!ReadReply()) {
+    }
+    Close();
+    return true;
+}
+
+bool Quake3Master::ReadReply() {
+    const std::optional<std::string> datagram = Receive();
+    if (!datagram) {
+        return true;
+    }
+    return MergeReply(*datagram);
+}
+
+bool Quake3Master::IsListReply(std::string_view datagram) {
+    return datagram.starts_with(kMarker) ||
+           datagram.substr(std::min<std::size_t>(datagram.size(), 4)).starts_with(kKeyword);
+}
+
+bool Quake3Master::MergeReply(std::string_view datagram) {
+    if (!IsListReply(datagram)) {
+        return false;
+    }
+    // An entry counts when its address and port bytes are all inside the datagram: a master
+    // that splits a long answer ends every datagram but the last right after the final port
+    // bytes, without the separator, and that entry is as good as any other.
+    for (std::size_t at = kFirstEntry; at + kEntryData <= datagram.size(); at += kEntryStride) {
+        const std::string_view entry = datagram.substr(at, kEntryData);
+        if (entry.starts_with(kEndOfTransmission)) {
+            return false;
+        }
+        if (entry.starts_with(kEndOfFile)) {
+            return true;
+        }
+        const auto port = static_cast<std::uint16_t>(static_cast<unsigned char>(entry[4]) << 8 |
+                                                     static_cast<unsigned char>(entry[5]));
+        AddNewAddress(DottedAddress(entry), port);
+    }
+    return false;
+}
+
+std::unique_ptr<GameServer> Quake3Master::MakeServer(std::string host, std::uint16_t port,
+                                                     std::string nationality) const {
+    return std::make_unique<Quake3Server>(std::move(host), port, std::move(nationality));
+}
+
+} // namespace tarnwick

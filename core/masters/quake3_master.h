@@ -1,0 +1,44 @@
+#pragma once
+
+#include "masters/master_server.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// The Quake 3 family master: one "getservers" datagram out, a "getserversResponse" answer of
+// one or more datagrams back, each a run of 4 address and 2 port bytes (big-endian) behind a
+// separator. A datagram may end with an "EOT" entry (more to come) and the last of the answer
+// with "EOF"; without EOF the answer ends when the master stays silent for the time-out.
+class Quake3Master : public MasterServer {
+public:
+    static constexpr int kTimeoutSeconds = 5;
+
+    Quake3Master(std::string host, std::uint16_t port, const CountryLookup* countries);
+
+    // Connects, sends GetRequest, merges datagrams until EOF or silence, closes. False when the
+    // master could not be reached (connection or send failed).
+    bool QueryMaster(int option = 0) override;
+    std::uint16_t GetDefaultPort() const override { return 27970; }
+    std::string GetListFileName() const override { return "Q3Servers.xml"; }
+
+    // Waits for one datagram and merges it; true when the answer is complete (EOF, silence or
+    // a receive error).
+    virtual bool ReadReply();
+    // The request datagram, final zero byte included. The option is ignored.
+    virtual std::string GetRequest(int option = 0) const;
+
+    // Merges one datagram into the list: every unseen address becomes a record appended to
+    // NewServers(). A datagram that is not a list reply changes nothing. True when the datagram
+    // carried the EOF entry that ends the answer.
+    bool MergeReply(std::string_view datagram);
+    // Marked with FF FF FF FF, or failing that named "getserversResponse" at offset 4.
+    static bool IsListReply(std::string_view datagram);
+
+protected:
+    std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
+                                           std::string nationality) const override;
+};
+
+} // namespace tarnwick
