@@ -74,7 +74,7 @@ public:
         if (count <= 0) {
             return;
         }
-        const std::size_t reachable = (bytes.size() - 4) / 12 + 2;
+        const std::size_t reachable = (bytes.size() - 4 + 11) / 12 + 1;
         std::vector<std::uint8_t> memory;
         for (std::size_t i = 0; i < std::min<std::size_t>(count, reachable); ++i) {
             memory.insert(memory.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
@@ -89,6 +89,8 @@ public:
             records_.push_back(record);
         }
     }
+
+    int Size() const { return static_cast<int>(records_.size()); }
 
     std::string CountryOf(std::uint32_t value) const {
         for (const Record& record : records_) {
@@ -353,6 +355,7 @@ TEST(CountryLookup, AgreesWithALinearScanOnRandomTables) {
 
         const CountryLookup lookup = Loaded(bytes);
         const LinearTable linear(bytes);
+        EXPECT_EQ(lookup.RangeCount(), linear.Size());
         std::vector<std::uint32_t> probes = {0, 0xFFFFFFFF};
         for (const Range& range : ranges) {
             probes.insert(probes.end(), {range.first - 1, range.first, range.first + 1,
