@@ -394,7 +394,15 @@ TEST(CountryLookup, ShippedTableGivesWellKnownAddressesTheirCountry) {
         {"138.246.0.1", "de"},   // Leibniz computing centre, Munich
         {"192.134.4.1", "fr"},   // AFNIC
         {"130.237.28.40", "se"}, // KTH, Stockholm
-        {"127.0.0.1", ""},       {"10.0.0.1", ""},
+        // Private and special-purpose networks belong to no country.
+        {"127.0.0.1", ""},
+        {"10.0.0.1", ""},
+        {"172.16.5.4", ""},
+        {"172.31.255.1", ""},
+        {"192.168.1.1", ""},
+        {"100.64.0.1", ""},
+        {"169.254.3.4", ""},
+        {"224.0.0.1", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lookup.CountryOf(c.address), c.code) << c.address;

@@ -8,6 +8,11 @@ little-endian record count followed by one 12-byte record per CSV line, in CSV o
 last address (unsigned 32-bit little-endian, inclusive) and the code in lower case, padded with
 zero bytes to 4 bytes.
 
+The file starts with records for the special-purpose blocks (private networks, loopback,
+link-local, shared address space, multicast, reserved) with no code: the first record that holds
+an address wins, so a server on a home or club network shows no flag, whatever the table says
+of those blocks.
+
 When the table came from the npm package, the tool also writes IPData.NOTICE.md beside the
 output with the package's version and licence.
 
@@ -40,6 +45,28 @@ This version's README warns that the npm releases are deprecated and that their 
 errors. The table is good enough for a flag beside a server's name, not for anything that needs
 a precise location.
 """
+
+
+# Blocks that belong to no country (IANA special-purpose registry), as (first, last) addresses.
+def _block(prefix, bits):
+    a, b, c, d = (int(part) for part in prefix.split("."))
+    first = a << 24 | b << 16 | c << 8 | d
+    return first, first + (1 << (32 - bits)) - 1
+
+
+SPECIAL_BLOCKS = [
+    _block("0.0.0.0", 8),
+    _block("10.0.0.0", 8),
+    _block("100.64.0.0", 10),
+    _block("127.0.0.0", 8),
+    _block("169.254.0.0", 16),
+    _block("172.16.0.0", 12),
+    _block("192.0.0.0", 24),
+    _block("192.168.0.0", 16),
+    _block("198.18.0.0", 15),
+    _block("224.0.0.0", 4),
+    _block("240.0.0.0", 4),
+]
 
 
 class TableError(Exception):
@@ -120,7 +147,9 @@ Attribution, as the data's licence asks: the WHOIS and ASN data are statistics p
 Number Resource Organization (NRO), https://www.nro.net/, licensed under CC BY 4.0
 (Copyright Holder: Number Resource Organization). The ranges were converted to this program's
 binary format (count, then first address, last address and code per record); no range was
-changed otherwise.
+changed otherwise. Records for the special-purpose blocks (private networks, loopback,
+link-local, shared address space, multicast, reserved) come first and carry no code, so those
+addresses show no country whatever the data says of them.
 {CAUTION if "[!CAUTION]" in readme else ""}
 To regenerate (needs Python 3 and npm with access to the npm registry):
 
@@ -152,6 +181,7 @@ def main():
         print(f"make_ipdata: {error}", file=sys.stderr)
         return 1
 
+    rows = [(first, last, b"") for first, last in SPECIAL_BLOCKS] + rows
     write_file(args.output, encode_table(rows))
     print(f"wrote {len(rows)} ranges to {args.output}")
     if meta is not None:
