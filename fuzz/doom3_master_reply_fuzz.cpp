@@ -1,0 +1,47 @@
+// Any datagram merged into a Doom 3 family master list, bare and behind a list reply header.
+#include "masters/doom3_master.h"
+#include "masters/quake4_master.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void CheckList(const tarnwick::MasterServer& master) {
+    for (const tarnwick::GameServer* server : master.NewServers()) {
+        if (master.FindServer(server->GetHost(), server->GetPort()) != server) {
+            std::abort();
+        }
+    }
+    if (master.NewServers().size() != master.Servers().size()) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    const std::string framed = std::string("\xFF\xFFservers\0", 10) + raw;
+
+    tarnwick::Doom3Master doom3("127.0.0.1", 27650, nullptr);
+    const bool rawIsList = doom3.MergeReply(raw);
+    if (!rawIsList && !doom3.Servers().empty()) {
+        std::abort(); // a foreign datagram changes nothing
+    }
+    if (!doom3.MergeReply(framed)) {
+        std::abort();
+    }
+    CheckList(doom3);
+    // Every whole entry is an address; a list of n entries yields at most n records.
+    if (doom3.Servers().size() > raw.size() / 6 * 2) {
+        std::abort();
+    }
+
+    tarnwick::Quake4Master quake4("127.0.0.1", 27650, nullptr);
+    (void)quake4.MergeReply(framed);
+    CheckList(quake4);
+    return 0;
+}

@@ -1,0 +1,27 @@
+// Any text imported as "host:port" lines.
+#include "masters/quake3_master.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    tarnwick::Quake3Master master("127.0.0.1", 27950, nullptr);
+    const int added = master.AddServersFromText(text);
+    if (added < 0 || static_cast<std::size_t>(added) != master.NewServers().size() ||
+        master.Servers().size() != master.NewServers().size()) {
+        std::abort();
+    }
+    for (const tarnwick::GameServer* server : master.NewServers()) {
+        if (master.FindServer(server->GetHost(), server->GetPort()) != server) {
+            std::abort();
+        }
+    }
+    // Everything in it is known now.
+    if (master.AddServersFromText(text) != 0) {
+        std::abort();
+    }
+    return 0;
+}
