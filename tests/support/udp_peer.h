@@ -14,14 +14,29 @@
 
 namespace tarnwick::test {
 
-// A UDP socket on 127.0.0.1 that answers every datagram it receives with whatever the reply
-// function returns (nothing: no answer). For tests of the transport itself; game servers
-// come from the lab.
+// A UDP socket on 127.0.0.1 that answers every datagram it receives with the datagrams the
+// script function returns, each sent after its pause. For tests of the transport and the
+// protocols themselves; game and master servers come from the lab.
 class UdpPeer {
 public:
+    struct Datagram {
+        std::string bytes;
+        std::chrono::milliseconds pause{0};
+    };
+    using ScriptFunction = std::function<std::vector<Datagram>(const std::string& request)>;
+    // One datagram or none.
     using ReplyFunction = std::function<std::optional<std::string>(const std::string& request)>;
 
-    explicit UdpPeer(ReplyFunction reply) : reply_(std::move(reply)) {
+    explicit UdpPeer(ReplyFunction reply)
+        : UdpPeer(ScriptFunction([reply = std::move(reply)](const std::string& request) {
+              std::vector<Datagram> script;
+              if (auto bytes = reply(request)) {
+                  script.push_back({std::move(*bytes), {}});
+              }
+              return script;
+          })) {}
+
+    explicit UdpPeer(ScriptFunction script) : script_(std::move(script)) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -44,6 +59,10 @@ public:
 
     std::uint16_t Port() const { return port_; }
     int Requests() const { return requests_; }
+    std::string LastRequest() const {
+        const std::lock_guard lock(mutex_);
+        return lastRequest_;
+    }
 
 private:
     void Serve() {
@@ -60,19 +79,27 @@ private:
             if (got < 0) {
                 continue;
             }
+            const std::string request = buffer.substr(0, static_cast<std::size_t>(got));
+            {
+                const std::lock_guard lock(mutex_);
+                lastRequest_ = request;
+            }
             ++requests_;
-            if (const auto reply = reply_(buffer.substr(0, static_cast<std::size_t>(got)))) {
-                ::sendto(fd_, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         length);
+            for (const Datagram& datagram : script_(request)) {
+                std::this_thread::sleep_for(datagram.pause);
+                ::sendto(fd_, datagram.bytes.data(), datagram.bytes.size(), 0,
+                         reinterpret_cast<sockaddr*>(&from), length);
             }
         }
     }
 
-    ReplyFunction reply_;
+    ScriptFunction script_;
     int fd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
+    mutable std::mutex mutex_;
+    std::string lastRequest_;
     std::thread thread_;
 };
 
