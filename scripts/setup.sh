@@ -10,6 +10,7 @@ packages=(
     python3
     qt6-base-dev
     libcurl4-openssl-dev
+    libpugixml-dev
 )
 
 missing=()

@@ -1,0 +1,459 @@
+#include "listfile/eight_bit_text.h"
+#include "listfile/list_file.h"
+#include "listfile/parse_error.h"
+#include "listfile/server_xml.h"
+#include "listfile/xml_escape.h"
+#include "support/list_file_support.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace tarnwick {
+namespace {
+
+using test::CollectedMessages;
+using test::FolderNames;
+using test::ListMaster;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n";
+
+// A list file with the given server elements.
+std::string ListFile(const std::string& servers) {
+    return kDeclaration + "<masterserver host=\"m\" port=\"1\">\r\n" + servers +
+           "</masterserver>\r\n";
+}
+
+std::vector<std::string> Keys(const MasterServer& master) {
+    std::vector<std::string> keys;
+    for (const auto& server : master.Servers()) {
+        keys.push_back(server->GetAddressKey());
+    }
+    return keys;
+}
+
+TEST(XmlEscape, EntitiesReferencesAndDroppedControlBytes) {
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"", ""},
+        {"plain text 123", "plain text 123"},
+        {"&<>\"'", "&amp;&lt;&gt;&quot;&apos;"},
+        {"&amp;", "&amp;amp;"},
+        {"caf\xe9", "caf&#233;"},
+        {"\x80\xff", "&#128;&#255;"},
+        {"a\tb\r\nc\x01\x1f\x7f", "abc\x7f"},
+        {"^1Red\x19\x02", "^1Red"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XmlEscape(c.text), c.escaped) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(EightBitText, LowEightBitsOfEachCharacterUpToTheFirstZero) {
+    const struct {
+        std::string utf8;
+        std::string text;
+    } cases[] = {
+        {"abc", "abc"},
+        {"caf\xc3\xa9", "caf\xe9"},       // U+00E9
+        {"\xc2\x80\xc3\xbf", "\x80\xff"}, // U+0080, U+00FF
+        {"a\xc4\x80z", "a"},              // U+0100 has low bits 0: the value ends
+        {"\xc4\xa9", ")"},                // U+0129
+        {"\xe2\x82\xac", "\xac"},         // U+20AC
+        {"\xf4\x8f\xbf\xbf!", "\xff!"},   // U+10FFFF
+        {"\xe9x", "\xe9x"},               // not UTF-8: the byte stands for itself
+        {"\xc3", "\xc3"},                 // cut short at the end
+        {"\xe2\x82", "\xe2\x82"},         // cut short at the end
+        {std::string("a\0b", 3), "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EightBitFromUtf8(c.utf8), c.text) << testing::PrintToString(c.utf8);
+    }
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) {
+        all.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(EightBitFromUtf8(Utf8FromEightBit(all)), all);
+}
+
+TEST(ListFileWriter, ServerBlockFollowsTheLineTemplates) {
+    Quake3Server server("10.0.0.1", 27960, "de");
+    server.ping = 48;
+    server.info.SetInt("ping", 48);
+    server.info.SetAt("sv_hostname", "A&B <C> \"q\" 'a' \xe9\t");
+    server.players.resize(2);
+    server.players[0].SetAt("name", "x");
+    server.players[0].SetAt("score", "3");
+    server.players[0].SetAt("ping", "40");
+    server.players[1].SetAt("name", "b<o>t");
+    server.players[1].SetAt("bot", "1");
+    server.favourites.SetFlag("Clan", 1);
+    server.favourites.SetAt("old", "0");
+    server.password = "secret";
+
+    std::string text;
+    WriteXml(server, text);
+    EXPECT_EQ(text, "\t<server host=\"10.0.0.1\" port=\"27960\" ping=\"48\">\r\n"
+                    "\t\t<serverinfo>\r\n"
+                    "\t\t\t<data key=\"ping\" value=\"48\"/>\r\n"
+                    "\t\t\t<data key=\"nationality\" value=\"de\"/>\r\n"
+                    "\t\t\t<data key=\"server\" value=\"10.0.0.1:27960\"/>\r\n"
+                    "\t\t\t<data key=\"sv_hostname\" "
+                    "value=\"A&amp;B &lt;C&gt; &quot;q&quot; &apos;a&apos; &#233;\"/>\r\n"
+                    "\t\t</serverinfo>\r\n"
+                    "\t\t<players>\r\n"
+                    "\t\t\t<player name=\"x\" score=\"3\" ping=\"40\" />\r\n"
+                    "\t\t\t<player name=\"b&lt;o&gt;t\" bot=\"1\" />\r\n"
+                    "\t\t</players>\r\n"
+                    "\t\t<favourites>\r\n"
+                    "\t\t\t<group name=\"clan\"/>\r\n"
+                    "\t\t</favourites>\r\n"
+                    "\t</server>\r\n");
+}
+
+TEST(ListFileWriter, NoPlayersNoElementAndOnlyNonMembersAnEmptyFavouritesElement) {
+    ListMaster master;
+    master.CreateServer("10.0.0.2", 70000); // the port keeps its low 16 bits
+    master.CreateServer("10.0.0.3", 27961)->favourites.SetAt("clan", "0");
+    EXPECT_EQ(ListFileText(master),
+              kDeclaration + "<masterserver host=\"master.example.org\" port=\"27950\">\r\n"
+                             "\t<server host=\"10.0.0.2\" port=\"4464\" ping=\"9999\">\r\n"
+                             "\t\t<serverinfo>\r\n"
+                             "\t\t\t<data key=\"ping\" value=\"9999\"/>\r\n"
+                             "\t\t\t<data key=\"nationality\" value=\"\"/>\r\n"
+                             "\t\t\t<data key=\"server\" value=\"10.0.0.2:4464\"/>\r\n"
+                             "\t\t</serverinfo>\r\n"
+                             "\t</server>\r\n"
+                             "\r\n"
+                             "\t<server host=\"10.0.0.3\" port=\"27961\" ping=\"9999\">\r\n"
+                             "\t\t<serverinfo>\r\n"
+                             "\t\t\t<data key=\"ping\" value=\"9999\"/>\r\n"
+                             "\t\t\t<data key=\"nationality\" value=\"\"/>\r\n"
+                             "\t\t\t<data key=\"server\" value=\"10.0.0.3:27961\"/>\r\n"
+                             "\t\t</serverinfo>\r\n"
+                             "\t\t<favourites>\r\n"
+                             "\t\t</favourites>\r\n"
+                             "\t</server>\r\n"
+                             "\r\n"
+                             "</masterserver>\r\n");
+}
+
+// Every byte from 1 to 255, with the XML specials among them.
+std::string HostileText() {
+    std::string text = "&amp; <tag> \"quoted\" 'single' ";
+    for (int byte = 1; byte < 256; ++byte) {
+        text.push_back(static_cast<char>(byte));
+    }
+    return text;
+}
+
+std::string WithoutControlBytes(std::string text) {
+    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 32; });
+    return text;
+}
+
+TEST(ListFileRoundTrip, HostileTextComesBackExceptControlBytes) {
+    const TempFolder folder;
+    const std::string hostile = HostileText();
+    ListMaster saved;
+    GameServer* server = saved.CreateServer("host " + hostile, 27960);
+    server->ping = 61;
+    server->info.SetInt("ping", 61);
+    server->info.SetAt("key " + hostile, "value " + hostile);
+    server->info.SetAt("nationality", "\xe9\xe8");
+    server->players.resize(1);
+    server->players[0].SetAt("name", hostile);
+    server->players[0].SetAt("bot", "1");
+    server->favourites.SetFlag("Group " + hostile, 1);
+    saved.CreateServer("10.0.0.9", 1);
+    ASSERT_TRUE(SaveList(saved, folder.path(), nullptr));
+
+    const std::string file = ReadFile(folder / "Q3Servers.xml");
+    EXPECT_TRUE(std::all_of(file.begin(), file.end(), [](char c) {
+        return c == '\t' || c == '\r' || c == '\n' ||
+               (c >= 32 && static_cast<unsigned char>(c) <= 127);
+    })) << "the file is plain ASCII";
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'),
+              std::count(file.begin(), file.end(), '\r'))
+        << "every line ends in CR LF";
+
+    ListMaster loaded;
+    CollectedMessages messages;
+    ASSERT_TRUE(LoadList(loaded, folder.path(), nullptr, &messages));
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_EQ(loaded.Servers().size(), 2u);
+    const GameServer& back = *loaded.Servers()[0];
+    const std::string kept = WithoutControlBytes(hostile);
+    EXPECT_EQ(back.GetHost(), "host " + kept);
+    EXPECT_EQ(back.GetPort(), 27960);
+    EXPECT_EQ(back.ping, 61);
+    EXPECT_EQ(back.info.Get("key " + kept, "missing"), "value " + kept);
+    EXPECT_EQ(back.info.Get("nationality", ""), "\xe9\xe8");
+    EXPECT_EQ(back.info.Get("server", ""), WithoutControlBytes(server->GetAddressKey()))
+        << "the stored text is kept";
+    ASSERT_EQ(back.players.size(), 1u);
+    EXPECT_EQ(back.players[0].Get("name", ""), kept);
+    EXPECT_EQ(back.bots, 1);
+    EXPECT_TRUE(back.IsInFavouriteGroup(ToLowerAscii("group " + kept)));
+    EXPECT_EQ(loaded.Servers()[1]->GetAddressKey(), "10.0.0.9:1");
+
+    // What was read writes the same file again.
+    ASSERT_TRUE(SaveList(loaded, folder.path(), nullptr));
+    EXPECT_EQ(ReadFile(folder / "Q3Servers.xml"), file);
+}
+
+// One server element of a file, read alone.
+struct ReadCase {
+    const char* what;
+    std::string servers;
+    std::vector<std::string> keys;
+    std::function<void(const MasterServer&)> check;
+};
+
+TEST(ListFileReader, EdgeCasesOfTheFormat) {
+    const ReadCase cases[] = {
+        {"favourite attribute without favourites element",
+         "<server host=\"1.1.1.1\" port=\"1\" favourite=\"1\"/>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->favourites.Get("favourites", ""), "1");
+             EXPECT_NE(ListFileText(m).find("<group name=\"favourites\"/>"), std::string::npos);
+         }},
+        {"favourite=\"0\" puts it in no group",
+         "<server host=\"1.1.1.1\" port=\"1\" favourite=\"0\"/>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) { EXPECT_EQ(m.Servers()[0]->favourites.GetCount(), 0); }},
+        {"no data pairs: ping 9999 whatever the ping attribute says",
+         "<server host=\"1.1.1.1\" port=\"1\" ping=\"50\"/>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) { EXPECT_EQ(m.Servers()[0]->ping, 9999); }},
+        {"the ping comes from the ping pair",
+         "<server host=\"1.1.1.1\" port=\"1\" ping=\"50\"><serverinfo>"
+         "<data key=\"PING\" value=\"23\"/></serverinfo></server>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->ping, 23);
+             EXPECT_EQ(m.Servers()[0]->info.Get("ping", ""), "23");
+         }},
+        {"two elements with one address make two records, the later indexed",
+         "<server host=\"1.1.1.1\" port=\"1\"/><server host=\"1.1.1.1\" port=\"1\" ping=\"7\">"
+         "<serverinfo><data key=\"ping\" value=\"7\"/></serverinfo></server>",
+         {"1.1.1.1:1", "1.1.1.1:1"},
+         [](const MasterServer& m) { EXPECT_EQ(m.FindServer("1.1.1.1", 1)->ping, 7); }},
+        {"a player with a bot flag",
+         "<server host=\"1.1.1.1\" port=\"1\"><players>"
+         "<player name=\"a\" score=\"3\" ping=\"0\" bot=\"1\" /><player name=\"b\" bot=\"0\"/>"
+         "</players></server>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             const GameServer& s = *m.Servers()[0];
+             ASSERT_EQ(s.players.size(), 2u);
+             EXPECT_EQ(s.players[0].Pairs(),
+                       (std::vector<InfoMap::Pair>{
+                           {"name", "a"}, {"score", "3"}, {"ping", "0"}, {"bot", "1"}}));
+             EXPECT_EQ(s.bots, 1);
+         }},
+        {"stored nationality and server pairs replace the made ones",
+         "<server host=\"1.1.1.1\" port=\"1\"><serverinfo><data key=\"nationality\" value=\"SE\"/>"
+         "<data key=\"server\" value=\"old text\"/></serverinfo></server>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->info.Get("nationality", ""), "SE");
+             EXPECT_EQ(m.Servers()[0]->info.Get("server", ""), "old text");
+         }},
+        {"references and Latin-1 bytes come back as bytes; a character above 255 ends the value",
+         "<server host=\"h&#233;\xe9\" port=\"1\"><serverinfo>"
+         "<data key=\"a\" value=\"x&#9;&#x41;&#255;\"/><data key=\"b\" value=\"cut&#256;off\"/>"
+         "<data key=\"c\" value=\"raw\ttab\"/></serverinfo></server>",
+         {"h\xe9\xe9:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->info.Get("a", ""), "x\tA\xff");
+             EXPECT_EQ(m.Servers()[0]->info.Get("b", ""), "cut");
+             EXPECT_EQ(m.Servers()[0]->info.Get("c", ""), "raw tab"); // XML normalises it
+         }},
+        {"ports read as leading numbers, low 16 bits",
+         "<server host=\"a\" port=\"70000\"/><server host=\"b\" port=\"x1\"/>"
+         "<server host=\"c\" port=\" 12abc\"/><server host=\"\" port=\"-1\"/>",
+         {"a:4464", "b:0", "c:12", ":65535"},
+         nullptr},
+        {"broken elements are skipped, the rest kept",
+         "<server port=\"1\"/><server host=\"no.port\"/>"
+         "<server host=\"1.1.1.1\" port=\"1\"><serverinfo><data key=\"k\"/><data value=\"v\"/>"
+         "<data key=\"ok\" value=\"1\"/></serverinfo><favourites><group/><group name=\"G\"/>"
+         "</favourites></server>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             const GameServer& s = *m.Servers()[0];
+             EXPECT_EQ(s.info.GetCount(), 4); // ping, nationality, server, ok
+             EXPECT_EQ(s.info.Get("ok", ""), "1");
+             EXPECT_EQ(s.favourites.Pairs(), (std::vector<InfoMap::Pair>{{"g", "1"}}));
+         }},
+        {"a legacy password attribute is read",
+         "<server host=\"1.1.1.1\" port=\"1\" password=\"p&amp;w&#233;\"/>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) { EXPECT_EQ(m.Servers()[0]->password, "p&w\xe9"); }},
+        {"player attributes that would not write back are left out",
+         "<server host=\"1.1.1.1\" port=\"1\"><players><player name=\"a\" \xc4\xbc=\"lt\" "
+         "\xc4\x80x=\"nul\" _ok.1=\"y\"/></players></server>",
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->players[0].Pairs(),
+                       (std::vector<InfoMap::Pair>{{"name", "a"}, {"_ok.1", "y"}}));
+         }},
+        {"names match with case; servers are found at any depth",
+         "<Server host=\"no\" port=\"1\"/><group><server host=\"deep\" port=\"2\">"
+         "<x><serverinfo><data key=\"k\" value=\"v\"/></serverinfo></x>"
+         "<serverinfo><Data key=\"K2\" value=\"v\"/></serverinfo></server></group>",
+         {"deep:2"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.Servers()[0]->info.Get("k", ""), "v");
+             EXPECT_FALSE(m.Servers()[0]->info.Contains("k2"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The UTF-8 case is parsed without the Latin-1 declaration.
+        const bool utf8 = c.servers.find("\xc4") != std::string::npos;
+        const std::string file = utf8 ? "<list>" + c.servers + "</list>" : ListFile(c.servers);
+        ListMaster master;
+        CollectedMessages messages;
+        ASSERT_TRUE(ReadListText(master, file, "file:///t.xml", nullptr, &messages));
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(Keys(master), c.keys);
+        EXPECT_TRUE(master.NewServers().empty());
+        if (c.check && !master.Servers().empty()) {
+            c.check(master);
+        }
+    }
+}
+
+TEST(ListFileReader, FilesThatDoNotParseGiveTheParseErrorMessageAndNoRecord) {
+    const TempFolder folder;
+    const std::string url = FileUrl(folder / "Q3Servers.xml");
+    const std::string truncated =
+        ListFile("\t<server host=\"\xe9\xe9\" port=\"1\" ping=\"2\">\r\n\t\t<serverinfo>\r\n"
+                 "\t\t\t<data key=\"a\" value=\"b\"/>\r\n\t\t</serverinfo>\r\n\t</server>\r\n\r\n"
+                 "\t<server host=\"1.2.3.4\" port=\"2\" ping=\"3\">\r\n\t\t<serverinfo>\r\n"
+                 "\t\t\t<data key=\"a\" val")
+            .substr(0, 276);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"empty", "",
+         "Failed at the start of the file.\nDoes the file exist?\n\nFile: " + url +
+             "\n\nNo document element found"},
+        {"not XML", "hello", "File: " + url + "\n\nLine: 1\nPos:  6\n\nNo document element found"},
+        {"mismatched tags", "<a>\n  <b></c>\n</a>",
+         "File: " + url + "\n\nLine: 2\nPos:  8\n\nStart-end tags mismatch"},
+        {"bad tag after Latin-1 bytes",
+         kDeclaration + "<masterserver>\r\n\t<server host=\"\xe9\xe9\" port=\"1\" <bad/>\r\n"
+                        "</masterserver>\r\n",
+         "File: " + url + "\n\nLine: 3\nPos:  29\n\nError parsing start element tag"},
+        {"truncated in an attribute", truncated,
+         "File: " + url + "\n\nLine: 11\nPos:  21\n\nError parsing element attribute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder / "Q3Servers.xml", c.bytes);
+        ListMaster master;
+        CollectedMessages messages;
+        EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+        EXPECT_TRUE(master.Servers().empty());
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    }
+}
+
+TEST(ListFileReader, MissingFileIsSilentAndAnUnreadableOneSaysSo) {
+    const TempFolder folder;
+    ListMaster master;
+    CollectedMessages messages;
+    EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+    EXPECT_TRUE(messages.texts.empty());
+
+    std::filesystem::create_directory(folder / "Q3Servers.xml");
+    EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+    EXPECT_EQ(messages.texts,
+              std::vector<std::string>{"Failed at the start of the file.\nDoes the file exist?\n\n"
+                                       "File: " +
+                                       FileUrl(folder / "Q3Servers.xml") + "\n\nIs a directory"});
+}
+
+TEST(ListFileReader, LocationIsAFileUrl) {
+    EXPECT_EQ(FileUrl("/data/My Lists/a%b\xe9/./Q3Servers.xml"),
+              "file:///data/My%20Lists/a%25b%E9/Q3Servers.xml");
+}
+
+TEST(ListFileSave, ReplacesTheFileWholeAndLeavesNothingElse) {
+    const TempFolder folder;
+    ListMaster master;
+    master.CreateServer("10.0.0.1", 27960)->password = "never in the file";
+    ASSERT_TRUE(SaveList(master, folder / "new" / "folder", nullptr)) << "missing folders are made";
+    EXPECT_EQ(ReadFile(folder / "new" / "folder" / "Q3Servers.xml"), ListFileText(master));
+
+    master.CreateServer("10.0.0.2", 27960);
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"Q3Servers.xml", "new"}));
+    const std::string file = ReadFile(folder / "Q3Servers.xml");
+    EXPECT_EQ(file, ListFileText(master));
+    EXPECT_EQ(file.find("password"), std::string::npos);
+    EXPECT_EQ(file.find("never"), std::string::npos);
+}
+
+// Saving a list too big for the disk (a file size limit cuts the write short) or into a place
+// where the file cannot go leaves the old file as it was and no temporary file.
+TEST(ListFileSave, AFailedSaveNeverReplacesTheOldFile) {
+    const TempFolder folder;
+    ListMaster small;
+    small.CreateServer("10.0.0.1", 27960);
+    ASSERT_TRUE(SaveList(small, folder.path(), nullptr));
+    const std::string good = ReadFile(folder / "Q3Servers.xml");
+
+    ListMaster large;
+    for (int i = 0; i < 2000; ++i) {
+        large.CreateServer("10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256), i);
+    }
+    ASSERT_GT(ListFileText(large).size(), 100'000u);
+
+    {
+        SCOPED_TRACE("the disk fills up mid-write");
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved = SaveList(large, folder.path(), nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ReadFile(folder / "Q3Servers.xml"), good);
+        EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"Q3Servers.xml"});
+    }
+    {
+        SCOPED_TRACE("the folder is a file");
+        test::WriteFile(folder / "plain", "x");
+        EXPECT_FALSE(SaveList(large, folder / "plain", nullptr));
+        EXPECT_EQ(ReadFile(folder / "plain"), "x");
+    }
+    {
+        SCOPED_TRACE("a folder stands where the file goes");
+        const TempFolder other;
+        std::filesystem::create_directory(other / "Q3Servers.xml");
+        test::WriteFile(other / "Q3Servers.xml" / "inside", "kept");
+        EXPECT_FALSE(SaveList(large, other.path(), nullptr));
+        EXPECT_EQ(ReadFile(other / "Q3Servers.xml" / "inside"), "kept");
+        EXPECT_EQ(FolderNames(other.path()), std::vector<std::string>{"Q3Servers.xml"});
+    }
+}
+
+} // namespace
+} // namespace tarnwick
