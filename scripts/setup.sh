@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev
     libcurl4-openssl-dev
     libpugixml-dev
+    libsecret-1-dev gnome-keyring dbus-daemon
 )
 
 missing=()

@@ -13,7 +13,8 @@ for preset in default asan; do
     echo "== build and test: $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    # The join-password tests use a real Secret Service in a private D-Bus session.
+    dbus-run-session -- scripts/with-keyring.sh ctest --preset "$preset" -j "$jobs"
 done
 
 echo "== fuzz smoke runs (${fuzz_seconds}s each)"

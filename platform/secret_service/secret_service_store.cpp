@@ -1,0 +1,210 @@
+#include "secret_service/secret_service_store.h"
+
+#include "listfile/eight_bit_text.h"
+#include "messages/message_sink.h"
+
+#include <libsecret/secret.h>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr const char* kApplication = "Tarnwick";
+
+const SecretSchema* PasswordSchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "org.corvane.Tarnwick.Password";
+        made.flags = SECRET_SCHEMA_NONE;
+        made.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"list", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[2] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using HashTable = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using Error = std::unique_ptr<GError, ErrorFree>;
+
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using Value = std::unique_ptr<SecretValue, ValueUnref>;
+
+// Attribute values are D-Bus strings and must be UTF-8, while hosts are 8-bit text: every byte
+// is stored as the character with its code point, which reads back byte for byte.
+struct Attributes {
+    std::string list;
+    std::string server;
+    HashTable table{g_hash_table_new(g_str_hash, g_str_equal)};
+
+    Attributes(const std::string& listFileName, const std::string* addressKey)
+        : list(Utf8FromEightBit(listFileName)) {
+        Insert("application", kApplication);
+        Insert("list", list.c_str());
+        if (addressKey != nullptr) {
+            server = Utf8FromEightBit(*addressKey);
+            Insert("server", server.c_str());
+        }
+    }
+    void Insert(const char* name, const char* value) {
+        g_hash_table_insert(table.get(), const_cast<char*>(name), const_cast<char*>(value));
+    }
+};
+
+// D-Bus strings cannot hold a NUL byte, so such a key cannot name an item.
+bool CanName(const std::string& text) {
+    return text.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+struct SecretServiceStore::Service {
+    SecretService* service = nullptr;
+    ~Service() {
+        if (service != nullptr) {
+            g_object_unref(service);
+        }
+    }
+};
+
+SecretServiceStore::SecretServiceStore(MessageSink* messages) : messages_(messages) {}
+
+SecretServiceStore::~SecretServiceStore() = default;
+
+bool SecretServiceStore::Connect() {
+    if (!tried_) {
+        tried_ = true;
+        GError* failure = nullptr;
+        // Opening the transfer session is a call the service must answer.
+        SecretService* service =
+            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
+        const Error error(failure);
+        if (service == nullptr || error) {
+            if (service != nullptr) {
+                g_object_unref(service);
+            }
+            KeepForSessionOnly();
+        } else {
+            service_ = std::make_unique<Service>();
+            service_->service = service;
+        }
+    }
+    return !sessionOnly_;
+}
+
+void SecretServiceStore::KeepForSessionOnly() {
+    sessionOnly_ = true;
+    service_.reset();
+}
+
+void SecretServiceStore::TellIfUnsaved(const std::string& listFileName) {
+    if (told_ || known_[listFileName].empty()) {
+        return;
+    }
+    told_ = true;
+    if (messages_ != nullptr) {
+        messages_->ShowMessage(kNoStoreMessage);
+    }
+}
+
+bool SecretServiceStore::IsAvailable() {
+    return Connect();
+}
+
+PasswordMap SecretServiceStore::LoadPasswords(const std::string& listFileName) {
+    PasswordMap& known = known_[listFileName];
+    if (!Connect() || !CanName(listFileName)) {
+        return known;
+    }
+    const Attributes attributes(listFileName, nullptr);
+    GError* failure = nullptr;
+    GList* items = secret_service_search_sync(
+        service_->service, PasswordSchema(), attributes.table.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                       SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, &failure);
+    const Error error(failure);
+    if (error) {
+        g_list_free_full(items, g_object_unref);
+        KeepForSessionOnly();
+        return known;
+    }
+    PasswordMap found;
+    for (GList* link = items; link != nullptr; link = link->next) {
+        auto* item = static_cast<SecretItem*>(link->data);
+        const HashTable itemAttributes(secret_item_get_attributes(item));
+        const auto* server =
+            static_cast<const char*>(g_hash_table_lookup(itemAttributes.get(), "server"));
+        const Value secret(secret_item_get_secret(item));
+        if (server == nullptr || !secret) {
+            continue; // still locked, or not one of ours
+        }
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(secret.get(), &length);
+        found[EightBitFromUtf8(server)] = std::string(bytes, length);
+    }
+    g_list_free_full(items, g_object_unref);
+    known = found;
+    return found;
+}
+
+bool SecretServiceStore::SaveChanges(const std::string& listFileName,
+                                     const PasswordChanges& changes) {
+    PasswordMap& known = known_[listFileName];
+    for (const auto& [key, password] : changes.set) {
+        known[key] = password;
+    }
+    for (const std::string& key : changes.removed) {
+        known.erase(key);
+    }
+    if (!Connect() || !CanName(listFileName)) {
+        TellIfUnsaved(listFileName);
+        return false;
+    }
+
+    bool allKept = true;
+    for (const auto& [key, password] : changes.set) {
+        if (!CanName(key)) {
+            allKept = false;
+            continue;
+        }
+        const Attributes attributes(listFileName, &key);
+        const std::string label = "Tarnwick join password for " + attributes.server;
+        const Value value(
+            secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain"));
+        GError* failure = nullptr;
+        secret_password_storev_binary_sync(PasswordSchema(), attributes.table.get(),
+                                           SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                                           nullptr, &failure);
+        if (const Error error(failure); error) {
+            KeepForSessionOnly();
+            TellIfUnsaved(listFileName);
+            return false;
+        }
+    }
+    for (const std::string& key : changes.removed) {
+        if (!CanName(key)) {
+            continue;
+        }
+        const Attributes attributes(listFileName, &key);
+        GError* failure = nullptr;
+        secret_password_clearv_sync(PasswordSchema(), attributes.table.get(), nullptr, &failure);
+        if (const Error error(failure); error) {
+            KeepForSessionOnly();
+            TellIfUnsaved(listFileName);
+            return false;
+        }
+    }
+    return allKept;
+}
+
+} // namespace tarnwick
