@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+// One column the server list can show. The key is both the server setting whose value fills
+// the cells and the name under which the column's layout is stored.
+struct ColumnDefinition {
+    std::string key;
+    std::string title;
+    bool numeric = false; // sorts by the leading whole number of its cells
+    bool hidden = false;
+    int order = -1; // position in the shown order as last stored; -1 while never stored
+    int width = 50; // pixels
+
+    bool operator==(const ColumnDefinition&) const = default;
+};
+
+} // namespace tarnwick

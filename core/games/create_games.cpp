@@ -1,0 +1,52 @@
+#include "games/create_games.h"
+
+#include "masters/create_master.h"
+#include "settings/settings_layout.h"
+
+namespace tarnwick {
+
+std::vector<GameId> GameCreationOrder(bool quake3Supported, bool etqwSupported) {
+    std::vector<GameId> order{GAME_QUAKE4, GAME_DOOM3, GAME_PREY};
+    if (quake3Supported) {
+        order.insert(order.end(), {GAME_QUAKE3, GAME_ET});
+    }
+    if (etqwSupported) {
+        order.push_back(GAME_ETQW);
+    }
+    order.push_back(GAME_WARSOW);
+    return order;
+}
+
+MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id) {
+    MasterEndpoint endpoint = DefaultMasterEndpoint(id);
+    const std::string key = GameSettingsKey(GameInfoOf(id).displayName);
+    if (id == GAME_ETQW) {
+        std::string url = store.ReadString(key, kMasterURLValue, "");
+        if (!url.empty()) {
+            endpoint.url = std::move(url);
+        }
+        return endpoint;
+    }
+    std::string host = store.ReadString(key, kMasterHostValue, "");
+    if (!host.empty()) {
+        endpoint.host = std::move(host);
+    }
+    endpoint.port = static_cast<std::uint16_t>(
+        ReadIntInRange(store, key, kMasterPortValue, endpoint.port, 1, 65535));
+    return endpoint;
+}
+
+std::vector<std::unique_ptr<GameDefinition>> CreateGames(const SettingsStore& store,
+                                                         const CountryLookup* countries,
+                                                         MessageSink* messages,
+                                                         std::string_view searchPath) {
+    std::vector<std::unique_ptr<GameDefinition>> games;
+    for (GameId id :
+         GameCreationOrder(ReadFlag(store, kQuake3Supported), ReadFlag(store, kETQWSupported))) {
+        games.push_back(std::make_unique<GameDefinition>(
+            id, CreateMaster(id, countries, messages, ReadMasterEndpoint(store, id)), searchPath));
+    }
+    return games;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "games/game_definition.h"
+#include "masters/master_endpoints.h"
+#include "settings/settings_store.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CountryLookup;
+class MessageSink;
+
+// The games in the order the browser lists them: Quake 4, Doom 3, Prey, Quake 3, Enemy
+// Territory, ETQW, Warsow; Quake 3 and Enemy Territory only when quake3Supported, ETQW only
+// when etqwSupported.
+std::vector<GameId> GameCreationOrder(bool quake3Supported, bool etqwSupported);
+
+// The game's master endpoint: "MasterHost" and "MasterPort" (1 to 65535) under the game's
+// key, for ETQW "MasterURL"; each absent, empty, mistyped or out-of-range value gives the
+// built-in default.
+MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id);
+
+// Creates the games ("Quake3Supported" and "ETQWSupported" deciding which) with their masters
+// at the stored endpoints and their detected installations; no per-game settings are read yet
+// (LoadGameSettings). countries and messages may be null and must outlive the games.
+std::vector<std::unique_ptr<GameDefinition>> CreateGames(const SettingsStore& store,
+                                                         const CountryLookup* countries,
+                                                         MessageSink* messages,
+                                                         std::string_view searchPath);
+
+} // namespace tarnwick

@@ -1,0 +1,69 @@
+#include "games/game_definition.h"
+
+#include "games/game_tables.h"
+#include "games/install_detection.h"
+#include "games/launch_plan.h"
+#include "games/process_start.h"
+#include "messages/message_sink.h"
+
+namespace tarnwick {
+
+GameDefinition::GameDefinition(GameId id, std::unique_ptr<MasterServer> master,
+                               std::string_view searchPath)
+    : name_(GameInfoOf(id).displayName), id_(id), master_(std::move(master)),
+      columns_(DefaultColumns(id)), currentFilterPos_(name_) {
+    const GameTraits& traits = TraitsOf(id);
+    forceNoSMP_ = traits.forceNoSMP;
+    sortColumn_ = traits.defaultSortColumn;
+    filterLevels_ = traits.defaultFilterLevels;
+    DetectedInstallation detected = DetectInstallation(id, searchPath);
+    installed_ = detected.installed;
+    installations_ = Installations::WithDefault(detected.installation);
+}
+
+GameDefinition::GameDefinition(GameId id, std::unique_ptr<MasterServer> master)
+    : GameDefinition(id, std::move(master), SystemSearchPath()) {}
+
+void GameDefinition::SetDefaultFilterLevels() {
+    filterLevels_ = TraitsOf(id_).defaultFilterLevels;
+}
+
+const std::vector<std::string>& GameDefinition::GetPlayerColumns() const {
+    return TraitsOf(id_).playerColumns;
+}
+
+std::string_view GameDefinition::GetPasswordKey() const {
+    return TraitsOf(id_).passwordKey;
+}
+
+std::string_view GameDefinition::GetMaxPlayersKey() const {
+    return TraitsOf(id_).maxPlayersKey;
+}
+
+std::string_view GameDefinition::GetPunkBusterKey() const {
+    return TraitsOf(id_).punkBusterKey;
+}
+
+std::string_view GameDefinition::GetModKey() const {
+    return TraitsOf(id_).modKey;
+}
+
+std::string_view GameDefinition::GetConnectToken() const {
+    return TraitsOf(id_).connectToken;
+}
+
+bool GameDefinition::Launch(const GameServer& server, MessageSink& messages) const {
+    LaunchPlanResult built = BuildLaunchPlan(*this, server);
+    if (!built.plan) {
+        messages.ShowMessage(built.refusal);
+        return false;
+    }
+    ProcessStartResult started = StartProcess(*built.plan);
+    if (!started.started) {
+        messages.ShowMessage(LaunchFailedMessage(started.program));
+        return false;
+    }
+    return true;
+}
+
+} // namespace tarnwick
