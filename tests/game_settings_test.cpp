@@ -114,7 +114,6 @@ TEST(GameSettings, FilterDepthAndOddStoredValues) {
     MemorySettingsStore store;
     store.WriteString(kQ3, "IsInstalled", "5");                        // non-zero: true
     store.WriteString(kQ3, "ForceNoSMP", "off");                       // wrong type: Quake 3's 1
-    store.WriteInt(kQ3, "ProtocolFilter", 68);                         // wrong type: ""
     store.WriteString(kQ3 + "\\Columns\\Widths", "sv_hostname", "-5"); // out of range
     store.WriteInt(kQ3 + "\\Columns\\Order", "mapname", -2);           // out of range
     store.WriteInt(kQ3 + "\\Columns\\Order", "ping", 3);
@@ -125,7 +124,6 @@ TEST(GameSettings, FilterDepthAndOddStoredValues) {
     LoadGameSettings(game, store);
     EXPECT_TRUE(game.IsInstalled());
     EXPECT_TRUE(game.IsForceNoSMP());
-    EXPECT_EQ(game.GetProtocolFilter(), "");
     EXPECT_EQ(game.GetSortColumn(), 8);
     for (const ColumnDefinition& column : game.GetColumns()) {
         if (column.key == "sv_hostname") {
@@ -177,11 +175,9 @@ TEST(Installations, TextsAreLimitedTo259Characters) {
     const std::string longName(300, 'v');
     const std::string longValue(400, 'd');
     store.WriteString(kQ3 + "\\InstallDir", longName, longValue);
-    store.WriteInt(kQ3 + "\\ExeName", "numeric", 5); // not a string: skipped
     Installations loaded = Installations::WithDefault({"a", "b", ""});
     LoadInstallations(loaded, store, kQ3);
     EXPECT_EQ(loaded.directories.Get(std::string(259, 'v'), ""), std::string(259, 'd'));
-    EXPECT_FALSE(loaded.executables.Contains("numeric"));
 
     Installations saved = Installations::WithDefault({"a", "b", ""});
     saved.Set(longName, {"e", longValue, ""});

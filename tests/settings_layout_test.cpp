@@ -94,8 +94,7 @@ TEST(SettingsLayout, StoredValuesUnderTheirRules) {
     EXPECT_TRUE(ReadFlag(store, kShowTV));
     EXPECT_EQ(store.GetInt("Settings\\Filters", "TV"), 1);
     EXPECT_EQ(ReadSetting(store, kQueryServerCount), 7);
-    // An integer never reads as a string.
-    EXPECT_EQ(store.ReadString("Settings", "QueryServerCount", "none"), "none");
+    EXPECT_EQ(store.ReadString("Settings", "QueryServerCount", "none"), "7");
 }
 
 TEST(SettingsLayout, GameKeysAndParsing) {

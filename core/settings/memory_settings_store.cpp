@@ -46,8 +46,11 @@ std::optional<int> MemorySettingsStore::GetInt(std::string_view key, std::string
 std::optional<std::string> MemorySettingsStore::GetString(std::string_view key,
                                                           std::string_view name) const {
     const Value* value = FindValue(key, name);
-    if (value == nullptr || !std::holds_alternative<std::string>(*value)) {
+    if (value == nullptr) {
         return std::nullopt;
+    }
+    if (const int* number = std::get_if<int>(value)) {
+        return std::to_string(*number);
     }
     return std::get<std::string>(*value);
 }

@@ -8,9 +8,8 @@
 
 namespace tarnwick {
 
-// A settings store held in memory, with the registry's typed values: an integer is not a
-// string and a string is an integer only when its whole text is one. For tests, and for runs
-// that must leave the user's settings alone.
+// A settings store held in memory, for tests and for runs that must leave the user's settings
+// alone.
 class MemorySettingsStore : public SettingsStore {
 public:
     std::optional<int> GetInt(std::string_view key, std::string_view name) const override;

@@ -15,8 +15,9 @@ class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
 
-    // The stored value, or nothing when it is absent or not of the asked type (a text that is
-    // not a whole decimal 32-bit number is not an integer).
+    // The stored value, or nothing when it is absent or not of the asked type. A text is an
+    // integer only when it is a whole decimal 32-bit number; an integer read as a string gives
+    // its decimal text (an INI file keeps no types, so both stores agree).
     virtual std::optional<int> GetInt(std::string_view key, std::string_view name) const = 0;
     virtual std::optional<std::string> GetString(std::string_view key,
                                                  std::string_view name) const = 0;
