@@ -36,6 +36,13 @@ MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id) {
     return endpoint;
 }
 
+std::unique_ptr<GameDefinition> CreateGame(GameId id, const SettingsStore& store,
+                                           const CountryLookup* countries, MessageSink* messages,
+                                           std::string_view searchPath) {
+    return std::make_unique<GameDefinition>(
+        id, CreateMaster(id, countries, messages, ReadMasterEndpoint(store, id)), searchPath);
+}
+
 std::vector<std::unique_ptr<GameDefinition>> CreateGames(const SettingsStore& store,
                                                          const CountryLookup* countries,
                                                          MessageSink* messages,
@@ -43,8 +50,7 @@ std::vector<std::unique_ptr<GameDefinition>> CreateGames(const SettingsStore& st
     std::vector<std::unique_ptr<GameDefinition>> games;
     for (GameId id :
          GameCreationOrder(ReadFlag(store, kQuake3Supported), ReadFlag(store, kETQWSupported))) {
-        games.push_back(std::make_unique<GameDefinition>(
-            id, CreateMaster(id, countries, messages, ReadMasterEndpoint(store, id)), searchPath));
+        games.push_back(CreateGame(id, store, countries, messages, searchPath));
     }
     return games;
 }

@@ -23,6 +23,13 @@ std::vector<GameId> GameCreationOrder(bool quake3Supported, bool etqwSupported);
 // built-in default.
 MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id);
 
+// One game with its master at the stored endpoint and its detected installation; no per-game
+// settings are read yet (LoadGameSettings). countries and messages may be null and must
+// outlive the game.
+std::unique_ptr<GameDefinition> CreateGame(GameId id, const SettingsStore& store,
+                                           const CountryLookup* countries, MessageSink* messages,
+                                           std::string_view searchPath);
+
 // Creates the games ("Quake3Supported" and "ETQWSupported" deciding which) with their masters
 // at the stored endpoints and their detected installations; no per-game settings are read yet
 // (LoadGameSettings). countries and messages may be null and must outlive the games.
