@@ -287,6 +287,7 @@ TEST(QtSettingsStore, AFileInAReadOnlyFolderStaysAsItWas) {
         store.WriteInt("Settings", "CurrentGame", 1);
         EXPECT_FALSE(store.Sync());
     }
+    chmod(folder.c_str(), 0755);
     EXPECT_EQ(readOnlySink.messages.size(), 1u);
     EXPECT_EQ(ReadFile(folder / "Tarnwick.ini"), kept);
 }
