@@ -1,7 +1,10 @@
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "master_command.h"
 #include "query_command.h"
 #include "resource_files.h"
+#include "secret_service/secret_service_store.h"
+#include "stderr_messages.h"
 #include "usage_error.h"
 
 #include <iostream>
@@ -14,6 +17,9 @@ constexpr const char* kUsage =
     "usage: tarnwick-cli COMMAND ...\n"
     "  query --game GAME [--json] [--icmp] ADDRESS...   ask servers for their status (ADDRESS\n"
     "                                                   is host:port; - reads them, one a line)\n"
+    "  master --game GAME [--master HOST:PORT | --url URL] [--data-dir DIR] [--json]\n"
+    "                                                   fetch the game's server list from its\n"
+    "                                                   master and keep it in DIR\n"
     "  country ADDRESS...                               the country code of IPv4 addresses\n";
 
 // The country table shipped with the program; empty (every code "") when it is missing.
@@ -44,10 +50,15 @@ int main(int argc, char** argv) {
         if (command == "query") {
             return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false));
         }
+        if (command == "master") {
+            StderrMessages messages;
+            tarnwick::SecretServiceStore passwords(&messages);
+            return RunMaster(args, std::cout, messages, passwords, LoadCountries(false));
+        }
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);
         }
-        throw UsageError("unknown command \"" + command + "\": use query or country");
+        throw UsageError("unknown command \"" + command + "\": use query, master or country");
     } catch (const UsageError& error) {
         std::cerr << "tarnwick-cli: " << error.what() << '\n';
         return kExitUsage;
