@@ -1,9 +1,12 @@
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "games_command.h"
+#include "launch_command.h"
 #include "master_command.h"
 #include "query_command.h"
 #include "resource_files.h"
 #include "secret_service/secret_service_store.h"
+#include "settings/qt_settings_store.h"
 #include "stderr_messages.h"
 #include "usage_error.h"
 
@@ -20,7 +23,11 @@ constexpr const char* kUsage =
     "  master --game GAME [--master HOST:PORT | --url URL] [--data-dir DIR] [--json]\n"
     "                                                   fetch the game's server list from its\n"
     "                                                   master and keep it in DIR\n"
-    "  country ADDRESS...                               the country code of IPv4 addresses\n";
+    "  country ADDRESS...                               the country code of IPv4 addresses\n"
+    "  games [--json]                                   the games, their installations and "
+    "masters\n"
+    "  launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS\n"
+    "                                                   start the game joined to the server\n";
 
 // The country table shipped with the program; empty (every code "") when it is missing.
 tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
@@ -55,10 +62,22 @@ int main(int argc, char** argv) {
             tarnwick::SecretServiceStore passwords(&messages);
             return RunMaster(args, std::cout, messages, passwords, LoadCountries(false));
         }
+        if (command == "games") {
+            StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
+            return RunGames(args, settings, std::cout);
+        }
+        if (command == "launch") {
+            StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
+            tarnwick::SecretServiceStore passwords(&messages);
+            return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout);
+        }
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);
         }
-        throw UsageError("unknown command \"" + command + "\": use query, master or country");
+        throw UsageError("unknown command \"" + command +
+                         "\": use query, master, games, launch or country");
     } catch (const UsageError& error) {
         std::cerr << "tarnwick-cli: " << error.what() << '\n';
         return kExitUsage;

@@ -1,0 +1,108 @@
+#include "launch_command.h"
+
+#include "address.h"
+#include "data_folder.h"
+#include "display_text.h"
+#include "game_option.h"
+#include "games/create_games.h"
+#include "games/game_settings.h"
+#include "games/install_detection.h"
+#include "games/launch_plan.h"
+#include "listfile/list_file.h"
+#include "messages/message_sink.h"
+#include "usage_error.h"
+
+#include <optional>
+#include <ostream>
+
+namespace tarnwick::cli {
+
+namespace {
+
+struct LaunchOptions {
+    GameId game = GAME_QUAKE3;
+    bool dryRun = false;
+    std::optional<std::string> dataFolder;
+    Address address;
+};
+
+LaunchOptions ParseOptions(const std::vector<std::string>& args) {
+    LaunchOptions options;
+    bool haveGame = false;
+    std::optional<Address> address;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--game" || arg == "--data-dir") {
+            if (i + 1 == args.size()) {
+                throw UsageError(arg +
+                                 (arg == "--game" ? " needs a game name" : " needs a folder"));
+            }
+            const std::string& value = args[++i];
+            if (arg == "--game") {
+                options.game = ParseGameOption(value);
+                haveGame = true;
+            } else {
+                options.dataFolder = value;
+            }
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg.starts_with("--")) {
+            throw UsageError("unknown option " + ToTerminalText(arg));
+        } else if (address) {
+            throw UsageError("launch joins one server: give one address");
+        } else {
+            address = ParseAddress(arg);
+            if (!address) {
+                throw UsageError("malformed address \"" + ToTerminalText(arg) +
+                                 "\": expected host:port with a port from 1 to 65535");
+            }
+        }
+    }
+    if (!haveGame) {
+        throw UsageError("launch needs --game GAME, one of: " + GameNameList());
+    }
+    if (!address) {
+        throw UsageError("launch needs the server's address (host:port)");
+    }
+    options.address = *address;
+    return options;
+}
+
+} // namespace
+
+int RunLaunch(const std::vector<std::string>& args, const SettingsStore& settings,
+              PasswordStore& passwords, const CountryLookup& countries, MessageSink& messages,
+              std::ostream& out) {
+    const LaunchOptions options = ParseOptions(args);
+    const auto game = CreateGame(options.game, settings, &countries, &messages, SystemSearchPath());
+    LoadGameSettings(*game, settings);
+    MasterServer& list = *game->GetMasterServer();
+    LoadList(list, DataFolder(options.dataFolder), &passwords, &messages);
+
+    // The server's mod and version pick the installation and the arguments, so a server that
+    // is not listed yet is asked first.
+    GameServer* server = list.FindServer(options.address.host, options.address.port);
+    if (server == nullptr) {
+        server = list.CreateServer(options.address.host, options.address.port);
+        if (!server->Query()) {
+            messages.ShowMessage("No response from server " + server->GetAddressKey() +
+                                 "; launching with the default installation");
+        }
+    }
+
+    if (!options.dryRun) {
+        return game->Launch(*server, messages) ? 0 : 1;
+    }
+    const LaunchPlanResult result = BuildLaunchPlan(*game, *server);
+    if (!result.plan) {
+        messages.ShowMessage(result.refusal);
+        return 1;
+    }
+    out << result.plan->program << '\n' << result.plan->workingDirectory << '\n';
+    for (const std::string& argument : result.plan->arguments) {
+        out << argument << '\n';
+    }
+    return 0;
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+class CountryLookup;
+class MessageSink;
+class PasswordStore;
+class SettingsStore;
+} // namespace tarnwick
+
+namespace tarnwick::cli {
+
+// tarnwick-cli launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS: starts the game joined
+// to the server from the game's stored list (queried first when it is not listed), or with
+// --dry-run prints the program, working directory and arguments, one a line.
+int RunLaunch(const std::vector<std::string>& args, const SettingsStore& settings,
+              PasswordStore& passwords, const CountryLookup& countries, MessageSink& messages,
+              std::ostream& out);
+
+} // namespace tarnwick::cli

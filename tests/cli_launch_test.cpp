@@ -1,0 +1,138 @@
+#include "country/country_lookup.h"
+#include "launch_command.h"
+#include "listfile/list_file.h"
+#include "masters/create_master.h"
+#include "messages/message_sink.h"
+#include "secret_service/secret_service_store.h"
+#include "settings/qt_settings_store.h"
+#include "settings/settings_layout.h"
+#include "support/udp_peer.h"
+#include "usage_error.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnwick::cli {
+namespace {
+
+struct Collected : MessageSink {
+    void ShowMessage(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+std::string StatusReply(const std::string& mod) {
+    return "\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\Launch test\\gamename\\" + mod +
+           "\\sv_maxclients\\8\\protocol\\68\n";
+}
+
+class CliLaunch : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tarnwick-cli-launch-" + std::to_string(::getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "game");
+        settings_ =
+            std::make_unique<QtSettingsStore>((folder_ / "settings.ini").string(), &messages_);
+        const std::string key = GameSettingsKey("Quake 3");
+        settings_->WriteString(key, kInstallDirValue, (folder_ / "game").string());
+        settings_->WriteString(key, kExeNameValue, "fakequake3");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    int Run(std::vector<std::string> args, std::string* out = nullptr) {
+        args.insert(args.end(), {"--data-dir", folder_.string()});
+        std::ostringstream printed;
+        const int status = RunLaunch(args, *settings_, passwords_, countries_, messages_, printed);
+        if (out != nullptr) {
+            *out = printed.str();
+        }
+        return status;
+    }
+
+    std::filesystem::path folder_;
+    Collected messages_;
+    std::unique_ptr<QtSettingsStore> settings_;
+    SecretServiceStore passwords_{&messages_};
+    CountryLookup countries_;
+};
+
+TEST_F(CliLaunch, DryRunQueriesAnUnlistedServerAndPrintsThePlan) {
+    test::UdpPeer server([](const std::string&) { return StatusReply("cpma"); });
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    std::string out;
+    EXPECT_EQ(Run({"--game", "quake3", "--dry-run", address}, &out), 0);
+    const std::string game = (folder_ / "game").string();
+    EXPECT_EQ(out, game + "/fakequake3\n" + game + "\nfakequake3\n+set\nfs_game\ncpma\n+connect\n" +
+                       address + "\n");
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_TRUE(messages_.texts.empty());
+}
+
+TEST_F(CliLaunch, ListedServerIsNotAskedAgain) {
+    test::UdpPeer server([](const std::string&) { return StatusReply("osp"); });
+    {
+        auto list = CreateMaster(GAME_QUAKE3, nullptr, nullptr);
+        GameServer* listed = list->CreateServer("127.0.0.1", server.Port());
+        listed->info.SetAt("gamename", "arena");
+        ASSERT_TRUE(SaveList(*list, folder_, nullptr));
+    }
+    std::string out;
+    EXPECT_EQ(
+        Run({"--game", "quake3", "--dry-run", "127.0.0.1:" + std::to_string(server.Port())}, &out),
+        0);
+    EXPECT_NE(out.find("\narena\n"), std::string::npos) << out;
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST_F(CliLaunch, HostileModNameIsRefused) {
+    test::UdpPeer server([](const std::string&) { return StatusReply("x +exec evil"); });
+    std::string out;
+    EXPECT_EQ(
+        Run({"--game", "quake3", "--dry-run", "127.0.0.1:" + std::to_string(server.Port())}, &out),
+        1);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(messages_.texts.size(), 1u);
+}
+
+TEST_F(CliLaunch, StartsTheGame) {
+    const std::filesystem::path record = folder_ / "arguments.txt";
+    const std::filesystem::path program = folder_ / "game" / "fakequake3";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string()
+                           << ".part' && mv '" << record.string() << ".part' '" << record.string()
+                           << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    test::UdpPeer server([](const std::string&) { return StatusReply("baseq3"); });
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(Run({"--game", "quake3", address}), 0);
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream recorded(record);
+    const std::string arguments((std::istreambuf_iterator<char>(recorded)), {});
+    // The default mod needs no arguments.
+    EXPECT_EQ(arguments, "+connect\n" + address + "\n");
+}
+
+TEST_F(CliLaunch, UsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {"127.0.0.1:27960"},
+        {"--game", "quake3"},
+        {"--game", "quake3", "127.0.0.1"},
+        {"--game", "quake3", "127.0.0.1:1", "127.0.0.1:2"},
+        {"--game", "quake3", "--force", "127.0.0.1:1"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_THROW(Run(args), UsageError) << testing::PrintToString(args);
+    }
+}
+
+} // namespace
+} // namespace tarnwick::cli
