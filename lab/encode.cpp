@@ -1,5 +1,7 @@
 #include "encode.h"
 
+#include "encode_doom3.h"
+
 #include <algorithm>
 
 namespace tarnwick::lab {
@@ -52,13 +54,54 @@ std::string Body(const SimServer& server) {
     return body;
 }
 
+// The Doom 3 family's broken forms.
+std::string Doom3WrongHeaderReply(const SimServer& server) {
+    const std::string full = EncodeDoom3Reply(server).bytes;
+    switch (server.variant % 4) {
+    case 0:
+        return std::string("\xFF\xFFprint\0Server is full.\0", 24);
+    case 1: { // the Quake 3 family's marker and layout
+        std::string reply = std::string(kOutOfBand) + "infoResponse\n";
+        for (const auto& [key, value] : server.info) {
+            reply += "\\" + key + "\\" + value;
+        }
+        return reply + "\n";
+    }
+    case 2: // the reply word in other letter case
+        return "\xFF\xFFInfoResponse" + full.substr(14);
+    default: // no marker
+        return full.substr(2);
+    }
+}
+
+std::string Doom3OversizedReply(const SimServer& server) {
+    SimServer big = server;
+    const std::size_t size = EncodeDoom3Reply(server).bytes.size();
+    constexpr std::size_t kPairCost = sizeof "si_motd" + 1; // key, its NUL, the value's NUL
+    const std::size_t fill =
+        kOversizedReplyBytes > size + kPairCost ? kOversizedReplyBytes - size - kPairCost : 1024;
+    static constexpr std::string_view kMotd = "Welcome! Be nice, no camping, have fun. ";
+    std::string motd;
+    for (std::size_t i = 0; i < fill; ++i) {
+        motd += kMotd[i % kMotd.size()];
+    }
+    big.info.emplace_back("si_motd", std::move(motd));
+    return EncodeDoom3Reply(big).bytes;
+}
+
 } // namespace
 
 std::string RequestFor(LabGame game) {
+    if (IsDoom3Family(game)) {
+        return Doom3Request();
+    }
     return std::string(kOutOfBand) + std::string(CommandFor(game));
 }
 
 bool IsRequestFor(LabGame game, std::string_view datagram) {
+    if (IsDoom3Family(game)) {
+        return Doom3RequestChallenge(datagram).has_value();
+    }
     const std::string_view command = CommandFor(game);
     if (!datagram.starts_with(kOutOfBand)) {
         return false;
@@ -73,10 +116,28 @@ bool IsRequestFor(LabGame game, std::string_view datagram) {
 }
 
 std::string EncodeReply(const SimServer& server) {
+    if (IsDoom3Family(server.game)) {
+        return EncodeDoom3Reply(server).bytes;
+    }
     return Header(server.game) + Body(server);
 }
 
+std::string EchoChallenge(const SimServer& server, std::string reply, std::string_view request) {
+    const auto challenge = Doom3RequestChallenge(request);
+    if (!IsDoom3Family(server.game) || !challenge) {
+        return reply;
+    }
+    constexpr std::size_t kChallengeAt = 15;
+    for (std::size_t i = 0; i < 4 && kChallengeAt + i < reply.size(); ++i) {
+        reply[kChallengeAt + i] = static_cast<char>((*challenge >> (8 * i)) & 0xFF);
+    }
+    return reply;
+}
+
 std::string WrongHeaderReply(const SimServer& server) {
+    if (IsDoom3Family(server.game)) {
+        return Doom3WrongHeaderReply(server);
+    }
     switch (server.variant % 4) {
     case 0:
         return std::string(kOutOfBand) + "print\nYou are banned from this server.\n";
@@ -92,6 +153,11 @@ std::string WrongHeaderReply(const SimServer& server) {
 }
 
 std::string TruncatedReply(const SimServer& server, std::string_view fullReply) {
+    if (IsDoom3Family(server.game)) {
+        const std::vector<std::size_t> cuts = Doom3CutPoints(server);
+        const std::size_t cut = cuts[static_cast<std::size_t>(server.variant) % cuts.size()];
+        return std::string(fullReply.substr(0, cut));
+    }
     const std::size_t infoStart = Header(server.game).size();
     const std::size_t infoEnd = fullReply.find('\n', infoStart);
     if (infoEnd == std::string_view::npos || infoEnd <= infoStart + 1) {
@@ -109,6 +175,9 @@ std::string TruncatedReply(const SimServer& server, std::string_view fullReply) 
 }
 
 std::string OversizedReply(const SimServer& server) {
+    if (IsDoom3Family(server.game)) {
+        return Doom3OversizedReply(server);
+    }
     std::string info;
     AppendInfo(info, server);
     std::string players;
@@ -133,13 +202,13 @@ std::optional<std::string> ReplyFor(const SimServer& server, Behaviour behaviour
     switch (behaviour) {
     case Behaviour::Normal:
     case Behaviour::Slow:
-        return EncodeReply(server);
+        return EchoChallenge(server, EncodeReply(server), request);
     case Behaviour::Silent:
         return std::nullopt;
     case Behaviour::WrongHeader:
         return WrongHeaderReply(server);
     case Behaviour::Truncated:
-        return TruncatedReply(server, EncodeReply(server));
+        return TruncatedReply(server, EchoChallenge(server, EncodeReply(server), request));
     case Behaviour::Empty:
         return std::string();
     case Behaviour::Oversized:

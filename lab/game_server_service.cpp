@@ -14,11 +14,12 @@ void GameServerService::Answer(std::string_view request, const ServiceState& sta
     }
     switch (state.behaviour) {
     case Behaviour::Normal:
-        out.push_back({normalReply_, {}});
+        out.push_back({EchoChallenge(server_, normalReply_, request), {}});
         return;
     case Behaviour::Slow:
-        out.push_back({normalReply_, std::chrono::milliseconds(
-                                         state.delayMs > 0 ? state.delayMs : kDefaultSlowDelayMs)});
+        out.push_back(
+            {EchoChallenge(server_, normalReply_, request),
+             std::chrono::milliseconds(state.delayMs > 0 ? state.delayMs : kDefaultSlowDelayMs)});
         return;
     default:
         if (auto reply = ReplyFor(server_, state.behaviour, request)) {

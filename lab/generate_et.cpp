@@ -63,8 +63,10 @@ SimServer GenerateEt(Prng& prng) {
     s.mod = std::string(kMods[modIndex]);
     s.map = std::string(prng.Pick<std::string_view>(kMaps));
     s.gameType = std::to_string(gametype);
+    s.shownGameType = s.gameType;
     s.maxClients = maxClients;
     s.protocol = protocol;
+    s.versionText = protocol == 84 ? "ET 2.6" : "ET 2.5";
     s.passworded = prng.Percent(10);
     s.punkbuster = !tv && prng.Percent(40);
     const bool omnibot = !tv && modIndex >= 2 && prng.Percent(50);

@@ -83,6 +83,66 @@ constexpr std::array<std::string_view, 12> kThemes{
 constexpr std::array<std::string_view, 4> kTvThemes{"GTV Relay", "Cup Finals TV", "Match TV",
                                                     "Live Duels"};
 
+// What a reader shows for a numeric g_gametype: the base names, or those of the mods that
+// number their own modes.
+std::string ShownGameType(std::string_view mod, int n) {
+    static constexpr std::array<std::string_view, 8> kBaseNames{
+        "FFA", "Tourney", "SP", "TDM", "CTF", "1F CTF", "Obelisk", "Harvester"};
+    const std::string number = std::to_string(n);
+    const std::string base = n >= 0 && n < 8 ? std::string(kBaseNames[n]) : number;
+    const auto named = [&](std::span<const std::pair<int, std::string_view>> names,
+                           const std::string& otherwise) {
+        for (const auto& [value, name] : names) {
+            if (value == n) {
+                return std::string(name);
+            }
+        }
+        return otherwise;
+    };
+    if (mod == "arena") {
+        return named(std::array<std::pair<int, std::string_view>, 1>{{{8, "RA3"}}}, base);
+    }
+    if (mod == "excessiveplus") {
+        return named(std::array<std::pair<int, std::string_view>, 1>{{{8, "Freezetag"}}}, base);
+    }
+    if (mod == "cpma" || mod == "osp") {
+        static constexpr std::array<std::pair<int, std::string_view>, 7> kNames{{
+            {-1, "Hoonymode"},
+            {2, "DA"},
+            {5, "CA"},
+            {6, "Freezetag"},
+            {7, "CTFS"},
+            {8, "NTF"},
+            {9, "2v2"},
+        }};
+        return named(kNames, base);
+    }
+    if (mod == "q3ut4") {
+        static constexpr std::array<std::pair<int, std::string_view>, 9> kNames{{
+            {0, "FFA"},
+            {1, "Tourney"},
+            {2, "SP"},
+            {3, "TDM"},
+            {4, "Team Survivor"},
+            {5, "Follow The Leader"},
+            {6, "Capture And Hold"},
+            {7, "CTF"},
+            {8, "Bomb and Difuse"},
+        }};
+        return named(kNames, number);
+    }
+    if (mod == "threewave") {
+        static constexpr std::array<std::pair<int, std::string_view>, 4> kNames{{
+            {5, "1F CTF"},
+            {9, "CaptureStrike"},
+            {10, "Classic CTF"},
+            {11, "Arena"},
+        }};
+        return named(kNames, number);
+    }
+    return base;
+}
+
 std::string_view MapFor(Prng& prng, const Mod& mod, int gametype) {
     if (mod.gamename == "baseq3" && gametype == 4) {
         return prng.Pick<std::string_view>(kBaseCtfMaps);
@@ -138,8 +198,13 @@ SimServer GenerateQuake3(Prng& prng) {
     s.mod = std::string(mod.gamename);
     s.map = std::string(MapFor(prng, mod, gametype));
     s.gameType = std::to_string(gametype);
+    s.shownGameType = ShownGameType(mod.gamename, gametype);
     s.maxClients = maxClients;
     s.protocol = protocol;
+    // Protocol 71 servers send "com_protocol" only, so readers show no version.
+    s.versionText = protocol == 71   ? ""
+                    : protocol == 68 ? "Q3 1.32"
+                                     : "Protocol " + std::to_string(protocol);
     s.passworded = prng.Percent(10);
     s.punkbuster = idEngine && prng.Percent(25);
 

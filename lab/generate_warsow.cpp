@@ -22,7 +22,8 @@ constexpr std::array<std::string_view, 3> kCaMaps{"wca1", "wca2", "wca3"};
 constexpr std::array<std::string_view, 3> kRaceMaps{"wrace1", "cwrace1", "racesow_1"};
 constexpr std::array<std::string_view, 3> kBombMaps{"wbomb1", "wbomb2", "wbomb6"};
 
-constexpr std::array<int, 3> kProtocols{12, 15, 22};
+// 0.5 servers speak protocol 10, the one the Warsow masters are asked for.
+constexpr std::array<int, 3> kProtocols{10, 15, 22};
 constexpr std::array<int, 3> kProtocolWeights{20, 50, 30};
 constexpr std::array<std::string_view, 3> kVersions{"Warsow 0.5 linux-x86_64 Apr 22 2009",
                                                     "Warsow 1.02 linux-x86_64 Jan 22 2013",
@@ -89,8 +90,10 @@ SimServer GenerateWarsow(Prng& prng) {
     s.mod = "basewsw";
     s.map = std::string(prng.Pick(MapsFor(gametype)));
     s.gameType = std::string(gametype);
+    s.shownGameType = s.gameType;
     s.maxClients = maxClients;
     s.protocol = kProtocols[protocolIndex];
+    s.versionText = "Protocol " + std::to_string(s.protocol);
     s.passworded = !tv && prng.Percent(8);
 
     if (tv) {

@@ -6,10 +6,14 @@
 namespace tarnwick::lab {
 namespace {
 
-constexpr std::array<std::pair<LabGame, std::string_view>, 3> kNames{{
+constexpr std::array<std::pair<LabGame, std::string_view>, 7> kNames{{
     {LabGame::Quake3, "quake3"},
     {LabGame::ET, "et"},
     {LabGame::Warsow, "warsow"},
+    {LabGame::Doom3, "doom3"},
+    {LabGame::Prey, "prey"},
+    {LabGame::Quake4, "quake4"},
+    {LabGame::ETQW, "etqw"},
 }};
 
 } // namespace
@@ -33,7 +37,7 @@ std::string_view LabGameName(LabGame game) {
 }
 
 std::string_view LabGameNameList() {
-    return "quake3, et, warsow";
+    return "quake3, et, warsow, doom3, prey, quake4, etqw";
 }
 
 } // namespace tarnwick::lab

@@ -18,6 +18,14 @@ constexpr std::uint64_t GameTag(LabGame game) {
         return 0x45545F5345525645ULL;
     case LabGame::Warsow:
         return 0x5753575F53455256ULL;
+    case LabGame::Doom3:
+        return 0x44335F5345525645ULL;
+    case LabGame::Prey:
+        return 0x5052455953525645ULL;
+    case LabGame::Quake4:
+        return 0x51345F5345525645ULL;
+    case LabGame::ETQW:
+        return 0x4554515753525645ULL;
     }
     return 0;
 }
@@ -38,6 +46,18 @@ int SimServer::BotCount() const {
         std::count_if(players.begin(), players.end(), [](const SimPlayer& p) { return p.bot; }));
 }
 
+std::string SimServer::PlayersText() const {
+    if (tv && IsDoom3Family(game)) {
+        return std::to_string(viewers) + " / " + std::to_string(maxViewers);
+    }
+    const int bots = BotCount();
+    if (bots > 0) {
+        return std::to_string(HumanCount()) + "+" + std::to_string(bots) + " / " +
+               std::to_string(maxClients);
+    }
+    return std::to_string(players.size()) + " / " + std::to_string(maxClients);
+}
+
 SimServer GenerateServer(LabGame game, std::uint64_t seed, int index) {
     const auto idx = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
     Prng prng(Mix64(Mix64(seed) ^ GameTag(game)) ^ Mix64(idx * 2 + 1));
@@ -51,6 +71,18 @@ SimServer GenerateServer(LabGame game, std::uint64_t seed, int index) {
         break;
     case LabGame::Warsow:
         server = detail::GenerateWarsow(prng);
+        break;
+    case LabGame::Doom3:
+        server = detail::GenerateDoom3(prng);
+        break;
+    case LabGame::Prey:
+        server = detail::GeneratePrey(prng);
+        break;
+    case LabGame::Quake4:
+        server = detail::GenerateQuake4(prng);
+        break;
+    case LabGame::ETQW:
+        server = detail::GenerateEtqw(prng);
         break;
     }
     server.game = game;
@@ -71,13 +103,36 @@ void AddLongNamePlayer(SimServer& server, int length) {
 
     // A Warsow TV viewer: channel 1, score text "7".
     const bool viewer = server.game == LabGame::Warsow && server.tv;
-    SimPlayer player{name, name, viewer ? 1 : 7, 48, false, viewer ? std::string(1, '7') : ""};
+    SimPlayer player;
+    player.wireName = name;
+    player.plainName = name;
+    player.score = viewer ? 1 : 7;
+    player.ping = 48;
+    player.tvScore = viewer ? std::string(1, '7') : "";
+    player.rate = 25000;
+    const bool records = IsDoom3Family(server.game);
+    if (records) {
+        // The lowest client number no one holds; the records go out in client number order.
+        std::vector<bool> taken(32, false);
+        for (const SimPlayer& p : server.players) {
+            taken[static_cast<std::size_t>(p.clientNum & 31)] = true;
+        }
+        player.clientNum =
+            static_cast<int>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+    }
     if (static_cast<int>(server.players.size()) < server.maxClients || server.players.empty()) {
         server.players.push_back(std::move(player));
     } else {
         const auto human = std::find_if(server.players.begin(), server.players.end(),
                                         [](const SimPlayer& p) { return !p.bot; });
-        *(human != server.players.end() ? human : server.players.begin()) = std::move(player);
+        SimPlayer& replaced = *(human != server.players.end() ? human : server.players.begin());
+        player.clientNum = replaced.clientNum;
+        replaced = std::move(player);
+    }
+    if (records) {
+        std::stable_sort(
+            server.players.begin(), server.players.end(),
+            [](const SimPlayer& a, const SimPlayer& b) { return a.clientNum < b.clientNum; });
     }
     // Keep the counts some servers send in their info consistent with the lines.
     for (auto& [key, value] : server.info) {

@@ -2,6 +2,7 @@
 // tarnwick-lab program. The lab is checked here against the wire and its own promises only.
 
 #include "encode.h"
+#include "encode_doom3.h"
 #include "lab_game.h"
 #include "lab_options.h"
 #include "server_farm.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,7 +40,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The Quake 3 family, whose replies are text.
 constexpr LabGame kGames[] = {LabGame::Quake3, LabGame::ET, LabGame::Warsow};
+constexpr LabGame kDoom3Games[] = {LabGame::Doom3, LabGame::Prey, LabGame::Quake4, LabGame::ETQW};
+constexpr LabGame kAllGames[] = {LabGame::Quake3, LabGame::ET,     LabGame::Warsow, LabGame::Doom3,
+                                 LabGame::Prey,   LabGame::Quake4, LabGame::ETQW};
 
 // A plain UDP client socket on 127.0.0.1, as any query tool would use.
 class UdpClient {
@@ -112,24 +118,44 @@ std::string Plain(std::string_view wire) {
     return out;
 }
 
+SimPlayer Player(std::string wire, std::string plain, int score, int ping, bool bot,
+                 std::string tvScore = "") {
+    SimPlayer p;
+    p.wireName = std::move(wire);
+    p.plainName = std::move(plain);
+    p.score = score;
+    p.ping = ping;
+    p.bot = bot;
+    p.tvScore = std::move(tvScore);
+    return p;
+}
+
 std::string HeaderOf(LabGame game) {
+    if (IsDoom3Family(game)) {
+        return std::string("\xFF\xFFinfoResponse\0", 15);
+    }
     return game == LabGame::Warsow ? std::string("\xFF\xFF\xFF\xFFinfoResponse\n")
                                    : std::string("\xFF\xFF\xFF\xFFstatusResponse\n");
 }
 
 TEST(LabGame, NamesRoundTrip) {
-    for (const LabGame game : kGames) {
+    for (const LabGame game : kAllGames) {
         EXPECT_EQ(LabGameFromName(LabGameName(game)), game);
     }
     EXPECT_EQ(LabGameFromName("quake3"), LabGame::Quake3);
     EXPECT_EQ(LabGameFromName("et"), LabGame::ET);
     EXPECT_EQ(LabGameFromName("warsow"), LabGame::Warsow);
+    EXPECT_EQ(LabGameFromName("doom3"), LabGame::Doom3);
+    EXPECT_EQ(LabGameFromName("prey"), LabGame::Prey);
+    EXPECT_EQ(LabGameFromName("quake4"), LabGame::Quake4);
+    EXPECT_EQ(LabGameFromName("etqw"), LabGame::ETQW);
     EXPECT_FALSE(LabGameFromName("Quake3"));
-    EXPECT_FALSE(LabGameFromName("doom3"));
+    EXPECT_FALSE(LabGameFromName("doom4"));
+    EXPECT_EQ(LabGameNameList(), "quake3, et, warsow, doom3, prey, quake4, etqw");
 }
 
 TEST(LabGenerate, SameSeedSameServersEverywhere) {
-    for (const LabGame game : kGames) {
+    for (const LabGame game : kAllGames) {
         for (int index = 0; index < 50; ++index) {
             const SimServer a = GenerateServer(game, 7, index);
             const SimServer b = GenerateServer(game, 7, index);
@@ -143,14 +169,14 @@ TEST(LabGenerate, SameSeedSameServersEverywhere) {
     // Pinned bytes: the lab's own generator and ranges must give these bytes on every platform
     // (a change here also changes every recorded demo and benchmark).
     std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
-    for (const LabGame game : kGames) {
+    for (const LabGame game : kAllGames) {
         for (int index = 0; index < 20; ++index) {
             for (const char c : EncodeReply(GenerateServer(game, 1, index))) {
                 hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
             }
         }
     }
-    EXPECT_EQ(hash, 9683607826505092254ULL);
+    EXPECT_EQ(hash, 7349953677422766671ULL);
 }
 
 // Every generated server is internally consistent, and a few hundred of them cover the
@@ -158,7 +184,7 @@ TEST(LabGenerate, SameSeedSameServersEverywhere) {
 TEST(LabGenerate, ServersAreConsistentAndVaried) {
     for (const LabGame game : kGames) {
         SCOPED_TRACE(std::string(LabGameName(game)));
-        std::set<std::string> mods, protocols, gametypes;
+        std::set<std::string> mods, protocols, gametypes, shownTypes;
         int tv = 0, passworded = 0, punkbuster = 0, withBots = 0, doubleCaret = 0, latin1 = 0,
             noModKey = 0, lowerTv = 0, longNames = 0, reordered = 0;
         std::string firstKeys;
@@ -211,6 +237,18 @@ TEST(LabGenerate, ServersAreConsistentAndVaried) {
             switch (game) {
             case LabGame::Quake3:
                 EXPECT_EQ(s.Info("gamename"), s.mod);
+                EXPECT_EQ(s.versionText, s.protocol == 68 ? "Q3 1.32"
+                                         : s.protocol == 71
+                                             ? ""
+                                             : "Protocol " + std::to_string(s.protocol));
+                if (s.mod == "cpma" && s.gameType == "2") {
+                    EXPECT_EQ(s.shownGameType, "DA");
+                } else if (s.mod == "q3ut4" && s.gameType == "9") {
+                    EXPECT_EQ(s.shownGameType, "9");
+                } else if (s.mod == "baseq3" && s.gameType == "0") {
+                    EXPECT_EQ(s.shownGameType, "FFA");
+                }
+                shownTypes.insert(s.shownGameType);
                 EXPECT_EQ(s.tv, s.Info("game") == "GTV3");
                 noModKey += !s.Info("game").has_value();
                 break;
@@ -219,6 +257,8 @@ TEST(LabGenerate, ServersAreConsistentAndVaried) {
                 const std::string version = s.Info("version").value_or("");
                 EXPECT_EQ(s.tv, version.starts_with("ETTV") || version.starts_with("ettv"));
                 lowerTv += version.starts_with("ettv");
+                EXPECT_EQ(s.versionText, s.protocol == 84 ? "ET 2.6" : "ET 2.5");
+                EXPECT_EQ(s.shownGameType, s.gameType);
                 EXPECT_GE(std::stoi(s.gameType), 2);
                 EXPECT_LE(std::stoi(s.gameType), 6);
                 break;
@@ -227,12 +267,15 @@ TEST(LabGenerate, ServersAreConsistentAndVaried) {
                 EXPECT_EQ(s.Info("fs_game").value_or("basewsw"), s.mod);
                 EXPECT_EQ(s.tv, s.Info("tv") == "1");
                 noModKey += !s.Info("fs_game").has_value();
+                EXPECT_EQ(s.versionText, "Protocol " + std::to_string(s.protocol));
                 if (s.tv && !s.players.empty()) {
                     const SimPlayer& v = s.players.front();
                     EXPECT_NE(reply.find(std::to_string(v.ping) + " \"" + v.wireName + "\" " +
                                          std::to_string(v.score) + " \"" + v.tvScore + "\"\n"),
                               std::string::npos);
                 }
+                break;
+            default:
                 break;
             }
         }
@@ -251,6 +294,10 @@ TEST(LabGenerate, ServersAreConsistentAndVaried) {
             EXPECT_GT(punkbuster, 0);
             EXPECT_GT(noModKey, 0);
             EXPECT_TRUE(gametypes.contains("1") && gametypes.contains("8"));
+            for (const char* name : {"FFA", "Tourney", "CTF", "RA3", "DA", "Team Survivor",
+                                     "CaptureStrike", "Freezetag"}) {
+                EXPECT_TRUE(shownTypes.contains(name)) << name;
+            }
             break;
         case LabGame::ET:
             EXPECT_EQ(mods, (std::set<std::string>{"etmain", "etpro", "jaymod", "nq", "silent"}));
@@ -263,8 +310,10 @@ TEST(LabGenerate, ServersAreConsistentAndVaried) {
             EXPECT_EQ(mods, (std::set<std::string>{"basewsw"}));
             EXPECT_EQ(gametypes,
                       (std::set<std::string>{"dm", "duel", "tdm", "ctf", "ca", "race", "bomb"}));
-            EXPECT_GE(protocols.size(), 3u);
+            EXPECT_EQ(protocols, (std::set<std::string>{"10", "15", "22"}));
             EXPECT_GT(noModKey, 0);
+            break;
+        default:
             break;
         }
     }
@@ -325,14 +374,14 @@ TEST(LabEncode, LayoutOfAReply) {
     SimServer s;
     s.game = LabGame::Quake3;
     s.info = {{"sv_hostname", "^1Red^7Name"}, {"g_gametype", "4"}};
-    s.players = {{"^2Ann", "Ann", 12, 48, false, ""}, {"Sarge", "Sarge", -2, 0, true, ""}};
+    s.players = {Player("^2Ann", "Ann", 12, 48, false), Player("Sarge", "Sarge", -2, 0, true)};
     EXPECT_EQ(EncodeReply(s), "\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\^1Red^7Name"
                               "\\g_gametype\\4\n12 48 \"^2Ann\"\n-2 0 \"Sarge\"\n");
 
     s.game = LabGame::Warsow;
     s.tv = true;
     s.info = {{"tv", "1"}};
-    s.players = {{"^2Viewer", "Viewer", 3, 50, false, "12"}};
+    s.players = {Player("^2Viewer", "Viewer", 3, 50, false, "12")};
     EXPECT_EQ(EncodeReply(s), "\xFF\xFF\xFF\xFFinfoResponse\n\\tv\\1\n50 \"^2Viewer\" 3 \"12\"\n");
 
     s.players.clear();
@@ -341,7 +390,9 @@ TEST(LabEncode, LayoutOfAReply) {
 
 // The broken forms, for every variant: what each behaviour promises about its datagram.
 TEST(LabEncode, BrokenRepliesKeepTheirPromises) {
-    for (const LabGame game : kGames) {
+    for (const LabGame game : kAllGames) {
+        SCOPED_TRACE(std::string(LabGameName(game)));
+        const bool doom3 = IsDoom3Family(game);
         const std::string request = RequestFor(game);
         std::set<std::string> wrongHeads;
         for (int variant = 0; variant < 8; ++variant) {
@@ -359,9 +410,11 @@ TEST(LabEncode, BrokenRepliesKeepTheirPromises) {
 
             const std::string truncated = ReplyFor(s, Behaviour::Truncated, request).value();
             EXPECT_LT(truncated.size(), full.size());
-            EXPECT_GT(truncated.size(), HeaderOf(game).size());
             EXPECT_TRUE(full.starts_with(truncated));
-            EXPECT_NE(truncated.back(), '\n');
+            if (!doom3) {
+                EXPECT_GT(truncated.size(), HeaderOf(game).size());
+                EXPECT_NE(truncated.back(), '\n');
+            }
 
             const std::string wrong = ReplyFor(s, Behaviour::WrongHeader, request).value();
             EXPECT_FALSE(wrong.starts_with(HeaderOf(game).substr(0, HeaderOf(game).size() - 1)));
@@ -374,8 +427,8 @@ TEST(LabEncode, BrokenRepliesKeepTheirPromises) {
     }
     // A truncated reply of variant 1 ends inside the last player's name.
     SimServer s = GenerateServer(LabGame::Quake3, 11, 0);
-    s.players = {{"Alpha", "Alpha", 1, 20, false, ""},
-                 {"LongerName", "LongerName", 2, 30, false, ""}};
+    s.players = {Player("Alpha", "Alpha", 1, 20, false),
+                 Player("LongerName", "LongerName", 2, 30, false)};
     s.variant = 1;
     EXPECT_TRUE(TruncatedReply(s, EncodeReply(s)).ends_with("\n2 30 \"Longe"));
 }
@@ -395,6 +448,409 @@ TEST(LabGenerate, LongNamePlayer) {
     }
 }
 
+// What a Doom 3 engine shows for a wire text, by its colour rule (written here apart from the
+// lab's own text builder); kinds collects the letters of the escapes met ('0' for any digit).
+std::string PlainDoom3(std::string_view wire, std::set<char>* kinds = nullptr) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < wire.size()) {
+        if (wire[i] != '^' || i + 1 >= wire.size()) {
+            out += wire[i++];
+            continue;
+        }
+        const char c = wire[i + 1];
+        const std::size_t left = wire.size() - i;
+        std::size_t escape = 0;
+        if (c >= '0' && c <= '9') {
+            escape = 2;
+        } else if (std::string_view("+-:rR").find(c) != std::string_view::npos) {
+            escape = 2;
+        } else if (std::string_view("cCiI").find(c) != std::string_view::npos) {
+            escape = left >= 5 ? 5 : 0;
+        } else if (c == 'n' || c == 'N') {
+            escape = left >= 3 ? 3 : 0;
+        }
+        if (escape > 0) {
+            if (kinds != nullptr) {
+                kinds->insert(c >= '0' && c <= '9' ? '0' : static_cast<char>(std::tolower(c)));
+            }
+            i += escape;
+        } else {
+            out += '^';
+            i += 2;
+        }
+    }
+    return out;
+}
+
+// One player record as read from the wire.
+struct WireRecord {
+    int client = -1;
+    int ping = -1;
+    std::int64_t rate = -1;
+    std::string name;
+    std::optional<std::string> clan;
+    int bot = -1;
+};
+
+// A Doom 3 family reply as read from the wire by its layout.
+struct WireReply {
+    std::uint32_t challenge = 0;
+    std::uint32_t version = 0;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<WireRecord> records;
+    int ranked = -1;
+    int tv = -1;
+    int viewers = -1;
+    int maxViewers = -1;
+};
+
+// Reads every field of a whole reply; nothing when a field is missing or bytes are left over.
+std::optional<WireReply> ReadDoom3Reply(std::string_view d, LabGame game, bool clans) {
+    std::size_t at = 0;
+    bool ok = true;
+    const auto take = [&](std::size_t n) {
+        if (at + n > d.size()) {
+            ok = false;
+            return std::string_view();
+        }
+        const std::string_view bytes = d.substr(at, n);
+        at += n;
+        return bytes;
+    };
+    const auto number = [&](std::size_t n) {
+        const std::string_view bytes = take(n);
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        }
+        return value;
+    };
+    const auto text = [&]() {
+        const std::size_t nul = d.find('\0', at);
+        if (nul == std::string_view::npos) {
+            ok = false;
+            return std::string();
+        }
+        std::string value(d.substr(at, nul - at));
+        at = nul + 1;
+        return value;
+    };
+    const bool etqw = game == LabGame::ETQW;
+    WireReply reply;
+    if (take(15) != std::string_view("\xFF\xFFinfoResponse\0", 15)) {
+        return std::nullopt;
+    }
+    reply.challenge = number(4);
+    if (etqw) {
+        take(4);
+    }
+    reply.version = number(4);
+    if (etqw) {
+        take(4);
+    }
+    while (ok) {
+        std::string key = text();
+        std::string value = text();
+        if (key.empty()) {
+            break;
+        }
+        reply.pairs.emplace_back(std::move(key), std::move(value));
+    }
+    while (ok && at < d.size() && d[at] != 32) {
+        WireRecord r;
+        r.client = static_cast<int>(number(1));
+        r.ping = static_cast<std::int16_t>(number(2));
+        if (!etqw) {
+            r.rate = number(4);
+        }
+        r.name = text();
+        if (etqw && clans) {
+            take(1);
+        }
+        if (clans) {
+            r.clan = text();
+        }
+        if (etqw) {
+            r.bot = static_cast<int>(number(1));
+        }
+        reply.records.push_back(std::move(r));
+    }
+    take(1); // the 32
+    if (etqw) {
+        take(4);
+        reply.ranked = static_cast<int>(number(1));
+        take(4);
+        reply.tv = static_cast<int>(number(1));
+        take(1);
+        reply.viewers = static_cast<std::int16_t>(number(2));
+        take(2);
+        reply.maxViewers = static_cast<std::int16_t>(number(2));
+        take(2);
+    } else {
+        take(4);
+    }
+    if (!ok || at != d.size()) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+std::string RawVersionOf(std::uint32_t word, bool etqw) {
+    const unsigned major = (word >> 16) & 0x7FFF;
+    const unsigned minor = word & 0x7FFF;
+    return std::to_string(major) + "." + std::to_string(minor) +
+           (!etqw && (word & 0x8000) != 0 ? " DE" : "");
+}
+
+// Every Doom 3 family server says on the wire what its expectations say, and a few hundred of
+// them cover what a browser must cope with.
+TEST(LabDoom3, RepliesOnTheWireMatchTheExpectations) {
+    // Versions the readers name (their text must match); others show "Protocol" and the number.
+    const std::map<std::string, std::string> named{
+        {"1.33", "D3 1.0"},
+        {"1.35", "D3 1.1"},
+        {"1.39", "D3 1.2 XP"},
+        {"1.40", "D3 1.3"},
+        {"1.41", "D3 1.3.1"},
+        {"3.40", "Prey 1.0"},
+        {"3.42", "Prey 1.2 to 1.4"},
+        {"2.62", "Q4 1.0"},
+        {"2.68", "Q4 1.1"},
+        {"2.69", "Q4 1.2"},
+        {"2.71", "Q4 1.3"},
+        {"2.71 DE", "Q4 1.3 (German)"},
+        {"2.76", "Q4 1.4 Beta"},
+        {"2.77", "Q4 1.4.1"},
+        {"2.77 DE", "Q4 1.4.1 (German)"},
+        {"2.85", "Q4 1.4.2"},
+        {"2.85 DE", "Q4 1.4.2 (German)"},
+        {"2.86", "Q4 1.4.2 Demo"},
+        {"10.15", "ETQW v1.0"},
+        {"10.16", "ETQW v1.1"},
+        {"10.17", "ETQW v1.2"},
+        {"10.18", "ETQW v1.3"},
+        {"10.19", "ETQW v1.4"},
+        {"10.20", "ETQW v1.5 Beta"},
+        {"10.21", "ETQW v1.5"},
+        {"12.19", "ETQW v1.4 DE demo"},
+        {"13.12", "Open Beta 2"},
+    };
+    for (const LabGame game : kDoom3Games) {
+        SCOPED_TRACE(std::string(LabGameName(game)));
+        const bool etqw = game == LabGame::ETQW;
+        std::set<std::string> versions, mods, gametypes;
+        std::set<char> escapeKinds;
+        int tv = 0, passworded = 0, withBots = 0, clans = 0, noClanVersion = 0, noFsGame = 0,
+            emptyFsGame = 0, ranked = 0, zeroPingHumans = 0, longNames = 0, punkbuster = 0;
+        for (int index = 0; index < 400; ++index) {
+            const SimServer s = GenerateServer(game, 2024, index);
+            const std::string reply = EncodeReply(s);
+            EXPECT_LT(reply.size(), 10240u);
+            const std::string raw = RawVersionOf(static_cast<std::uint32_t>(s.protocol), etqw);
+            const bool sendsClans =
+                game == LabGame::Quake4 || (etqw && raw != "10.15" && raw != "10.16");
+            const auto wire = ReadDoom3Reply(reply, game, sendsClans);
+            ASSERT_TRUE(wire) << "server " << index;
+
+            EXPECT_EQ(wire->challenge, 1u);
+            EXPECT_EQ(wire->version, static_cast<std::uint32_t>(s.protocol));
+            EXPECT_EQ(wire->pairs, s.info);
+            if (named.contains(raw)) {
+                EXPECT_EQ(s.versionText, named.at(raw));
+            } else {
+                EXPECT_EQ(s.versionText, "Protocol " + raw);
+            }
+            EXPECT_EQ(PlainDoom3(s.Info("si_name").value_or("?"), &escapeKinds), s.plainHostname);
+            EXPECT_EQ(s.Info("si_maxPlayers"), std::to_string(s.maxClients));
+            EXPECT_EQ(s.Info(etqw ? "si_needPass" : "si_usePass"), s.passworded ? "1" : "0");
+            EXPECT_EQ(s.Info("sv_punkbuster").value_or("0"), s.punkbuster ? "1" : "0");
+            const std::string defaultMod = game == LabGame::Quake4 ? "q4base" : "base";
+            const std::string fsGame = s.Info("fs_game").value_or("");
+            EXPECT_EQ(s.mod, fsGame.empty() ? defaultMod : fsGame);
+            noFsGame += !s.Info("fs_game").has_value();
+            emptyFsGame += s.Info("fs_game") == "";
+            if (etqw) {
+                EXPECT_EQ(s.Info("si_map"), "maps/" + s.map + ".entities");
+                EXPECT_EQ(s.Info("si_rules"), s.gameType);
+                const std::size_t rules = s.gameType.find("GameRules");
+                EXPECT_EQ(s.shownGameType,
+                          rules == std::string::npos ? s.gameType : s.gameType.substr(rules + 9));
+                EXPECT_EQ(wire->ranked, s.ranked ? 1 : 0);
+                EXPECT_EQ(wire->tv, s.tv ? 1 : 0);
+                EXPECT_EQ(wire->viewers, s.viewers);
+                EXPECT_EQ(wire->maxViewers, s.maxViewers);
+            } else {
+                EXPECT_EQ(s.Info("si_map"), s.map);
+                EXPECT_EQ(s.Info("si_gameType"), s.gameType);
+                EXPECT_EQ(s.shownGameType, s.gameType);
+                EXPECT_EQ(s.tv, s.Info("si_tv") == "1");
+                if (s.tv) {
+                    EXPECT_EQ(s.Info("ri_numviewers"), std::to_string(s.viewers));
+                    EXPECT_EQ(s.Info("ri_maxviewers"), std::to_string(s.maxViewers));
+                }
+            }
+            if (s.tv) {
+                EXPECT_EQ(s.PlayersText(),
+                          std::to_string(s.viewers) + " / " + std::to_string(s.maxViewers));
+            }
+
+            ASSERT_EQ(wire->records.size(), s.players.size());
+            int lastClient = -1;
+            for (std::size_t i = 0; i < s.players.size(); ++i) {
+                const SimPlayer& p = s.players[i];
+                const WireRecord& r = wire->records[i];
+                EXPECT_EQ(r.client, p.clientNum);
+                EXPECT_GT(p.clientNum, lastClient) << "records go out in client number order";
+                EXPECT_LT(p.clientNum, std::min(s.maxClients, 32));
+                lastClient = p.clientNum;
+                EXPECT_EQ(r.ping, p.ping);
+                EXPECT_EQ(r.name, p.wireName);
+                EXPECT_EQ(PlainDoom3(p.wireName), p.plainName);
+                EXPECT_EQ(p.wireName.find('\0'), std::string::npos);
+                if (!etqw) {
+                    EXPECT_EQ(r.rate, p.rate);
+                }
+                if (sendsClans) {
+                    EXPECT_EQ(r.clan, p.wireClan);
+                    EXPECT_EQ(PlainDoom3(p.wireClan), p.plainClan);
+                    clans += !p.wireClan.empty();
+                } else {
+                    EXPECT_TRUE(p.wireClan.empty());
+                }
+                EXPECT_EQ(r.bot, etqw ? (p.bot ? 1 : 0) : -1);
+                EXPECT_TRUE(etqw || !p.bot) << "only ETQW sends bots";
+                EXPECT_EQ(p.ping == 0 && !p.bot, !etqw && p.ping == 0);
+                zeroPingHumans += p.ping == 0 && !p.bot;
+                if (p.plainName.size() == static_cast<std::size_t>(kLongNameLength)) {
+                    ++longNames;
+                    EXPECT_EQ(index % 100, 42);
+                }
+            }
+            EXPECT_LE(static_cast<int>(s.players.size()), s.maxClients);
+
+            versions.insert(s.versionText);
+            mods.insert(s.mod);
+            gametypes.insert(s.shownGameType);
+            tv += s.tv;
+            passworded += s.passworded;
+            punkbuster += s.punkbuster;
+            withBots += s.BotCount() > 0;
+            ranked += s.ranked;
+            noClanVersion += etqw && !sendsClans;
+        }
+        EXPECT_EQ(escapeKinds, (std::set<char>{'0', '+', '-', ':', 'r', 'c', 'i', 'n'}));
+        EXPECT_EQ(longNames, 4);
+        EXPECT_GT(passworded, 0);
+        EXPECT_GT(punkbuster, 0);
+        EXPECT_GT(noFsGame, 0);
+        EXPECT_GT(emptyFsGame, 0);
+        EXPECT_GT(mods.size(), 2u);
+        switch (game) {
+        case LabGame::Doom3:
+            EXPECT_TRUE(versions.contains("D3 1.3") && versions.contains("D3 1.3.1") &&
+                        versions.contains("D3 1.0") && versions.contains("Protocol 1.43"));
+            EXPECT_EQ(gametypes,
+                      (std::set<std::string>{"DM", "Tourney", "Team DM", "Last Man", "CTF"}));
+            EXPECT_GT(zeroPingHumans, 0);
+            break;
+        case LabGame::Prey:
+            EXPECT_TRUE(versions.contains("Prey 1.2 to 1.4") && versions.contains("Prey 1.0"));
+            break;
+        case LabGame::Quake4:
+            EXPECT_TRUE(versions.contains("Q4 1.4.2") && versions.contains("Q4 1.4.2 (German)"));
+            EXPECT_GT(tv, 0);
+            EXPECT_GT(clans, 0);
+            EXPECT_GT(zeroPingHumans, 0);
+            break;
+        case LabGame::ETQW:
+            EXPECT_TRUE(versions.contains("ETQW v1.5") && versions.contains("ETQW v1.0"));
+            EXPECT_TRUE(gametypes.contains("Campaign") && gametypes.contains("Objective") &&
+                        gametypes.contains("StopWatch"));
+            EXPECT_GT(tv, 0);
+            EXPECT_GT(clans, 0);
+            EXPECT_GT(noClanVersion, 0);
+            EXPECT_GT(withBots, 0);
+            EXPECT_GT(ranked, 0);
+            EXPECT_EQ(zeroPingHumans, 0);
+            break;
+        default:
+            break;
+        }
+        if (!etqw) {
+            EXPECT_EQ(withBots, 0);
+        }
+    }
+}
+
+// A Truncated server ends its reply after any one field, the variant choosing which; every
+// field boundary is some variant's cut.
+TEST(LabDoom3, TruncatedAtEveryFieldBoundary) {
+    for (const LabGame game : kDoom3Games) {
+        SCOPED_TRACE(std::string(LabGameName(game)));
+        SimServer s = GenerateServer(game, 5, 0);
+        for (int index = 1; s.players.size() < 2 || (game == LabGame::ETQW && s.BotCount() == 0);
+             ++index) {
+            s = GenerateServer(game, 5, index);
+        }
+        const Doom3Reply reply = EncodeDoom3Reply(s);
+        ASSERT_EQ(reply.bytes, EncodeReply(s));
+        std::size_t end = 0;
+        for (const Doom3FieldSpan& field : reply.fields) {
+            EXPECT_EQ(field.begin, end) << "fields follow each other without gaps";
+            EXPECT_GT(field.end, field.begin);
+            end = field.end;
+        }
+        EXPECT_EQ(end, reply.bytes.size());
+
+        const std::vector<std::size_t> cuts = Doom3CutPoints(s);
+        ASSERT_EQ(cuts.size(), reply.fields.size() - 1);
+        std::set<std::size_t> cutAt;
+        for (std::size_t variant = 0; variant < cuts.size(); ++variant) {
+            s.variant = static_cast<int>(variant);
+            const std::string truncated =
+                ReplyFor(s, Behaviour::Truncated, RequestFor(game)).value();
+            EXPECT_TRUE(reply.bytes.starts_with(truncated));
+            cutAt.insert(truncated.size());
+        }
+        EXPECT_EQ(cutAt, std::set<std::size_t>(cuts.begin(), cuts.end()));
+        // The header boundaries: marker, word, its NUL, challenge, version (ETQW: the skipped
+        // bytes around it), then the pairs.
+        const std::vector<std::size_t> head =
+            game == LabGame::ETQW ? std::vector<std::size_t>{2, 14, 15, 19, 23, 27, 31}
+                                  : std::vector<std::size_t>{2, 14, 15, 19, 23};
+        EXPECT_TRUE(std::equal(head.begin(), head.end(), cuts.begin()));
+        EXPECT_EQ(s.Info("si_name").has_value(), true);
+    }
+}
+
+TEST(LabDoom3, EchoesTheChallengeAndIgnoresOtherRequests) {
+    ServerFarm farm;
+    std::vector<SimServer> servers;
+    for (const LabGame game : kDoom3Games) {
+        servers.push_back(GenerateServer(game, 3, 1));
+        farm.Add(servers.back());
+    }
+    farm.Start();
+    UdpClient client;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        SCOPED_TRACE(std::string(LabGameName(servers[i].game)));
+        EXPECT_EQ(RequestFor(servers[i].game), std::string("\xFF\xFFgetInfo\0\x01\0\0\0", 14));
+        client.Send(farm.PortOf(i), Doom3Request(0xA1B2C3D4));
+        const auto d = client.Receive(2000ms);
+        ASSERT_TRUE(d);
+        std::string expected = EncodeReply(servers[i]);
+        expected.replace(15, 4, "\xD4\xC3\xB2\xA1");
+        EXPECT_EQ(d->bytes, expected);
+        // No challenge, another family's request, stray bytes: received, never answered.
+        client.Send(farm.PortOf(i), std::string("\xFF\xFFgetInfo\0\x01", 11));
+        client.Send(farm.PortOf(i), RequestFor(LabGame::Quake3));
+        client.Send(farm.PortOf(i), std::string("\xFF\xFFgetinfo\0\x01\0\0\0", 14));
+        EXPECT_FALSE(client.Receive(100ms));
+        EXPECT_EQ(farm.RequestCount(i), 4);
+    }
+}
+
 // One farm with a server of each game in each behaviour, asked over loopback.
 TEST(LabFarm, EachBehaviourOnTheWire) {
     const Behaviour behaviours[] = {Behaviour::Normal,      Behaviour::Silent,    Behaviour::Slow,
@@ -402,7 +858,7 @@ TEST(LabFarm, EachBehaviourOnTheWire) {
                                     Behaviour::Oversized};
     ServerFarm farm;
     std::vector<SimServer> servers;
-    for (const LabGame game : kGames) {
+    for (const LabGame game : kAllGames) {
         for (const Behaviour b : behaviours) {
             SimServer s = GenerateServer(game, 99, static_cast<int>(servers.size()));
             s.behaviour = b;
@@ -462,6 +918,10 @@ TEST(LabFarm, EachBehaviourOnTheWire) {
             break;
         case Behaviour::WrongHeader:
             EXPECT_FALSE(bytes.starts_with(HeaderOf(s.game)));
+            break;
+        case Behaviour::Truncated:
+            EXPECT_LT(bytes.size(), EncodeReply(s).size());
+            EXPECT_TRUE(EncodeReply(s).starts_with(bytes));
             break;
         default:
             EXPECT_TRUE(bytes.starts_with(HeaderOf(s.game)));
