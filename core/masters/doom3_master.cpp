@@ -2,9 +2,6 @@
 
 #include "servers/doom3_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace tarnwick {
 
 namespace {
@@ -22,12 +19,7 @@ std::string Doom3Master::GetRequest(int /*option*/) const {
 }
 
 bool Doom3Master::QueryMaster(int option) {
-    const std::string request = GetRequest(option);
-    if (!Connect(GetHost(), GetPort(), AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        return false;
-    }
-    if (Send(request.data(), request.size()) < 0) {
-        Close();
+    if (!SendRequest(GetRequest(option))) {
         return false;
     }
     bool listOnly = true;
@@ -54,9 +46,9 @@ bool Doom3Master::MergeReply(std::string_view datagram) {
         const auto byte = [&](std::size_t i) {
             return static_cast<unsigned char>(datagram[at + i]);
         };
-        std::string host = std::to_string(byte(0)) + '.' + std::to_string(byte(1)) + '.' +
-                           std::to_string(byte(2)) + '.' + std::to_string(byte(3));
-        AddNewAddress(host, static_cast<std::uint16_t>(byte(4) | byte(5) << 8));
+        // The port is little-endian.
+        AddNewAddress(DottedAddress(datagram.substr(at, 4)),
+                      static_cast<std::uint16_t>(byte(4) | byte(5) << 8));
     }
     return true;
 }

@@ -4,6 +4,8 @@
 #include "servers/info_map.h"
 
 #include <algorithm>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace tarnwick {
 
@@ -55,6 +57,29 @@ bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
     }
     newServers_.push_back(CreateServer(host, port));
     return true;
+}
+
+bool MasterServer::SendRequest(const std::string& request) {
+    if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        return false;
+    }
+    if (Send(request.data(), request.size()) < 0) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+std::string MasterServer::DottedAddress(std::string_view bytes) {
+    std::string host;
+    host.reserve(15);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            host.push_back('.');
+        }
+        host += std::to_string(static_cast<unsigned char>(bytes[i]));
+    }
+    return host;
 }
 
 void MasterServer::RemoveServer(GameServer* server) {

@@ -60,6 +60,10 @@ protected:
                                                    std::string nationality) const = 0;
     // Creates and appends to NewServers() when the address is unseen; true when it was.
     bool AddNewAddress(const std::string& host, std::uint16_t port);
+    // Connects to the master over UDP and sends the request; false, and closed, on failure.
+    bool SendRequest(const std::string& request);
+    // The host text of four address bytes, most significant first ("%d.%d.%d.%d").
+    static std::string DottedAddress(std::string_view bytes);
 
 private:
     static std::string AddressKey(std::string_view host, std::uint16_t port);

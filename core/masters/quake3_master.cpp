@@ -2,9 +2,6 @@
 
 #include "servers/quake3_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace tarnwick {
 
 namespace {
@@ -19,18 +16,6 @@ constexpr std::size_t kEntryData = 6;
 constexpr std::string_view kEndOfTransmission{"EOT\0", 4};
 constexpr std::string_view kEndOfFile{"EOF\0", 4};
 
-std::string DottedAddress(std::string_view bytes) {
-    std::string host;
-    host.reserve(15);
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (i > 0) {
-            host.push_back('.');
-        }
-        host += std::to_string(static_cast<unsigned char>(bytes[i]));
-    }
-    return host;
-}
-
 } // namespace
 
 Quake3Master::Quake3Master(std::string host, std::uint16_t port, const CountryLookup* countries)
@@ -43,12 +28,7 @@ std::string Quake3Master::GetRequest(int /*option*/) const {
 }
 
 bool Quake3Master::QueryMaster(int option) {
-    const std::string request = GetRequest(option);
-    if (!Connect(GetHost(), GetPort(), AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        return false;
-    }
-    if (Send(request.data(), request.size()) < 0) {
-        Close();
+    if (!SendRequest(GetRequest(option))) {
         return false;
     }
     while (!ReadReply()) {
