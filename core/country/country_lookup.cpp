@@ -1,9 +1,9 @@
 #include "country/country_lookup.h"
 
 #include "servers/info_map.h"
+#include "servers/line_scanner.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <queue>
@@ -65,36 +65,6 @@ Record PartialRecord(const std::uint8_t* bytes, std::size_t length, std::uint32_
     std::array<std::uint8_t, kRecordSize> full = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     std::memcpy(full.data(), bytes, length);
     return DecodeRecord(full.data(), order);
-}
-
-bool IsScanfSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// One "%d": blanks, an optional sign, at least one digit. Saturates at the int range.
-bool ReadInt(std::string_view text, std::size_t& pos, int& value) {
-    std::size_t i = pos;
-    while (i < text.size() && IsScanfSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size() || text[i] < '0' || text[i] > '9') {
-        return false;
-    }
-    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-    long long magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
-    }
-    value = static_cast<int>(std::clamp(negative ? -magnitude : magnitude,
-                                        static_cast<long long>(INT_MIN),
-                                        static_cast<long long>(INT_MAX)));
-    pos = i;
-    return true;
 }
 
 struct LaterInFile {
@@ -226,16 +196,11 @@ std::size_t CountryLookup::MemoryBytes() const {
 }
 
 std::uint32_t CountryLookup::AddressValue(std::string_view address) {
+    // "%d.%d.%d.%d": the parts that cannot be read stay 0.
     std::array<int, 4> parts{};
-    std::size_t pos = 0;
+    LineScanner scan(address);
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            if (pos == address.size() || address[pos] != '.') {
-                break;
-            }
-            ++pos;
-        }
-        if (!ReadInt(address, pos, parts[i])) {
+        if ((i > 0 && !scan.Literal('.')) || !scan.Int(parts[i])) {
             break;
         }
     }
