@@ -33,19 +33,28 @@ bool IsNumericAddress(const std::string& host) {
 std::string_view LabUsage() {
     return "usage: tarnwick-lab --game GAME [--servers N] [--silent PERCENT] [--broken PERCENT]\n"
            "                    [--delay MS] [--seed N] [--host ADDR] [--port FIRST_PORT]\n"
-           "                    [--addresses FILE]\n"
+           "                    [--addresses FILE] [--master-port PORT]\n"
+           "                    [--master-style eot|dpmaster]\n"
+           "                    [--master-broken silent|foreign|nothing|error|404]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
            "(default 127.0.0.1), ports FIRST_PORT (default 27960) upwards, 0 for free ports.\n"
            "--silent and --broken give the shares of silent and misbehaving servers\n"
            "(slow, wrong header, truncated, empty, oversized); --delay is the slow servers'\n"
            "delay (default 800 ms). FILE receives one host:port line per server once all are\n"
-           "bound. Runs until SIGINT or SIGTERM.\n";
+           "bound. --master-port starts the game's master on PORT (0: a free port) listing the\n"
+           "servers: a UDP master, for etqw an HTTP list server (POST /ipgetter/).\n"
+           "--master-style is how a quake3, et or warsow master splits its answer (default\n"
+           "dpmaster: only the last datagram ends in EOT; eot: EOT after each, EOF at the\n"
+           "end). --master-broken makes the master silent, send a foreign datagram first (etqw:\n"
+           "no status line), list nothing, or (etqw only) answer \"error: busy\" or 404.\n"
+           "Runs until SIGINT or SIGTERM.\n";
 }
 
 LabOptions ParseLabOptions(std::span<const std::string_view> args) {
     LabOptions options;
     bool haveGame = false;
+    bool haveStyle = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
         std::optional<std::string_view> inlineValue;
@@ -99,6 +108,25 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             if (options.addressesFile.empty()) {
                 throw LabUsageError("option --addresses needs a file name");
             }
+        } else if (name == "--master-port") {
+            options.masterPort = Number(name, value(), 0, 65535);
+        } else if (name == "--master-style") {
+            const std::string_view text = value();
+            const auto style = MasterStyleFromName(text);
+            if (!style) {
+                throw LabUsageError("unknown master style \"" + std::string(text) +
+                                    "\": use eot or dpmaster");
+            }
+            options.masterStyle = *style;
+            haveStyle = true;
+        } else if (name == "--master-broken") {
+            const std::string_view text = value();
+            const auto behaviour = MasterBehaviourFromName(text);
+            if (!behaviour || *behaviour == MasterBehaviour::Normal) {
+                throw LabUsageError("unknown master misbehaviour \"" + std::string(text) +
+                                    "\": use silent, foreign, nothing, error or 404");
+            }
+            options.masterBehaviour = *behaviour;
         } else {
             throw LabUsageError("unknown option \"" + std::string(args[i]) +
                                 "\" (see tarnwick-lab --help)");
@@ -118,6 +146,33 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
         throw LabUsageError("ports " + std::to_string(options.firstPort) +
                             " and up leave room for " + std::to_string(65536 - options.firstPort) +
                             " servers, not " + std::to_string(options.servers));
+    }
+    if (options.masterPort < 0 &&
+        (haveStyle || options.masterBehaviour != MasterBehaviour::Normal)) {
+        throw LabUsageError("--master-style and --master-broken need --master-port");
+    }
+    if (options.masterPort >= 0) {
+        const bool quake3Family = !IsDoom3Family(options.game);
+        const bool etqw = options.game == LabGame::ETQW;
+        if (haveStyle && !quake3Family) {
+            throw LabUsageError("--master-style applies to the quake3, et and warsow masters");
+        }
+        if (!etqw && (options.masterBehaviour == MasterBehaviour::Error ||
+                      options.masterBehaviour == MasterBehaviour::NotFound)) {
+            throw LabUsageError("--master-broken " +
+                                std::string(MasterBehaviourName(options.masterBehaviour)) +
+                                " applies to the etqw list server only");
+        }
+        in_addr v4{};
+        if (::inet_pton(AF_INET, options.host.c_str(), &v4) != 1) {
+            throw LabUsageError("a master lists IPv4 servers: --host must be an IPv4 address");
+        }
+        if (options.masterPort != 0 && options.firstPort != 0 &&
+            options.masterPort >= options.firstPort &&
+            options.masterPort < options.firstPort + options.servers) {
+            throw LabUsageError("--master-port " + std::to_string(options.masterPort) +
+                                " is one of the servers' ports");
+        }
     }
     return options;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lab_game.h"
+#include "master_listing.h"
 
 #include <cstdint>
 #include <span>
@@ -26,6 +27,9 @@ struct LabOptions {
     std::string host = "127.0.0.1";
     int firstPort = 27960;     // 0: every server on a free port
     std::string addressesFile; // empty: none written
+    int masterPort = -1;       // the game's master beside the servers; -1: none, 0: a free port
+    MasterStyle masterStyle = MasterStyle::Dpmaster; // Quake 3 family masters
+    MasterBehaviour masterBehaviour = MasterBehaviour::Normal;
     bool help = false;
 };
 

@@ -1,6 +1,10 @@
 // tarnwick-lab: simulated game servers on loopback, for tests, demos and benchmarks.
 
+#include "doom3_master_service.h"
+#include "http_list_service.h"
 #include "lab_options.h"
+#include "master_listing.h"
+#include "quake3_master_service.h"
 #include "server_farm.h"
 #include "sim_server.h"
 #include "whole_file.h"
@@ -45,6 +49,56 @@ std::string Summary(const LabOptions& options, const std::vector<SimServer>& fle
     return text;
 }
 
+// Starts the game's master beside the servers, listing them; returns its farm index.
+std::size_t StartMaster(const LabOptions& options, ServerFarm& farm) {
+    std::vector<ListedServer> listed = ListServers(farm);
+    const auto port = static_cast<std::uint16_t>(options.masterPort);
+    if (options.game == LabGame::ETQW) {
+        auto service = std::make_shared<HttpListService>(
+            options.masterBehaviour == MasterBehaviour::Nothing ? "" : AddressLines(listed));
+        switch (options.masterBehaviour) {
+        case MasterBehaviour::Silent:
+            service->SetMode(HttpListService::Mode::Silent);
+            break;
+        case MasterBehaviour::Foreign:
+            service->SetMode(HttpListService::Mode::NoStatusLine);
+            break;
+        case MasterBehaviour::Error:
+            service->SetMode(HttpListService::Mode::Busy);
+            break;
+        case MasterBehaviour::NotFound:
+            service->SetMode(HttpListService::Mode::NotFound);
+            break;
+        case MasterBehaviour::Normal:
+        case MasterBehaviour::Nothing:
+            break;
+        }
+        return farm.AddHttpService(std::move(service), port);
+    }
+    if (IsDoom3Family(options.game)) {
+        return farm.AddService(std::make_unique<Doom3MasterService>(options.game, std::move(listed),
+                                                                    options.masterBehaviour),
+                               port);
+    }
+    return farm.AddService(std::make_unique<Quake3MasterService>(options.game, std::move(listed),
+                                                                 options.masterStyle,
+                                                                 options.masterBehaviour),
+                           port);
+}
+
+std::string MasterSummary(const LabOptions& options, const ServerFarm& farm, std::size_t master) {
+    std::string text = ", master on " + farm.AddressOf(master);
+    if (options.game == LabGame::ETQW) {
+        text = ", list server http://" + farm.AddressOf(master) + "/ipgetter/";
+    } else if (!IsDoom3Family(options.game)) {
+        text += " (" + std::string(MasterStyleName(options.masterStyle)) + ")";
+    }
+    if (options.masterBehaviour != MasterBehaviour::Normal) {
+        text += " answering " + std::string(MasterBehaviourName(options.masterBehaviour));
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,14 +136,18 @@ int main(int argc, char** argv) {
         const auto bindMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
+        std::string summary = Summary(options, fleet, farm, bindMs);
+        if (options.masterPort >= 0) {
+            summary += MasterSummary(options, farm, StartMaster(options, farm));
+        }
         if (!options.addressesFile.empty()) {
             std::string lines;
-            for (std::size_t i = 0; i < farm.Size(); ++i) {
+            for (std::size_t i = 0; i < fleet.size(); ++i) {
                 lines += farm.AddressOf(i) + "\n";
             }
             WriteFileWhole(options.addressesFile, lines);
         }
-        std::fprintf(stderr, "%s\n", Summary(options, fleet, farm, bindMs).c_str());
+        std::fprintf(stderr, "%s\n", summary.c_str());
 
         int signal = 0;
         sigwait(&stopSignals, &signal);

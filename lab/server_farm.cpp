@@ -2,17 +2,20 @@
 
 #include "event_loop.h"
 #include "game_server_service.h"
+#include "http_list_service.h"
 #include "udp_endpoint.h"
 
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick::lab {
 
 struct ServerFarm::Slot {
     std::unique_ptr<DatagramService> service;
-    const SimServer* server = nullptr; // set when the service is a game server
+    std::shared_ptr<HttpListService> http; // set instead of service for an HTTP list server
+    const SimServer* server = nullptr;     // set when the service is a game server
     std::uint16_t requestedPort = 0;
     std::atomic<std::uint16_t> port{0};
     int fd = -1; // bound, not yet handed to the loop
@@ -58,6 +61,22 @@ std::size_t ServerFarm::AddService(std::unique_ptr<DatagramService> service, std
     return AddSlot(std::move(slot));
 }
 
+std::size_t ServerFarm::AddHttpService(std::shared_ptr<HttpListService> service,
+                                       std::uint16_t port) {
+    auto slot = std::make_unique<Slot>();
+    slot->http = std::move(service);
+    slot->requestedPort = port;
+    return AddSlot(std::move(slot));
+}
+
+std::unique_ptr<Endpoint> ServerFarm::EndpointFor(Slot& slot) {
+    const int fd = std::exchange(slot.fd, -1);
+    if (slot.http) {
+        return MakeHttpListener(fd, slot.http);
+    }
+    return std::make_unique<UdpEndpoint>(fd, *slot.service, slot.controls);
+}
+
 std::size_t ServerFarm::AddSlot(std::unique_ptr<Slot> slot) {
     if (stopped_) {
         throw std::logic_error("ServerFarm: cannot add a server after Stop");
@@ -74,8 +93,7 @@ std::size_t ServerFarm::AddSlot(std::unique_ptr<Slot> slot) {
     }
     if (started_) {
         // Made here so that the socket is closed even if the loop stops before adopting it.
-        auto endpoint = std::make_shared<std::unique_ptr<Endpoint>>(std::make_unique<UdpEndpoint>(
-            std::exchange(added.fd, -1), *added.service, added.controls));
+        auto endpoint = std::make_shared<std::unique_ptr<Endpoint>>(EndpointFor(added));
         loop_->Post([endpoint](LoopContext& loop) { loop.Adopt(std::move(*endpoint)); });
     }
     return index;
@@ -83,7 +101,8 @@ std::size_t ServerFarm::AddSlot(std::unique_ptr<Slot> slot) {
 
 void ServerFarm::Bind(Slot& slot) {
     std::uint16_t bound = 0;
-    slot.fd = BindUdpSocket(host_, slot.requestedPort, bound);
+    slot.fd = slot.http ? ListenTcp(host_, slot.requestedPort, bound)
+                        : BindUdpSocket(host_, slot.requestedPort, bound);
     slot.port.store(bound);
 }
 
@@ -116,8 +135,7 @@ void ServerFarm::Start() {
         throw;
     }
     for (Slot* slot : slots) {
-        loop_->Add(std::make_unique<UdpEndpoint>(std::exchange(slot->fd, -1), *slot->service,
-                                                 slot->controls));
+        loop_->Add(EndpointFor(*slot));
     }
     thread_ = std::thread([loop = loop_.get()] { loop->Run(); });
     started_ = true;
@@ -174,7 +192,8 @@ Behaviour ServerFarm::BehaviourOf(std::size_t i) const {
 }
 
 int ServerFarm::RequestCount(std::size_t i) const {
-    return SlotAt(i).controls.requests.load();
+    const Slot& slot = SlotAt(i);
+    return slot.http ? slot.http->Requests() : slot.controls.requests.load();
 }
 
 } // namespace tarnwick::lab

@@ -13,10 +13,14 @@
 
 namespace tarnwick::lab {
 
+class Endpoint;
 class EventLoop;
+class HttpListService;
 
-// Many simulated servers in one process: one UDP socket each, all served by one thread with
-// one poll loop. Add servers, Start, talk to them on loopback, Stop (or destroy).
+// Many simulated servers in one process: one UDP socket each (a master too; the ETQW list
+// server one listening TCP socket and its connections), all served by one thread with one poll
+// loop. Add servers, Start, add their master (it lists the bound ports), talk to them on
+// loopback, Stop (or destroy).
 class ServerFarm {
 public:
     explicit ServerFarm(std::string host = "127.0.0.1");
@@ -30,6 +34,10 @@ public:
     std::size_t Add(SimServer server, std::uint16_t port = 0);
     // The same for any other datagram service (e.g. a master server).
     std::size_t AddService(std::unique_ptr<DatagramService> service, std::uint16_t port = 0);
+    // An HTTP list server (the ETQW master) on a TCP port of the farm's host, served by the same
+    // loop. The caller keeps the service to change its list or mode; RequestCount counts its
+    // requests.
+    std::size_t AddHttpService(std::shared_ptr<HttpListService> service, std::uint16_t port = 0);
 
     // Raises the open-file limit to its hard limit, binds every socket and starts the loop.
     // Throws std::runtime_error naming the address when a bind fails (nothing stays bound).
@@ -41,7 +49,7 @@ public:
     std::size_t Size() const;
     std::uint16_t PortOf(std::size_t i) const;
     std::string AddressOf(std::size_t i) const; // "host:port" ("[host]:port" for IPv6)
-    // The game server at i, or nullptr when i holds another kind of service.
+    // The game server at i, or nullptr when i holds another kind of service (a master).
     const SimServer* ServerAt(std::size_t i) const;
 
     // Thread-safe; take effect from the next request.
@@ -56,6 +64,8 @@ private:
     Slot& SlotAt(std::size_t i) const;
     std::size_t AddSlot(std::unique_ptr<Slot> slot);
     void Bind(Slot& slot);
+    // The endpoint that serves a bound slot; takes its socket.
+    static std::unique_ptr<Endpoint> EndpointFor(Slot& slot);
 
     std::string host_;
     mutable std::mutex slotsMutex_; // guards the vector; each Slot is stable and self-guarded

@@ -2,8 +2,14 @@
 // own encoders, are queried over loopback with the core's record classes, and every field the
 // core reads is compared with what the lab says a reader must show.
 
+#include "doom3_master_service.h"
 #include "encode.h"
 #include "encode_doom3.h"
+#include "http_list_service.h"
+#include "master_listing.h"
+#include "masters/create_master.h"
+#include "messages/message_sink.h"
+#include "quake3_master_service.h"
 #include "server_farm.h"
 #include "servers/create_server.h"
 #include "servers/game_server.h"
@@ -14,6 +20,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +369,118 @@ TEST(LabCrossCheck, Doom3FamilyRepliesCutAtEveryField) {
         farm.Stop();
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             ExpectDoom3Cut(s, cuts[k], *records[k]);
+        }
+    }
+}
+
+class RecordingSink : public MessageSink {
+public:
+    void ShowMessage(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+// The protocol a game's core master asks for; 0 for the masters that list every server.
+int AskedProtocol(LabGame game) {
+    switch (game) {
+    case LabGame::Quake3:
+        return 68;
+    case LabGame::ET:
+        return 84;
+    case LabGame::Warsow:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+// What a core master adds when it asks the lab's master of its game: with a well-behaved master
+// every listed server once (of the protocol asked for), with a broken one as its Part says.
+TEST(LabCrossCheck, CoreMastersListTheLabServers) {
+    using lab::MasterBehaviour;
+    using lab::MasterStyle;
+    for (const LabGame game : kAllGames) {
+        SCOPED_TRACE(std::string(lab::LabGameName(game)));
+        const std::vector<SimServer> fleet = lab::GenerateFleet(game, {1100, 17});
+        lab::ServerFarm farm;
+        for (const SimServer& server : fleet) {
+            farm.Add(server);
+        }
+        farm.Start();
+        const std::vector<lab::ListedServer> listed = lab::ListServers(farm);
+        std::set<std::string> wanted;
+        for (std::size_t i = 0; i < fleet.size(); ++i) {
+            if (AskedProtocol(game) == 0 || fleet[i].protocol == AskedProtocol(game)) {
+                wanted.insert(farm.AddressOf(i));
+            }
+        }
+        ASSERT_GT(wanted.size(), 196u) << "enough for several datagrams";
+
+        struct Case {
+            MasterBehaviour behaviour;
+            MasterStyle style;
+            bool reached;      // what QueryMaster returns
+            bool listsServers; // whether the wanted servers are added
+        };
+        std::vector<Case> cases;
+        const bool quake3Family = !lab::IsDoom3Family(game);
+        if (quake3Family) {
+            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
+                     {MasterBehaviour::Normal, MasterStyle::Dpmaster, true, true},
+                     // A foreign datagram is skipped; the list after it counts.
+                     {MasterBehaviour::Foreign, MasterStyle::Dpmaster, true, true},
+                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
+                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+        } else if (game != LabGame::ETQW) {
+            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
+                     // A foreign datagram ends the query at once.
+                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
+                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
+                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+        } else {
+            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
+                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
+                     {MasterBehaviour::Error, MasterStyle::EotEof, false, false},
+                     {MasterBehaviour::NotFound, MasterStyle::EotEof, false, false},
+                     {MasterBehaviour::Nothing, MasterStyle::EotEof, false, false}};
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(lab::MasterBehaviourName(c.behaviour)) + " " +
+                         std::string(lab::MasterStyleName(c.style)));
+            std::size_t index = 0;
+            MasterEndpoint endpoint;
+            if (game == LabGame::ETQW) {
+                auto service = std::make_shared<lab::HttpListService>(
+                    c.behaviour == MasterBehaviour::Nothing ? "" : lab::AddressLines(listed));
+                service->SetMode(c.behaviour == MasterBehaviour::Foreign
+                                     ? lab::HttpListService::Mode::NoStatusLine
+                                 : c.behaviour == MasterBehaviour::Error
+                                     ? lab::HttpListService::Mode::Busy
+                                 : c.behaviour == MasterBehaviour::NotFound
+                                     ? lab::HttpListService::Mode::NotFound
+                                     : lab::HttpListService::Mode::List);
+                index = farm.AddHttpService(service);
+                endpoint.url = "http://" + farm.AddressOf(index) + "/ipgetter/";
+            } else {
+                index = quake3Family ? farm.AddService(std::make_unique<lab::Quake3MasterService>(
+                                           game, listed, c.style, c.behaviour))
+                                     : farm.AddService(std::make_unique<lab::Doom3MasterService>(
+                                           game, listed, c.behaviour));
+                endpoint = {farm.Host(), farm.PortOf(index), {}};
+            }
+            RecordingSink sink;
+            const auto master = CreateMaster(CoreGame(game), nullptr, &sink, endpoint);
+            // The answers come at once on loopback: no need to wait the masters' seconds.
+            master->SetTimeout(0, 400'000);
+            EXPECT_EQ(master->QueryMaster(0), c.reached);
+            std::set<std::string> added;
+            for (const GameServer* record : master->NewServers()) {
+                EXPECT_TRUE(added.insert(record->GetAddressKey()).second) << "listed twice";
+                EXPECT_EQ(record->GetGameId(),
+                          CoreGame(game) == GAME_PREY ? GAME_DOOM3 : CoreGame(game));
+            }
+            EXPECT_EQ(added, c.listsServers ? wanted : std::set<std::string>());
+            EXPECT_EQ(farm.RequestCount(index), 1);
+            EXPECT_EQ(sink.shown.size(), c.behaviour == MasterBehaviour::Error ? 1u : 0u);
         }
     }
 }

@@ -5,8 +5,10 @@
 #include "encode_doom3.h"
 #include "lab_game.h"
 #include "lab_options.h"
+#include "master_listing.h"
 #include "server_farm.h"
 #include "sim_server.h"
+#include "support/lab_clients.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -46,59 +48,7 @@ constexpr LabGame kDoom3Games[] = {LabGame::Doom3, LabGame::Prey, LabGame::Quake
 constexpr LabGame kAllGames[] = {LabGame::Quake3, LabGame::ET,     LabGame::Warsow, LabGame::Doom3,
                                  LabGame::Prey,   LabGame::Quake4, LabGame::ETQW};
 
-// A plain UDP client socket on 127.0.0.1, as any query tool would use.
-class UdpClient {
-public:
-    UdpClient() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("cannot bind the test client");
-        }
-        // Room for a batch of replies while the test is busy elsewhere.
-        const int size = 4 << 20;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    ~UdpClient() { ::close(fd_); }
-    UdpClient(const UdpClient&) = delete;
-    UdpClient& operator=(const UdpClient&) = delete;
-
-    void Send(std::uint16_t port, std::string_view bytes) const {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(port);
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    }
-
-    struct Datagram {
-        std::uint16_t fromPort;
-        std::string bytes;
-    };
-
-    // The next datagram within the wait, or nothing.
-    std::optional<Datagram> Receive(std::chrono::milliseconds wait) const {
-        pollfd waiting{fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, static_cast<int>(wait.count())) <= 0) {
-            return std::nullopt;
-        }
-        std::string buffer(65536, '\0');
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0) {
-            return std::nullopt;
-        }
-        buffer.resize(static_cast<std::size_t>(got));
-        return Datagram{ntohs(from.sin_port), std::move(buffer)};
-    }
-
-private:
-    int fd_ = -1;
-};
+using test::UdpClient;
 
 // What a reader shows for a wire text: "^" + digit removed, "^^" read as one "^".
 std::string Plain(std::string_view wire) {
@@ -1069,6 +1019,17 @@ TEST(LabOptions, ParsesAndRejects) {
     EXPECT_EQ(o.host, "127.0.0.2");
     EXPECT_EQ(o.firstPort, 40000);
     EXPECT_EQ(o.addressesFile, "lab.txt");
+    EXPECT_EQ(o.masterPort, -1);
+
+    const LabOptions m = parse({"--game", "quake3", "--master-port", "27950", "--master-style",
+                                "eot", "--master-broken=foreign"});
+    EXPECT_EQ(m.masterPort, 27950);
+    EXPECT_EQ(m.masterStyle, MasterStyle::EotEof);
+    EXPECT_EQ(m.masterBehaviour, MasterBehaviour::Foreign);
+    EXPECT_EQ(
+        parse({"--game", "etqw", "--master-port", "0", "--master-broken", "404"}).masterBehaviour,
+        MasterBehaviour::NotFound);
+    EXPECT_EQ(parse({"--game", "doom3", "--master-port", "0"}).masterStyle, MasterStyle::Dpmaster);
 
     const struct {
         std::vector<std::string_view> args;
@@ -1083,6 +1044,15 @@ TEST(LabOptions, ParsesAndRejects) {
         {{"--game", "et", "--host", "localhost"}, "numeric"},
         {{"--game", "et", "--frobnicate"}, "--frobnicate"},
         {{"--game"}, "needs a value"},
+        {{"--game", "quake3", "--master-style", "eot"}, "need --master-port"},
+        {{"--game", "quake3", "--master-port", "1", "--master-style", "eof"}, "eot or dpmaster"},
+        {{"--game", "doom3", "--master-port", "1", "--master-style", "eot"},
+         "applies to the quake3"},
+        {{"--game", "et", "--master-port", "1", "--master-broken", "404"}, "etqw list server only"},
+        {{"--game", "et", "--master-port", "1", "--master-broken", "loud"}, "silent, foreign"},
+        {{"--game", "et", "--port", "27960", "--master-port", "27965"}, "servers' ports"},
+        {{"--game", "et", "--host", "::1", "--master-port", "0"}, "IPv4"},
+        {{"--game", "et", "--master-port", "65536"}, "--master-port"},
     };
     for (const auto& c : bad) {
         try {
@@ -1179,6 +1149,103 @@ TEST_F(LabProgram, WritesAddressesServesAndStopsOnSigterm) {
     EXPECT_NE(Stderr().find("40 et servers"), std::string::npos) << Stderr();
     // Only the finished file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+// --master-port: the game's master beside the servers, listing them.
+TEST_F(LabProgram, MasterPortStartsTheGamesMaster) {
+    const std::filesystem::path file = dir_ / "lab.txt";
+    const auto start = [&](std::vector<std::string> args) {
+        std::filesystem::remove(file);
+        args.insert(args.end(),
+                    {"--port", "0", "--master-port", "0", "--addresses", file.string()});
+        const pid_t pid = Spawn(args);
+        const auto deadline = Clock::now() + 20s;
+        while (!std::filesystem::exists(file) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(std::filesystem::exists(file)) << Stderr();
+        return pid;
+    };
+    const auto addresses = [&] {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const auto masterPort = [&](std::string_view marker) {
+        const std::string err = Stderr();
+        const std::size_t at = err.find(marker);
+        return at == std::string::npos
+                   ? 0
+                   : static_cast<std::uint16_t>(std::stoi(err.substr(at + marker.size())));
+    };
+
+    // A Quake 3 master in the EOT style lists the protocol 68 servers among the 60.
+    pid_t pid =
+        start({"--game", "quake3", "--servers", "60", "--seed", "4", "--master-style", "eot"});
+    std::vector<std::string> lines = addresses();
+    ASSERT_EQ(lines.size(), 60u) << "the file lists the servers only";
+    const std::uint16_t q3Master = masterPort("master on 127.0.0.1:");
+    ASSERT_NE(q3Master, 0) << Stderr();
+    EXPECT_NE(Stderr().find("(eot)"), std::string::npos) << Stderr();
+    const std::vector<SimServer> fleet = GenerateFleet(LabGame::Quake3, {60, 4});
+    std::set<std::string> wanted;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        if (fleet[i].protocol == 68) {
+            wanted.insert(lines[i]);
+        }
+    }
+    UdpClient client;
+    client.Send(q3Master, std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full\0", 29));
+    std::set<std::string> listed;
+    while (const auto d = client.Receive(500ms)) {
+        for (std::size_t at = 23; at + 6 <= d->bytes.size(); at += 7) {
+            const auto byte = [&](std::size_t k) {
+                return static_cast<unsigned char>(d->bytes[k]);
+            };
+            if (d->bytes.compare(at, 4, std::string("EOF\0", 4)) == 0) {
+                break;
+            }
+            listed.insert(std::to_string(byte(at)) + "." + std::to_string(byte(at + 1)) + "." +
+                          std::to_string(byte(at + 2)) + "." + std::to_string(byte(at + 3)) + ":" +
+                          std::to_string(byte(at + 4) << 8 | byte(at + 5)));
+        }
+        if (d->bytes.ends_with(std::string("\\EOF\0\0\0", 7))) {
+            break;
+        }
+    }
+    EXPECT_EQ(listed, wanted);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+
+    // The ETQW list server answers a POST with the address lines.
+    pid = start({"--game", "etqw", "--servers", "25", "--seed", "4"});
+    lines = addresses();
+    const std::uint16_t listPort = masterPort("list server http://127.0.0.1:");
+    ASSERT_NE(listPort, 0) << Stderr();
+    const std::string body = test::HttpBody(
+        test::HttpExchange(listPort, "POST /ipgetter/ HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+                           2000ms)
+            .bytes);
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += line + "\n";
+    }
+    EXPECT_EQ(body, expected);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+
+    // A silent Doom 3 master says nothing.
+    pid = start({"--game", "doom3", "--servers", "5", "--master-broken", "silent"});
+    const std::uint16_t d3Master = masterPort("master on 127.0.0.1:");
+    ASSERT_NE(d3Master, 0) << Stderr();
+    EXPECT_NE(Stderr().find("answering silent"), std::string::npos) << Stderr();
+    client.Send(d3Master, std::string("\xFF\xFFgetServers\0\0\0\0\0\0\0\0\0\0\0\0\0", 25));
+    EXPECT_FALSE(client.Receive(200ms));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
 }
 
 TEST_F(LabProgram, BadOptionsExitTwoWithOneLine) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::lab {
+
+class ServerFarm;
+
+// One game server as a master lists it.
+struct ListedServer {
+    std::array<std::uint8_t, 4> address{}; // IPv4, most significant byte first
+    std::uint16_t port = 0;
+    int protocol = 0;   // what a Quake 3 family master filters on
+    int players = 0;    // bots included, as the servers report their clients
+    int maxClients = 0; // a server with players >= maxClients is full
+};
+
+// The farm's game servers in index order (other services are left out). Throws
+// std::invalid_argument when the farm's host is not a numeric IPv4 address: the masters list
+// IPv4 addresses only.
+std::vector<ListedServer> ListServers(const ServerFarm& farm);
+
+// "a.b.c.d:port", one line each, as the ETQW list server answers.
+std::string AddressLines(std::span<const ListedServer> servers);
+
+// How a simulated master answers.
+enum class MasterBehaviour {
+    Normal,   // the list
+    Silent,   // never answers
+    Foreign,  // a datagram that is no list reply, then the list (HTTP: no status line)
+    Nothing,  // a correct answer that lists no server
+    Error,    // ETQW only: "error: busy"
+    NotFound, // ETQW only: status 404
+};
+
+// How a Quake 3 family master splits its answer.
+enum class MasterStyle {
+    EotEof,   // every datagram ends in "\EOT\0\0\0", the last in "\EOF\0\0\0"
+    Dpmaster, // a datagram that is not the last ends right after its final entry's port bytes;
+              // only the last ends in "\EOT\0\0\0"
+};
+
+// "eot", "dpmaster".
+std::string_view MasterStyleName(MasterStyle style);
+std::optional<MasterStyle> MasterStyleFromName(std::string_view name);
+
+// "normal", "silent", "foreign", "nothing", "error", "404".
+std::string_view MasterBehaviourName(MasterBehaviour behaviour);
+std::optional<MasterBehaviour> MasterBehaviourFromName(std::string_view name);
+
+} // namespace tarnwick::lab

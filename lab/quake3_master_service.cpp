@@ -1,0 +1,136 @@
+#include "quake3_master_service.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace tarnwick::lab {
+namespace {
+
+constexpr std::string_view kRequest = "\xFF\xFF\xFF\xFFgetservers ";
+constexpr std::string_view kHeader = "\xFF\xFF\xFF\xFFgetserversResponse";
+constexpr std::string_view kEot{"\\EOT\0\0\0", 7};
+constexpr std::string_view kEof{"\\EOF\0\0\0", 7};
+constexpr std::size_t kEntryBytes = 7;
+
+void AppendEntry(std::string& datagram, const ListedServer& server) {
+    datagram += '\\';
+    for (const std::uint8_t byte : server.address) {
+        datagram += static_cast<char>(byte);
+    }
+    datagram += static_cast<char>(server.port >> 8);
+    datagram += static_cast<char>(server.port & 0xFF);
+}
+
+} // namespace
+
+std::optional<GetServersRequest> ParseGetServers(std::string_view datagram) {
+    if (!datagram.starts_with(kRequest)) {
+        return std::nullopt;
+    }
+    datagram.remove_prefix(kRequest.size());
+    while (!datagram.empty() && (datagram.back() == '\0' || datagram.back() == '\n')) {
+        datagram.remove_suffix(1);
+    }
+    std::vector<std::string_view> words;
+    while (!datagram.empty()) {
+        const std::size_t space = datagram.find(' ');
+        if (space != 0) {
+            words.push_back(datagram.substr(0, space));
+        }
+        datagram.remove_prefix(space == std::string_view::npos ? datagram.size() : space + 1);
+    }
+    GetServersRequest request;
+    std::size_t next = 0;
+    const auto isNumber = [](std::string_view word, int& value) {
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        return !word.empty() && error == std::errc() && end == word.data() + word.size();
+    };
+    if (next < words.size() && !isNumber(words[next], request.protocol)) {
+        request.gameName = std::string(words[next++]);
+    }
+    if (next >= words.size() || !isNumber(words[next], request.protocol)) {
+        return std::nullopt;
+    }
+    for (++next; next < words.size(); ++next) {
+        request.empty = request.empty || words[next] == "empty";
+        request.full = request.full || words[next] == "full";
+    }
+    return request;
+}
+
+std::vector<std::string> Quake3MasterDatagrams(std::span<const ListedServer> servers,
+                                               MasterStyle style) {
+    const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes; // 196
+    std::vector<std::string> datagrams;
+    std::size_t next = 0;
+    do {
+        const std::size_t left = servers.size() - next;
+        // Each EOT/EOF datagram keeps room for its marker; a dpmaster datagram that is not the
+        // last fills up to the brim, and the last keeps room for the EOT.
+        const bool last = left < room;
+        const std::size_t count = style == MasterStyle::EotEof ? std::min(left, room - 1)
+                                  : last                       ? left
+                                                               : room;
+        std::string datagram(kHeader);
+        for (std::size_t i = 0; i < count; ++i) {
+            AppendEntry(datagram, servers[next + i]);
+        }
+        next += count;
+        const bool done = next == servers.size() && (style == MasterStyle::EotEof || last);
+        if (style == MasterStyle::EotEof) {
+            datagram += done ? kEof : kEot;
+        } else if (done) {
+            datagram += kEot;
+        }
+        datagrams.push_back(std::move(datagram));
+        if (done) {
+            break;
+        }
+    } while (true);
+    return datagrams;
+}
+
+void AppendPaced(std::vector<std::string> datagrams, std::vector<Outgoing>& out) {
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        out.push_back({std::move(datagrams[i]), std::chrono::milliseconds(i / kMasterBurst)});
+    }
+}
+
+Quake3MasterService::Quake3MasterService(LabGame game, std::vector<ListedServer> servers,
+                                         MasterStyle style, MasterBehaviour behaviour)
+    : game_(game), servers_(std::move(servers)), style_(style), behaviour_(behaviour) {}
+
+std::vector<ListedServer> Quake3MasterService::Select(const GetServersRequest& request) const {
+    const std::string_view gameName = game_ == LabGame::Warsow ? "Warsow" : "";
+    std::vector<ListedServer> selected;
+    if (request.gameName != gameName) {
+        return selected;
+    }
+    for (const ListedServer& server : servers_) {
+        const bool isEmpty = server.players == 0;
+        const bool isFull = server.players >= server.maxClients;
+        if (server.protocol == request.protocol && (request.empty || !isEmpty) &&
+            (request.full || !isFull)) {
+            selected.push_back(server);
+        }
+    }
+    return selected;
+}
+
+void Quake3MasterService::Answer(std::string_view request, const ServiceState& state,
+                                 std::vector<Outgoing>& out) {
+    const auto query = ParseGetServers(request);
+    if (!query || state.behaviour == Behaviour::Silent || behaviour_ == MasterBehaviour::Silent) {
+        return;
+    }
+    if (behaviour_ == MasterBehaviour::Foreign) {
+        // Neither marked nor named as a list reply.
+        out.push_back({"print\nmaster: too many requests, try later\n", {}});
+    }
+    const std::vector<ListedServer> selected =
+        behaviour_ == MasterBehaviour::Nothing ? std::vector<ListedServer>() : Select(*query);
+    AppendPaced(Quake3MasterDatagrams(selected, style_), out);
+}
+
+} // namespace tarnwick::lab
