@@ -34,7 +34,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 for game in $("$cli" query --game nonsense 127.0.0.1:1 2>&1 | sed 's/.*use one of //; s/,//g'); do
     started=0
-    start_lab "$game" "$game" --servers 30 --seed 11 || started=$?
+    start_lab "$game" "$game" --servers 30 --seed 11 --master-port 0 || started=$?
     [ "$started" -eq 2 ] && continue
     [ "$started" -eq 0 ] || exit 1
     status=0
@@ -55,6 +55,29 @@ for s in servers:
     assert s["info"]["server"] == s["server"]
     assert isinstance(s["players"], list) and isinstance(s["bots"], int)
 PY
+
+    # The game's master lists the lab's servers of the requested protocol; a second fetch
+    # adds none of them again.
+    if [ "$game" = etqw ]; then
+        endpoint=(--url "$(grep -o 'http://[^ ]*' "$work/$game.log")")
+    else
+        endpoint=(--master "$(sed -n 's/.*master on \([0-9.:]*\).*/\1/p' "$work/$game.log")")
+    fi
+    for run in first second; do
+        "$cli" master --game "$game" "${endpoint[@]}" --data-dir "$work/data" --json \
+            >"$work/$game-$run.json" || fail "$game: master exit status $?"
+    done
+    python3 - "$work/$game-first.json" "$work/$game-second.json" "$work/$game.txt" <<'PY' \
+        || fail "$game: master lists"
+import json, sys
+first, second = (json.load(open(name)) for name in sys.argv[1:3])
+served = set(open(sys.argv[3]).read().split())
+assert first["added"], "the master listed nothing"
+assert set(first["added"]) <= served and len(set(first["added"])) == len(first["added"])
+assert first["total"] == len(first["added"])
+assert second["added"] == [] and second["total"] == first["total"], second
+PY
+    ls "$work/data/"*.xml >/dev/null || fail "$game: no list file"
 done
 
 # Silent and broken servers read as not answering; the exit status says so.
