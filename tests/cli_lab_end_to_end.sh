@@ -33,8 +33,12 @@ start_lab() { # name game args...
 fail() { echo "FAIL: $*"; exit 1; }
 
 for game in $("$cli" query --game nonsense 127.0.0.1:1 2>&1 | sed 's/.*use one of //; s/,//g'); do
+    # A dpmaster-style answer has no end marker, so the fetch waits out the master's time-out;
+    # et and warsow masters end theirs with EOF instead.
+    style=()
+    case "$game" in et | warsow) style=(--master-style eot) ;; esac
     started=0
-    start_lab "$game" "$game" --servers 30 --seed 11 --master-port 0 || started=$?
+    start_lab "$game" "$game" --servers 30 --seed 11 --master-port 0 "${style[@]}" || started=$?
     [ "$started" -eq 2 ] && continue
     [ "$started" -eq 0 ] || exit 1
     status=0
