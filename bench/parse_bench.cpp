@@ -27,9 +27,9 @@ std::string LargeStatusReply() {
     return header + info + "\n" + players;
 }
 
-void ParseStatusReply(benchmark::State& state) {
-    const std::string reply = LargeStatusReply();
-    tarnwick::Quake3Server server("127.0.0.1", 27960);
+// What a query does with a reply once it has arrived.
+void ParseRepeatedly(benchmark::State& state, tarnwick::GameServer& server,
+                     const std::string& reply) {
     for (auto _ : state) {
         server.BeginQuery();
         server.ping = 30;
@@ -38,6 +38,11 @@ void ParseStatusReply(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(reply.size());
     state.counters["players"] = static_cast<double>(server.GetPlayerCount());
+}
+
+void ParseStatusReply(benchmark::State& state) {
+    tarnwick::Quake3Server server("127.0.0.1", 27960);
+    ParseRepeatedly(state, server, LargeStatusReply());
 }
 BENCHMARK(ParseStatusReply)->Unit(benchmark::kMicrosecond);
 
@@ -85,16 +90,8 @@ std::string LargeEtqwReply() {
 }
 
 void ParseEtqwReply(benchmark::State& state) {
-    const std::string reply = LargeEtqwReply();
     tarnwick::ETQWServer server("127.0.0.1", 27733);
-    for (auto _ : state) {
-        server.BeginQuery();
-        server.ping = 30;
-        server.ParseResponse(reply);
-        benchmark::DoNotOptimize(server.players.data());
-    }
-    state.counters["bytes"] = static_cast<double>(reply.size());
-    state.counters["players"] = static_cast<double>(server.GetPlayerCount());
+    ParseRepeatedly(state, server, LargeEtqwReply());
 }
 BENCHMARK(ParseEtqwReply)->Unit(benchmark::kMicrosecond);
 

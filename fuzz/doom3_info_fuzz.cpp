@@ -1,4 +1,5 @@
 // Any datagram through the Doom 3, Quake 4 and ETQW info decoders.
+#include "parse_reply.h"
 #include "servers/doom3_server.h"
 #include "servers/etqw_server.h"
 #include "servers/quake4_server.h"
@@ -7,19 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-void Parse(tarnwick::GameServer& server, const std::string& datagram) {
-    server.BeginQuery();
-    if (server.IsResponse(datagram)) {
-        server.ParseResponse(datagram);
-    }
-    (void)server.GetName();
-    (void)server.GetGameType();
-    (void)server.IsTV();
-}
-
-} // namespace
+using tarnwick::fuzz::ParseReply;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char*>(data), size);
@@ -27,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string framed = std::string("\xFF\xFFinfoResponse", 14) + raw;
     for (const std::string* datagram : {&raw, &framed}) {
         tarnwick::Doom3Server doom3("127.0.0.1", 27666);
-        Parse(doom3, *datagram);
+        ParseReply(doom3, *datagram);
         tarnwick::Quake4Server quake4("127.0.0.1", 28004);
-        Parse(quake4, *datagram);
+        ParseReply(quake4, *datagram);
         tarnwick::ETQWServer etqw("127.0.0.1", 27733);
-        Parse(etqw, *datagram);
+        ParseReply(etqw, *datagram);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 // Any datagram through the Quake 3 and Enemy Territory status parsers.
+#include "parse_reply.h"
 #include "servers/et_server.h"
 #include "servers/quake3_server.h"
 
@@ -6,28 +7,15 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-void Parse(tarnwick::GameServer& server, const std::string& datagram) {
-    server.BeginQuery();
-    if (server.IsResponse(datagram)) {
-        server.ParseResponse(datagram);
-    }
-    // Ask everything a view would.
-    (void)server.GetName();
-    (void)server.GetGameType();
-    (void)server.IsTV();
-}
-
-} // namespace
+using tarnwick::fuzz::ParseReply;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string datagram(reinterpret_cast<const char*>(data), size);
     tarnwick::Quake3Server quake3("127.0.0.1", 27960);
-    Parse(quake3, datagram);
+    ParseReply(quake3, datagram);
     // Most inputs lack the header; parse them behind one as well, so the walk sees them.
-    Parse(quake3, std::string("\xFF\xFF\xFF\xFFstatusResponse\n") + datagram);
+    ParseReply(quake3, std::string("\xFF\xFF\xFF\xFFstatusResponse\n") + datagram);
     tarnwick::ETServer et("127.0.0.1", 27960);
-    Parse(et, std::string("\xFF\xFF\xFF\xFFstatusResponse\n") + datagram);
+    ParseReply(et, std::string("\xFF\xFF\xFF\xFFstatusResponse\n") + datagram);
     return 0;
 }
