@@ -1,4 +1,5 @@
 // Any datagram merged into a Doom 3 family master list, bare and behind a list reply header.
+#include "check_master_list.h"
 #include "masters/doom3_master.h"
 #include "masters/quake4_master.h"
 
@@ -7,20 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-void CheckList(const tarnwick::MasterServer& master) {
-    for (const tarnwick::GameServer* server : master.NewServers()) {
-        if (master.FindServer(server->GetHost(), server->GetPort()) != server) {
-            std::abort();
-        }
-    }
-    if (master.NewServers().size() != master.Servers().size()) {
-        std::abort();
-    }
-}
-
-} // namespace
+using tarnwick::fuzz::CheckMasterList;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string raw(reinterpret_cast<const char*>(data), size);
@@ -34,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!doom3.MergeReply(framed)) {
         std::abort();
     }
-    CheckList(doom3);
+    CheckMasterList(doom3);
     // Every whole entry is an address; a list of n entries yields at most n records.
     if (doom3.Servers().size() > raw.size() / 6 * 2) {
         std::abort();
@@ -42,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     tarnwick::Quake4Master quake4("127.0.0.1", 27650, nullptr);
     (void)quake4.MergeReply(framed);
-    CheckList(quake4);
+    CheckMasterList(quake4);
     return 0;
 }
