@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <span>
+
+namespace tarnwick {
+
+class GameServer;
+class IcmpPinger;
+
+// How a refresh paces its queries.
+struct RefreshSettings {
+    // Fast: up to maxInFlight queries at once, sends paced by sendInterval, and one resend to
+    // a server still silent resendAfter after its first request. Otherwise at most concurrency
+    // queries at once ("QueryServerCount", 1 to 20), each sent once.
+    bool fast = true;
+    int concurrency = 20;
+    int maxInFlight = 1000;
+    std::chrono::microseconds sendInterval{200};
+    std::chrono::milliseconds resendAfter{1000};
+    // A query without a reply ends after this long, with ping 9999.
+    std::chrono::milliseconds timeout{3000};
+    // Measures the ping with an ICMP echo when it is loaded and enabled.
+    const IcmpPinger* icmp = nullptr;
+};
+
+// What the interface thread shares with a running refresh.
+struct RefreshProgress {
+    std::atomic<int> queried{0};
+    std::atomic<bool> cancel{false};
+};
+
+// Queries every server once, on the calling thread, and returns when all queries have ended or
+// soon after progress.cancel is set. A record is written only when its own query ends (reply or
+// time-out), so after a cancel the servers not yet done keep their old data. Nothing else may
+// touch the records meanwhile.
+void RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
+                RefreshProgress& progress);
+
+} // namespace tarnwick
