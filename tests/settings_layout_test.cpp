@@ -26,6 +26,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Settings", "FavouritesColour", 0xFF0000},
         {"Settings", "FullColour", 0x0000FF},
         {"Settings", "ShadeAlternateRows", 1},
+        {"Settings", "FastRefresh", 1},
         {"Settings\\Filters", "Password", 1},
         {"Settings\\Filters", "PunkBuster", 1},
         {"Settings\\Filters", "NoPunkBuster", 1},

@@ -61,6 +61,9 @@ inline constexpr IntSetting kFavouritesColour{
 inline constexpr IntSetting kFullColour{kSettingsSection, "FullColour", 0x0000FF, IntRule::Range, 0,
                                         kMaxColour};
 inline constexpr IntSetting kShadeAlternateRows{kSettingsSection, "ShadeAlternateRows", 1};
+// The refresh engine's mode: many queries in flight with paced sends and one resend (1), or at
+// most "QueryServerCount" at once, each sent once (0).
+inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -85,7 +88,7 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, INT_MAX, 4};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 27> kApplicationSettings{{
+inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
     &kQuake3Supported,
     &kETQWSupported,
     &kCurrentGame,
@@ -99,6 +102,7 @@ inline constexpr std::array<const IntSetting*, 27> kApplicationSettings{{
     &kFavouritesColour,
     &kFullColour,
     &kShadeAlternateRows,
+    &kFastRefresh,
     &kShowPassword,
     &kShowPunkBuster,
     &kShowNoPunkBuster,
