@@ -16,4 +16,8 @@ std::string FromDisplayText(const QString& text) {
     return text.toStdString();
 }
 
+std::string EditedBytes(const QString& text, std::string_view original) {
+    return text == ToDisplayText(original) ? std::string(original) : FromDisplayText(text);
+}
+
 } // namespace tarnwick::ui

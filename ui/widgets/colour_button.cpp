@@ -32,7 +32,7 @@ void ColourButton::ChooseColour() {
     chooser_ = new QColorDialog(colour_, this);
     chooser_->setAttribute(Qt::WA_DeleteOnClose);
     connect(chooser_, &QColorDialog::colorSelected, this, &ColourButton::SetColour);
-    connect(chooser_, &QObject::destroyed, this, [this] { chooser_ = nullptr; });
+    connect(chooser_, &QDialog::finished, this, [this] { chooser_ = nullptr; });
     chooser_->open();
 }
 
