@@ -133,10 +133,9 @@ TEST(AboutDialog, IconVersionAndCredits) {
     EXPECT_TRUE(shows(QStringLiteral("CC BY 4.0")));
     EXPECT_TRUE(shows(QStringLiteral("Mark James")));
     EXPECT_FALSE(shows(QStringLiteral("GeoLite"))); // not the data we ship
-    const bool hasIcon =
-        std::any_of(dialog.findChildren<QLabel*>().begin(), dialog.findChildren<QLabel*>().end(),
-                    [](const QLabel* label) { return !label->pixmap().isNull(); });
-    EXPECT_TRUE(hasIcon);
+    const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return !label->pixmap().isNull(); }));
     Click(&dialog, QStringLiteral("OK"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
