@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tarnwick::ui {
 
@@ -117,8 +118,11 @@ void CGameConfigPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!sized_) {
         sized_ = true;
-        const int spare = std::max(0, list_->width() - 32);
-        list_->SetColumnWidths({spare / 6, spare / 2, spare / 6, spare / 6});
+        // Once the dialog has laid itself out, the list has the width it is shown with.
+        QTimer::singleShot(0, this, [this] {
+            const int spare = std::max(0, list_->width() - 32);
+            list_->SetColumnWidths({spare / 6, spare / 2, spare / 6, spare / 6});
+        });
     }
 }
 
