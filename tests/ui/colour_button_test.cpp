@@ -27,7 +27,7 @@ QColor Swatch(ColourButton& button) {
 }
 
 TEST(ColourButton, ShowsItsColourAndTakesTheChosenOne) {
-    ColourButton button(QColor(Qt::red));
+    ColourButton button{QColor(Qt::red)};
     button.show();
     EXPECT_EQ(Swatch(button), QColor(Qt::red));
     QSignalSpy changed(&button, &ColourButton::ColourChanged);
