@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/editable_tree.h"
 #include "ui/text/display_text.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/dialog_units.h"
 
 #include <QByteArray>
@@ -45,8 +46,6 @@ CCustomiseFilterDlg::CCustomiseFilterDlg(std::vector<std::string>& levels, QWidg
     tree_->setCurrentItem(nullptr);
     tree_->clearSelection();
 
-    auto* label = new QLabel(QStringLiteral("Filter tree structure:"), this);
-    label->setBuddy(tree_);
     auto* add = new QPushButton(QStringLiteral("Add"), this);
     auto* edit = new QPushButton(QStringLiteral("Edit"), this);
     auto* remove = new QPushButton(QStringLiteral("Delete"), this);
@@ -65,7 +64,7 @@ CCustomiseFilterDlg::CCustomiseFilterDlg(std::vector<std::string>& levels, QWidg
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
+    layout->addWidget(MakeBuddyLabel(QStringLiteral("Filter tree structure:"), tree_), 0, 0);
     layout->addWidget(tree_, 1, 0);
     layout->addLayout(buttons, 1, 1);
     layout->setRowStretch(1, 1);

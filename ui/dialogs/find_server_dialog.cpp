@@ -1,5 +1,6 @@
 #include "ui/dialogs/find_server_dialog.h"
 
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/dialog_units.h"
 
 #include <QCheckBox>
@@ -15,13 +16,11 @@ CFindServerDlg::CFindServerDlg(QWidget* parent)
       caseSensitive_(new QCheckBox(QStringLiteral("Case sensitive"), this)),
       nameOnly_(new QCheckBox(QStringLiteral("Name only"), this)) {
     setWindowTitle(QStringLiteral("Find Server"));
-    auto* label = new QLabel(QStringLiteral("&Search for:"), this);
-    label->setBuddy(text_);
     auto* find = new QPushButton(QStringLiteral("Find"), this);
     find->setDefault(true);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
+    layout->addWidget(MakeBuddyLabel(QStringLiteral("&Search for:"), text_), 0, 0);
     layout->addWidget(text_, 0, 1, 1, 2);
     layout->addWidget(find, 0, 3);
     layout->addWidget(caseSensitive_, 1, 1);

@@ -3,6 +3,7 @@
 #include "servers/info_map.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/dialog_units.h"
 
 #include <QComboBox>
@@ -80,9 +81,7 @@ CGameConfigPopup::CGameConfigPopup(const std::string& gameName,
 
     auto* layout = new QGridLayout(this);
     const auto addRow = [&](int row, const QString& text, QWidget* field) {
-        auto* label = new QLabel(text, this);
-        label->setBuddy(field);
-        layout->addWidget(label, row, 0);
+        layout->addWidget(MakeBuddyLabel(text, field), row, 0);
         layout->addWidget(field, row, 1);
     };
     addRow(0, QStringLiteral("Version:"), version_);

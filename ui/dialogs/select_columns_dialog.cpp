@@ -1,6 +1,7 @@
 #include "ui/dialogs/select_columns_dialog.h"
 
 #include "ui/text/display_text.h"
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/dialog_units.h"
 
 #include <QDialogButtonBox>
@@ -63,12 +64,8 @@ CSelectColumnsDlg::CSelectColumnsDlg(std::vector<ColumnDefinition>& columns, QWi
     }
 
     auto* layout = new QGridLayout(this);
-    auto* availableLabel = new QLabel(QStringLiteral("Available columns:"), this);
-    auto* selectedLabel = new QLabel(QStringLiteral("Selected columns:"), this);
-    availableLabel->setBuddy(available_);
-    selectedLabel->setBuddy(selected_);
-    layout->addWidget(availableLabel, 0, 0);
-    layout->addWidget(selectedLabel, 0, 2);
+    layout->addWidget(MakeBuddyLabel(QStringLiteral("Available columns:"), available_), 0, 0);
+    layout->addWidget(MakeBuddyLabel(QStringLiteral("Selected columns:"), selected_), 0, 2);
     layout->addWidget(available_, 1, 0);
     layout->addLayout(moves, 1, 1);
     layout->addWidget(selected_, 1, 2);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/settings_dialog.h"
 
+#include "ui/widgets/buddy_label.h"
 #include "ui/widgets/colour_button.h"
 #include "ui/widgets/colour_value.h"
 #include "ui/widgets/dialog_units.h"
@@ -40,9 +41,9 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
       shadeAlternateRows_(
           Box(QStringLiteral("Shade alternate rows:"), values.shadeAlternateRows, this)),
       fastRefresh_(Box(QStringLiteral("Fast refresh"), values.fastRefresh, this)),
-      queryCountLabel_(new QLabel(QStringLiteral("Query multiple servers:"), this)),
-      lowest_(new QLabel(QStringLiteral("1"), this)),
       queryCount_(new QSlider(Qt::Horizontal, this)),
+      queryCountLabel_(MakeBuddyLabel(QStringLiteral("Query multiple servers:"), queryCount_)),
+      lowest_(new QLabel(QStringLiteral("1"), this)),
       highest_(new QLabel(QStringLiteral("20"), this)),
       useICMPPing_(Box(QStringLiteral("Use ICMP ping"), values.useICMPPing, this)) {
     setWindowTitle(QStringLiteral("Settings"));
@@ -52,7 +53,6 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
     queryCount_->setTickInterval(1);
     queryCount_->setTickPosition(QSlider::TicksBelow);
     queryCount_->setValue(values.queryServerCount);
-    queryCountLabel_->setBuddy(queryCount_);
 
     auto* general = new QGroupBox(QStringLiteral("General "), this);
     auto* generalLayout = new QVBoxLayout(general);
@@ -64,13 +64,10 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
 
     auto* appearance = new QGroupBox(QStringLiteral("Appearance "), this);
     auto* appearanceLayout = new QGridLayout(appearance);
-    auto* favouritesLabel = new QLabel(QStringLiteral("Favourites colour:"), appearance);
-    auto* fullLabel = new QLabel(QStringLiteral("Full colour:"), appearance);
-    favouritesLabel->setBuddy(favouritesColour_);
-    fullLabel->setBuddy(fullColour_);
-    appearanceLayout->addWidget(favouritesLabel, 0, 0);
+    appearanceLayout->addWidget(
+        MakeBuddyLabel(QStringLiteral("Favourites colour:"), favouritesColour_), 0, 0);
     appearanceLayout->addWidget(favouritesColour_, 0, 1);
-    appearanceLayout->addWidget(fullLabel, 1, 0);
+    appearanceLayout->addWidget(MakeBuddyLabel(QStringLiteral("Full colour:"), fullColour_), 1, 0);
     appearanceLayout->addWidget(fullColour_, 1, 1);
     appearanceLayout->addWidget(shadeAlternateRows_, 2, 0, 1, 2);
     appearanceLayout->setRowStretch(3, 1);

@@ -50,9 +50,9 @@ private:
     ColourButton* fullColour_;
     QCheckBox* shadeAlternateRows_;
     QCheckBox* fastRefresh_;
+    QSlider* queryCount_;
     QLabel* queryCountLabel_;
     QLabel* lowest_;
-    QSlider* queryCount_;
     QLabel* highest_;
     QCheckBox* useICMPPing_;
 };

@@ -2,8 +2,6 @@
 
 #include "text/utf8_text.h"
 
-#include <QByteArray>
-
 namespace tarnwick::ui {
 
 QString ToDisplayText(std::string_view bytes) {
