@@ -2,6 +2,7 @@
 #include "ui/dialogs/customise_filter_dialog.h"
 #include "ui/dialogs/editable_tree.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST(CustomiseFilterDialog, ChainEdits) {
         CCustomiseFilterDlg dialog(levels);
         dialog.show();
         CEditableTreeCtrl* tree = dialog.Tree();
+        const QAbstractItemModelTester tester(
+            tree->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(Chain(tree), (std::vector<std::string>{"Game", "A", "B"}));
         EXPECT_EQ(tree->SelectedItem(), nullptr) << "nothing is selected on opening";
         if (c.selected != nullptr) {

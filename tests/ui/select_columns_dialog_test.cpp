@@ -2,6 +2,7 @@
 #include "games/game_definition.h"
 #include "ui/dialogs/select_columns_dialog.h"
 
+#include <QAbstractItemModelTester>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,10 @@ TEST(SelectColumnsDialog, MovesAndWhatIsSelectedAfterwards) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Dialog d(Columns(c.start));
+        const QAbstractItemModelTester availableTester(
+            d.available->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const QAbstractItemModelTester selectedTester(
+            d.selected->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QListWidget* source = c.show ? d.available : d.selected;
         Select(source, c.chosen);
         EXPECT_TRUE(IsEnabled(&d.dialog, c.show ? QStringLiteral(">>") : QStringLiteral("<<")));

@@ -32,8 +32,9 @@ TEST(SortRules, CompareCellsByKindAndReverse) {
         {SortKind::Text, "same", "same", false, 0},
         {SortKind::Text, "same", "same", true, 0},
         {SortKind::Text, "ab", "a", false, -1},
-        {SortKind::Text, "\xE9", "z", false, -1}, // bytes compare unsigned
-        {SortKind::Text, "10", "9", false, 1},    // text, not number
+        {SortKind::Text, "\xE9", "z", false, -1},        // bytes compare unsigned
+        {SortKind::Text, "10", "9", false, 1},           // text, not number
+        {static_cast<SortKind>(7), "b", "a", false, -1}, // any other kind is text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a + " / " + c.b + (c.reverse ? " reverse" : ""));
