@@ -10,6 +10,7 @@
 #include "ui/lists/sorted_table_view.h"
 #include "ui/text/display_text.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -209,6 +210,8 @@ TEST(ConfigureGamesDialog, AddEditDeleteThenApplySavesAndCancelDropsTheRest) {
     Sheet sheet;
     sheet.quake3.GetMasterServer()->CreateServer("10.0.0.1", 1)->info.SetAt("protocol", "68");
     CGameConfigPage* page = sheet.Page();
+    const QAbstractItemModelTester tester(page->List()->model(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     Click(page, kAdd);
     EXPECT_EQ(Enter(page->OpenPopup(), QStringLiteral("68"), QStringLiteral("quake3-68"),
