@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -112,6 +113,29 @@ TEST(ConfigureGamesDialog, OnePagePerGameWithItsInstallations) {
               (std::vector<QString>{QStringLiteral("Version"), QStringLiteral("Directory"),
                                     QStringLiteral("Executable"), QStringLiteral("Parameters")}));
     EXPECT_FALSE(sheet.Apply()->isEnabled());
+}
+
+TEST(ConfigureGamesDialog, TheListKeepsItsOrderUntilAHeaderIsClicked) {
+    Sheet sheet;
+    Installations installations = sheet.quake3.GetInstallations();
+    installations.Set("zz", {"q3", "/z/", ""});
+    installations.Set("68", {"q3", "/68/", ""});
+    sheet.quake3.SetInstallations(installations);
+    sheet.Open();
+    EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"<default>", "zz", "68"}));
+
+    // A first click sorts ascending; refills keep that order.
+    QHeaderView* header = sheet.Page()->List()->horizontalHeader();
+    emit header->sectionClicked(0);
+    EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"68", "<default>", "zz"}));
+    Click(sheet.Page(), kAdd);
+    Enter(sheet.Page()->OpenPopup(), QStringLiteral("<default>"), QStringLiteral("q3"),
+          QStringLiteral("/q3/"));
+    sheet.SelectVersion("zz");
+    Click(sheet.Page(), kDelete);
+    EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"68", "<default>"}));
+    emit header->sectionClicked(0);
+    EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"<default>", "68"}));
 }
 
 TEST(ConfigureGamesDialog, EnablingFollowsInstalledAndTheSelection) {

@@ -25,12 +25,12 @@ CGameConfigPage::CGameConfigPage(GameDefinition& game, QWidget* parent)
     installed_->setChecked(game.IsInstalled());
     forceNoSMP_->setChecked(game.IsForceNoSMP());
 
-    // As a list in a dialog, it keeps the order it was filled in until a header is clicked.
+    // The list keeps the order it was filled in until a header is clicked; from then on every
+    // refill is sorted the way the header shows.
     model_->SetColumns({{QStringLiteral("Version")},
                         {QStringLiteral("Directory")},
                         {QStringLiteral("Executable")},
                         {QStringLiteral("Parameters")}});
-    model_->SetSortOnFill(false);
     model_->SetSortColumn(-1);
     model_->SetReverse(true);
     list_->SetListModel(model_);
@@ -76,10 +76,9 @@ void CGameConfigPage::AddInstallation() {
 
 void CGameConfigPage::EditInstallation() {
     if (const std::optional<std::string> version = SelectedVersion()) {
-        const InfoMap& directories = installations_.directories;
-        OpenPopup(version,
-                  {installations_.executables.Get(*version, ""), directories.Get(*version, ""),
-                   installations_.parameters.Get(*version, "")});
+        OpenPopup(version, {installations_.executables.Get(*version, ""),
+                            installations_.directories.Get(*version, ""),
+                            installations_.parameters.Get(*version, "")});
     }
 }
 
