@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     python3
-    qt6-base-dev
+    qt6-base-dev qt6-svg-dev
     libcurl4-openssl-dev
     libpugixml-dev
     libsecret-1-dev gnome-keyring dbus-daemon

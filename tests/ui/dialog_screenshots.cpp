@@ -1,0 +1,185 @@
+// Takes a picture of every dialog and of a sample list, for the documentation:
+//   scripts/screenshots.sh   (runs this under Xvfb and writes docs/screenshots/)
+#include "games/game_definition.h"
+#include "masters/create_master.h"
+#include "settings/memory_settings_store.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/configure_games_dialog.h"
+#include "ui/dialogs/customise_filter_dialog.h"
+#include "ui/dialogs/editable_tree.h"
+#include "ui/dialogs/favourites_dialog.h"
+#include "ui/dialogs/find_server_dialog.h"
+#include "ui/dialogs/game_config_page.h"
+#include "ui/dialogs/game_config_popup.h"
+#include "ui/dialogs/password_dialog.h"
+#include "ui/dialogs/select_columns_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/icons/app_icon.h"
+#include "ui/icons/flag_pictures.h"
+#include "ui/icons/list_icons.h"
+#include "ui/lists/row_shading.h"
+#include "ui/lists/sorted_list_model.h"
+#include "ui/lists/sorted_table_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+
+namespace tarnwick::ui {
+namespace {
+
+QString folder;
+
+void Save(QWidget* widget, const QString& name) {
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget)) {
+        std::fprintf(stderr, "%s was not shown\n", qPrintable(name));
+    }
+    QTest::qWait(100);
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    }
+    std::printf("%s\n", qPrintable(file));
+}
+
+std::vector<std::unique_ptr<GameDefinition>> Games() {
+    std::vector<std::unique_ptr<GameDefinition>> games;
+    for (const GameId id :
+         {GAME_QUAKE4, GAME_DOOM3, GAME_PREY, GAME_QUAKE3, GAME_ET, GAME_ETQW, GAME_WARSOW}) {
+        games.push_back(
+            std::make_unique<GameDefinition>(id, CreateMaster(id, nullptr, nullptr), ""));
+    }
+    return games;
+}
+
+void SampleList() {
+    SortedListModel model;
+    model.SetColumns({{QStringLiteral("Nationality"), SortKind::Text, CellIcon::CountryFlag},
+                      {QStringLiteral("Passworded"), SortKind::WholeNumber, CellIcon::Padlock},
+                      {QStringLiteral("Punkbuster"), SortKind::WholeNumber, CellIcon::PunkBuster},
+                      {QStringLiteral("Name"), SortKind::Text},
+                      {QStringLiteral("Map"), SortKind::Text},
+                      {QStringLiteral("Players"), SortKind::WholeNumber},
+                      {QStringLiteral("Ping"), SortKind::WholeNumber}});
+    const FlagPictures flags;
+    model.SetFlagPictures(&flags);
+    model.SetSortColumn(6);
+    model.SetRows({{{"de", "0", "1", "Frag Fest", "q3dm17", "12/16", "38"}},
+                   {{"se", "1", "0", "Clan [*] practice", "q3tourney2", "2/4", "52"}},
+                   {{"us", "0", "0", "<b>not bold</b> %1", "q3dm6", "0/12", "121"}},
+                   {{"fr", "0", "1", "caf\xE9 du rail", "q3dm13", "7/10", "44"}},
+                   {{"gb", "1", "1", "Late night CTF", "q3ctf4", "16/16", "61"}},
+                   {{"", "0", "0", "No country", "q3dm1", "1/8", "9999"}}});
+    RowShading shading(true);
+    SortedTableView view;
+    view.SetListModel(&model);
+    view.SetRowShading(&shading);
+    view.SetColumnWidths({70, 70, 70, 170, 90, 60, 50});
+    view.selectRow(1);
+    view.resize(620, 190);
+    Save(&view, QStringLiteral("sorted_list"));
+}
+
+// The application icon at the usual sizes, and the two list pictures as drawn and enlarged.
+void Pictures() {
+    QPixmap sheet(420, 140);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int x = 8;
+    for (const int size : {16, 24, 32, 48, 128}) {
+        painter.drawPixmap(x, 136 - size, ApplicationIcon().pixmap(size, size));
+        x += size + 8;
+    }
+    const QPixmap padlock = PadlockPixmap();
+    const QPixmap punkBuster = PunkBusterPixmap();
+    painter.drawPixmap(x, 8, padlock);
+    painter.drawPixmap(x, 28, punkBuster);
+    painter.drawPixmap(x + 20, 8, padlock.scaled(60, 60));
+    painter.drawPixmap(x + 20, 76, punkBuster.scaled(60, 60));
+    painter.end();
+    const QString file = QDir(folder).filePath(QStringLiteral("icons.png"));
+    sheet.save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+void Dialogs() {
+    auto games = Games();
+    GameDefinition& quake3 = *games[3];
+    quake3.SetInstalled(true);
+    Installations installations = quake3.GetInstallations();
+    installations.Set("68", {"quake3.x86_64", "/opt/quake3/", "+set com_hunkmegs 128"});
+    installations.Set("<default>", {"quake3", "/usr/games/quake3/", ""});
+    quake3.SetInstallations(installations);
+    for (const char* version : {"68", "43", "71"}) {
+        static int port = 27960;
+        quake3.GetMasterServer()->CreateServer("10.0.0.1", port++)->info.SetAt("protocol", version);
+    }
+
+    {
+        CSelectColumnsDlg dialog(quake3.GetColumns());
+        dialog.findChild<QListWidget*>(QStringLiteral("available"))->setCurrentRow(1);
+        Save(&dialog, QStringLiteral("select_columns"));
+    }
+    {
+        CCustomiseFilterDlg dialog(quake3.GetFilterLevels());
+        QTreeWidgetItem* level = dialog.Tree()->topLevelItem(0)->child(0)->child(0);
+        dialog.Tree()->SelectItem(level);
+        Save(&dialog, QStringLiteral("customise_filter"));
+    }
+    {
+        std::vector<GameDefinition*> pointers;
+        for (const auto& game : games) {
+            pointers.push_back(game.get());
+        }
+        MemorySettingsStore store;
+        CConfigureGamesDlg dialog(pointers, store);
+        dialog.Tabs()->setCurrentIndex(3);
+        Save(&dialog, QStringLiteral("configure_games"));
+        CGameConfigPage* page = dialog.Pages()[3];
+        page->AddInstallation();
+        Save(page->OpenPopup(), QStringLiteral("game_config_popup"));
+    }
+    {
+        SettingsValues values;
+        values.minimiseToSysTray = true;
+        values.fastRefresh = false;
+        values.queryServerCount = 12;
+        CSettingsDlg dialog(values);
+        Save(&dialog, QStringLiteral("settings"));
+    }
+    {
+        CPasswordDlg dialog("203.0.113.7", 27960, "^1Late <b>night</b> CTF %1", "secret");
+        Save(&dialog, QStringLiteral("password"));
+    }
+    {
+        CFavouritesDlg dialog({"clan", "LAN party", "friends"});
+        Save(&dialog, QStringLiteral("favourites"));
+    }
+    {
+        CFindServerDlg dialog;
+        Save(&dialog, QStringLiteral("find_server"));
+    }
+    {
+        CAboutDlg dialog;
+        Save(&dialog, QStringLiteral("about"));
+    }
+}
+
+} // namespace
+} // namespace tarnwick::ui
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(tarnwick::ui::ApplicationIcon());
+    tarnwick::ui::folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(tarnwick::ui::folder);
+    tarnwick::ui::Pictures();
+    tarnwick::ui::SampleList();
+    tarnwick::ui::Dialogs();
+    return 0;
+}

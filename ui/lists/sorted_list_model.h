@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ui/lists/sort_rules.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick::ui {
+
+class FlagPictures;
+
+// What a column draws besides (or instead of) its text.
+enum class CellIcon : int {
+    None = 0,
+    CountryFlag, // the flag of the country code in the cell, before the code
+    Padlock,     // a padlock when the cell is a non-zero integer; never the text
+    PunkBuster,  // the PunkBuster emblem likewise
+};
+
+struct ListColumn {
+    QString title;
+    SortKind sortKind = SortKind::Text;
+    CellIcon icon = CellIcon::None;
+};
+
+// One row: copies of its cell texts as wire bytes (never pointers into a record another thread
+// may be writing) and a value the owner attaches, such as a pointer or an id.
+struct ListRow {
+    std::vector<std::string> cells;
+    std::uintptr_t data = 0;
+};
+
+// The rows of a sortable report list. Sorting follows the list rules: a sort column with its
+// SortKind, a reverse flag that negates every comparison, equal cells keeping their order. A
+// fill replaces all rows in one reset, so ten thousand rows cost one view update.
+class SortedListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int RowDataRole = Qt::UserRole;      // the row's data, as qulonglong
+    static constexpr int CellIconRole = Qt::UserRole + 1; // the column's CellIcon, as int
+
+    explicit SortedListModel(QObject* parent = nullptr);
+
+    // Replaces the columns; the rows go with them.
+    void SetColumns(std::vector<ListColumn> columns);
+    const std::vector<ListColumn>& Columns() const { return columns_; }
+    void SetColumnSortKind(int column, SortKind kind);
+
+    // Replaces every row; sorted on the way in unless SetSortOnFill(false). A row with fewer
+    // cells than columns shows empty cells; extra cells are kept but not shown.
+    void SetRows(std::vector<ListRow> rows);
+    // Rewrites one row's cells in place, without sorting.
+    void SetRowCells(int row, std::vector<std::string> cells);
+    void Clear();
+
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    const ListRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    // The cell's bytes, "" outside the row's cells.
+    const std::string& Cell(int row, int column) const;
+
+    int SortColumn() const { return sortColumn_; }
+    bool IsReverse() const { return reverse_; }
+    // Set the sort state without sorting (the next Sort or fill uses it).
+    void SetSortColumn(int column);
+    void SetReverse(bool reverse);
+    // Whether SetRows sorts (a list view does; a dialog's list sorts only on a header click).
+    void SetSortOnFill(bool sortOnFill) { sortOnFill_ = sortOnFill; }
+
+    // Sorts all rows by the sort column; a sort column outside the columns leaves them as they
+    // are. Selections and other persistent indexes follow their rows.
+    void Sort();
+    // A header click: on the sort column the reverse flag flips; another column becomes the
+    // sort column and the flag stays. Then Sort.
+    void ClickColumn(int column);
+
+    // Flags for CellIcon::CountryFlag columns; null shows none. Not owned.
+    void SetFlagPictures(const FlagPictures* flags);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Ascending order is reverse off, descending reverse on, matching the header arrows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // The sort column or the reverse flag changed, or the rows were sorted.
+    void SortChanged();
+
+private:
+    // Sorts rows_ by the sort column; entry i of the result is the old row now at row i.
+    std::vector<int> SortRows();
+    bool CanSort() const;
+
+    std::vector<ListColumn> columns_;
+    std::vector<ListRow> rows_;
+    int sortColumn_ = 0;
+    bool reverse_ = false;
+    bool sortOnFill_ = true;
+    const FlagPictures* flags_ = nullptr;
+};
+
+} // namespace tarnwick::ui
