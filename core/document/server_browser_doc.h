@@ -30,6 +30,9 @@ class UiHost;
 
 // What the document is given; everything must outlive it.
 struct DocumentServices {
+    DocumentServices(SettingsStore& store, CountryLookup& lookup, UiHost& ui)
+        : settings(store), countries(lookup), host(ui) {}
+
     SettingsStore& settings;
     CountryLookup& countries;
     UiHost& host;
