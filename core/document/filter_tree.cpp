@@ -119,8 +119,9 @@ void FilterTree::Rebuild() {
 }
 
 void FilterTree::AddServers() {
+    // While the current game changes, its servers may be told of before the change itself,
+    // which rebuilds the tree.
     if (game_ == nullptr || game_ != document_.GetCurrentGame()) {
-        Rebuild();
         return;
     }
     const std::size_t versions = versions_.entries.size();

@@ -110,7 +110,8 @@ public:
     // game's filters (a filter that no entry matches any more is reset to ""), the root
     // expanded, and the game's position restored, which applies the filter.
     void Rebuild();
-    // Adds the values of every server of the current game; nodes stay where they are.
+    // Adds the values of every server of the game shown; nodes stay where they are. Nothing
+    // while the tree shows another game than the current one (a game change is on its way).
     void AddServers();
 
     const std::vector<std::string>& Entries(Selector selector) const;
