@@ -1,0 +1,55 @@
+#include "display_text.h"
+#include "document_run.h"
+#include "exit_status.h"
+#include "list_commands.h"
+#include "usage_error.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace tarnwick::cli {
+
+int RunImportCommand(const std::vector<std::string>& args, CliServices& services) {
+    GameOptions options;
+    std::optional<std::string> file;
+    ArgReader reader(args);
+    while (!reader.Done()) {
+        const std::string& arg = reader.Next();
+        if (TakeGameOption(arg, reader, options, false)) {
+            continue;
+        }
+        if (arg.starts_with("--") || file) {
+            throw UsageError(file ? "import reads one file"
+                                  : "unknown option " + ToTerminalText(arg));
+        }
+        file = arg;
+    }
+    const GameId game = RequireGame(options, "import");
+    if (!file) {
+        throw UsageError("import needs the file to read (one host:port a line)");
+    }
+
+    DocumentRun run(services, game, options.dataFolder);
+    std::ifstream stream(*file, std::ios::binary);
+    if (!stream) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Unable to open %s to import servers",
+                      std::filesystem::path(*file).filename().string().c_str());
+        run.Host().ShowMessage(message, "", MessageKind::Error);
+        return kExitFailure;
+    }
+    // Line by line, each followed by "\n", so a last line without its end still counts.
+    std::string text;
+    for (std::string line; std::getline(stream, line);) {
+        text += line;
+        text += '\n';
+    }
+    if (run.Document().ImportServers(text) < 1) {
+        return kExitFailure;
+    }
+    run.SaveList();
+    return 0;
+}
+
+} // namespace tarnwick::cli
