@@ -179,7 +179,10 @@ master=$(sed -n 's/.*master on \([0-9.:]*\).*/\1/p' "$work/slow.log")
 "$cli" refresh --game quake3 --master "$master" --data-dir "$work/slowdata" --json \
     >"$work/slow.json" 2>"$work/slow.err" &
 refresh=$!
-sleep 1
+# Once it catches SIGINT (SigCgt holds bit 2), its Ctrl-C handling is in place.
+catching() { (( 0x$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$refresh/status") & 2 )); }
+for _ in $(seq 400); do catching 2>/dev/null && break; sleep 0.05; done
+catching || fail "Ctrl-C: the refresh never caught SIGINT"
 kill -INT "$refresh"
 status=0
 wait "$refresh" || status=$?

@@ -1,6 +1,7 @@
 #include "display_text.h"
 #include "document_run.h"
 #include "exit_status.h"
+#include "interrupt.h"
 #include "list_commands.h"
 #include "transport/resolve_ipv4.h"
 #include "usage_error.h"
@@ -63,6 +64,8 @@ int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
         throw CommandFailure("cannot resolve " + ToTerminalText(host));
     }
 
+    // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
+    const InterruptCatcher catcher;
     DocumentRun run(services, game, options.dataFolder);
     if (yes) {
         run.Host().AnswerWithoutAsking(true);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/server_browser_doc.h"
-#include "interrupt.h"
 #include "terminal_host.h"
 
 #include <filesystem>
@@ -68,8 +67,8 @@ GameId RequireGame(const GameOptions& options, const char* command);
 
 // The document of one terminal command: the game made current for this run (installed or not;
 // "IsInstalled" and "CurrentGame" stay as they are), its settings and list file loaded from
-// the same settings and data folder as the window's, and no setting written. While it lives,
-// Ctrl-C cancels the network work like the progress window's Cancel.
+// the same settings and data folder as the window's, and no setting written. A command that
+// queries servers makes an InterruptCatcher first, so that Ctrl-C cancels like Cancel.
 class DocumentRun {
 public:
     // Throws CommandFailure when the data folder cannot be made or the game does not exist in
@@ -87,8 +86,6 @@ public:
     GameServer& ListedServer(const std::string& address);
 
 private:
-    // First, so that it is in place before any thread starts.
-    InterruptCatcher catcher_;
     TerminalHost host_;
     std::filesystem::path folder_;
     std::unique_ptr<CServerBrowserDoc> document_;

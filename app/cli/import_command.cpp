@@ -1,6 +1,7 @@
 #include "display_text.h"
 #include "document_run.h"
 #include "exit_status.h"
+#include "interrupt.h"
 #include "list_commands.h"
 #include "usage_error.h"
 
@@ -30,6 +31,8 @@ int RunImportCommand(const std::vector<std::string>& args, CliServices& services
         throw UsageError("import needs the file to read (one host:port a line)");
     }
 
+    // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
+    const InterruptCatcher catcher;
     DocumentRun run(services, game, options.dataFolder);
     std::ifstream stream(*file, std::ios::binary);
     if (!stream) {

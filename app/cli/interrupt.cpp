@@ -75,3 +75,23 @@ InterruptCatcher::Listening::~Listening() {
 }
 
 } // namespace tarnwick::cli
+
+namespace tarnwick::cli {
+
+InterruptCatcher::Ordinary::Ordinary() : active_(catching) {
+    if (active_) {
+        sigaction(SIGINT, &previousAction, &handler_);
+        const sigset_t set = InterruptSet();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+InterruptCatcher::Ordinary::~Ordinary() {
+    if (active_) {
+        const sigset_t set = InterruptSet();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        sigaction(SIGINT, &handler_, nullptr);
+    }
+}
+
+} // namespace tarnwick::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace tarnwick::cli {
 
 // While it lives, Ctrl-C (SIGINT) only raises a flag that long work polls, so the work can stop
@@ -28,6 +30,20 @@ public:
 
     private:
         bool active_;
+    };
+
+    // While it lives, Ctrl-C ends the program as usual (for waiting on the person's typing);
+    // does nothing without a catcher.
+    class Ordinary {
+    public:
+        Ordinary();
+        ~Ordinary();
+        Ordinary(const Ordinary&) = delete;
+        Ordinary& operator=(const Ordinary&) = delete;
+
+    private:
+        bool active_;
+        struct sigaction handler_ {};
     };
 };
 

@@ -3,6 +3,7 @@
 #include "display_text.h"
 #include "document_run.h"
 #include "exit_status.h"
+#include "interrupt.h"
 #include "master_option.h"
 #include "usage_error.h"
 
@@ -38,6 +39,8 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
         endpoints.emplace_back(game, std::move(*endpoint));
     }
 
+    // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
+    const InterruptCatcher catcher;
     DocumentRun run(services, game, options.dataFolder, std::move(endpoints));
     CServerBrowserDoc& document = run.Document();
     const MasterContactResult result =

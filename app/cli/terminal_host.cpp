@@ -49,6 +49,7 @@ bool TerminalHost::AskYesNo(const std::string& text) {
         return false;
     }
     err_ << ToTerminalText(text) << " [y/N] " << std::flush;
+    const InterruptCatcher::Ordinary ordinary;
     std::string line;
     std::getline(in_, line);
     return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
