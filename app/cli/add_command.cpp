@@ -34,31 +34,24 @@ std::pair<std::string, int> HostAndPort(const std::string& text) {
 
 int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
-    std::optional<std::string> address;
     std::string group;
     bool yes = false;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, false)) {
-            continue;
-        }
-        if (arg == "--group") {
-            group = reader.Value(arg, "a group name");
-        } else if (arg == "--yes") {
-            yes = true;
-        } else if (arg.starts_with("--") || address) {
-            throw UsageError(address ? "add takes one server"
-                                     : "unknown option " + ToTerminalText(arg));
-        } else {
-            address = arg;
-        }
-    }
+    const std::vector<std::string> words =
+        ReadArguments(args, options, false, [&](const std::string& arg, ArgReader& reader) {
+            if (arg == "--group") {
+                group = reader.Value(arg, "a group name");
+            } else if (arg == "--yes") {
+                yes = true;
+            } else {
+                return false;
+            }
+            return true;
+        });
     const GameId game = RequireGame(options, "add");
-    if (!address) {
-        throw UsageError("add needs the server: HOST or HOST:PORT");
+    if (words.size() != 1) {
+        throw UsageError("add needs one server: HOST or HOST:PORT");
     }
-    const auto [host, port] = HostAndPort(*address);
+    const auto [host, port] = HostAndPort(words[0]);
     const std::optional<std::string> dotted = ResolveIPv4(host);
     if (!dotted) {
         throw CommandFailure("cannot resolve " + ToTerminalText(host));

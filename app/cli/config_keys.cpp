@@ -15,19 +15,6 @@ namespace tarnwick::cli {
 
 namespace {
 
-std::vector<std::string> SplitPath(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find('/', start);
-        parts.emplace_back(path.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
 std::string Join(const std::vector<std::string>& parts, std::size_t from, char separator) {
     std::string joined;
     for (std::size_t i = from; i < parts.size(); ++i) {
@@ -289,7 +276,7 @@ std::optional<ConfigValue> PerGameValue(const std::vector<std::string>& parts) {
 ConfigValue FindConfigValue(std::string_view path) {
     std::optional<ConfigValue> value = ApplicationValue(path);
     if (!value) {
-        value = PerGameValue(SplitPath(path));
+        value = PerGameValue(SplitText(path, '/'));
     }
     if (!value) {
         throw UsageError("unknown setting \"" + ToTerminalText(path) +

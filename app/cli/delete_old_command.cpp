@@ -9,12 +9,8 @@ namespace tarnwick::cli {
 
 int RunDeleteOldCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (!TakeGameOption(arg, reader, options, false)) {
-            throw UsageError("unknown option " + ToTerminalText(arg));
-        }
+    if (!ReadArguments(args, options, false).empty()) {
+        throw UsageError("delete-old takes no server");
     }
     DocumentRun run(services, RequireGame(options, "delete-old"), options.dataFolder);
     const int deleted = run.Document().DeleteOldServers();

@@ -32,6 +32,24 @@ bool TakeGameOption(const std::string& arg, ArgReader& reader, GameOptions& opti
     return true;
 }
 
+std::vector<std::string>
+ReadArguments(const std::vector<std::string>& args, GameOptions& options, bool allowJson,
+              const std::function<bool(const std::string&, ArgReader&)>& take) {
+    std::vector<std::string> words;
+    ArgReader reader(args);
+    while (!reader.Done()) {
+        const std::string& arg = reader.Next();
+        if (TakeGameOption(arg, reader, options, allowJson) || (take && take(arg, reader))) {
+            continue;
+        }
+        if (arg.starts_with("--")) {
+            throw UsageError("unknown option " + ToTerminalText(arg));
+        }
+        words.push_back(arg);
+    }
+    return words;
+}
+
 GameId RequireGame(const GameOptions& options, const char* command) {
     if (!options.game) {
         throw UsageError(std::string(command) + " needs --game GAME, one of: " + GameNameList());

@@ -4,6 +4,7 @@
 #include "terminal_host.h"
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -62,6 +63,12 @@ struct GameOptions {
 // Takes --game, --data-dir and, when allowed, --json; false for any other argument.
 bool TakeGameOption(const std::string& arg, ArgReader& reader, GameOptions& options,
                     bool allowJson);
+// Reads a command's arguments: the game options, then the command's own options (take returns
+// true when it took the option, reading any value from the reader), and returns the other
+// words in order. An unknown option ("--" and more) is a UsageError.
+std::vector<std::string>
+ReadArguments(const std::vector<std::string>& args, GameOptions& options, bool allowJson,
+              const std::function<bool(const std::string&, ArgReader&)>& take = {});
 // The game, or a UsageError naming the command.
 GameId RequireGame(const GameOptions& options, const char* command);
 

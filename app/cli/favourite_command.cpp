@@ -9,18 +9,7 @@ namespace tarnwick::cli {
 
 int RunFavouriteCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
-    std::vector<std::string> words;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, false)) {
-            continue;
-        }
-        if (arg.starts_with("--")) {
-            throw UsageError("unknown option " + ToTerminalText(arg));
-        }
-        words.push_back(arg);
-    }
+    const std::vector<std::string> words = ReadArguments(args, options, false);
     const GameId game = RequireGame(options, "favourite");
     if (words.size() < 3 || (words[0] != "add" && words[0] != "remove")) {
         throw UsageError("favourite needs add or remove, a group name and one or more addresses");

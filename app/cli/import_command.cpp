@@ -13,32 +13,21 @@ namespace tarnwick::cli {
 
 int RunImportCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
-    std::optional<std::string> file;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, false)) {
-            continue;
-        }
-        if (arg.starts_with("--") || file) {
-            throw UsageError(file ? "import reads one file"
-                                  : "unknown option " + ToTerminalText(arg));
-        }
-        file = arg;
-    }
+    const std::vector<std::string> words = ReadArguments(args, options, false);
     const GameId game = RequireGame(options, "import");
-    if (!file) {
-        throw UsageError("import needs the file to read (one host:port a line)");
+    if (words.size() != 1) {
+        throw UsageError("import reads one file (one host:port a line)");
     }
+    const std::string& file = words[0];
 
     // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
     const InterruptCatcher catcher;
     DocumentRun run(services, game, options.dataFolder);
-    std::ifstream stream(*file, std::ios::binary);
+    std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         char message[512];
         std::snprintf(message, sizeof message, "Unable to open %s to import servers",
-                      std::filesystem::path(*file).filename().string().c_str());
+                      std::filesystem::path(file).filename().string().c_str());
         run.Host().ShowMessage(message, "", MessageKind::Error);
         return kExitFailure;
     }

@@ -103,31 +103,31 @@ int RunListCommand(const std::vector<std::string>& args, CliServices& services) 
     InfoMap conditions;
     std::string version;
     std::string group;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, true)) {
-            continue;
-        }
-        if (arg == "--hide") {
-            hidden.push_back(HiddenFlag(reader.Value(arg, "what to hide")));
-        } else if (arg == "--tv") {
-            tv = true;
-        } else if (arg == "--where") {
-            const std::string& condition = reader.Value(arg, "KEY=VALUE");
-            const std::size_t equals = condition.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                throw UsageError("--where needs KEY=VALUE, not \"" + ToTerminalText(condition) +
-                                 "\"");
+    const std::vector<std::string> words =
+        ReadArguments(args, options, true, [&](const std::string& arg, ArgReader& reader) {
+            if (arg == "--hide") {
+                hidden.push_back(HiddenFlag(reader.Value(arg, "what to hide")));
+            } else if (arg == "--tv") {
+                tv = true;
+            } else if (arg == "--where") {
+                const std::string& condition = reader.Value(arg, "KEY=VALUE");
+                const std::size_t equals = condition.find('=');
+                if (equals == std::string::npos || equals == 0) {
+                    throw UsageError("--where needs KEY=VALUE, not \"" + ToTerminalText(condition) +
+                                     "\"");
+                }
+                conditions.SetAt(condition.substr(0, equals), condition.substr(equals + 1));
+            } else if (arg == "--version") {
+                version = reader.Value(arg, "a version text");
+            } else if (arg == "--group") {
+                group = reader.Value(arg, "a group name");
+            } else {
+                return false;
             }
-            conditions.SetAt(condition.substr(0, equals), condition.substr(equals + 1));
-        } else if (arg == "--version") {
-            version = reader.Value(arg, "a version text");
-        } else if (arg == "--group") {
-            group = reader.Value(arg, "a group name");
-        } else {
-            throw UsageError("unknown option " + ToTerminalText(arg));
-        }
+            return true;
+        });
+    if (!words.empty()) {
+        throw UsageError("list takes options only, not \"" + ToTerminalText(words[0]) + "\"");
     }
     const GameId game = RequireGame(options, "list");
     const auto hides = [&hidden](ShowFlag flag) {

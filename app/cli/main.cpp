@@ -58,26 +58,16 @@ using Command = int (*)(const std::vector<std::string>&, tarnwick::cli::CliServi
 // The commands that work through the browser document.
 Command DocumentCommand(const std::string& name) {
     using namespace tarnwick::cli;
-    if (name == "refresh") {
-        return RunRefreshCommand;
-    }
-    if (name == "list") {
-        return RunListCommand;
-    }
-    if (name == "import") {
-        return RunImportCommand;
-    }
-    if (name == "add") {
-        return RunAddCommand;
-    }
-    if (name == "delete-old") {
-        return RunDeleteOldCommand;
-    }
-    if (name == "favourite") {
-        return RunFavouriteCommand;
-    }
-    if (name == "password") {
-        return RunPasswordCommand;
+    static const std::pair<const char*, Command> kCommands[] = {
+        {"refresh", RunRefreshCommand},      {"list", RunListCommand},
+        {"import", RunImportCommand},        {"add", RunAddCommand},
+        {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
+        {"password", RunPasswordCommand},
+    };
+    for (const auto& [known, run] : kCommands) {
+        if (name == known) {
+            return run;
+        }
     }
     return nullptr;
 }

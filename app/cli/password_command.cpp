@@ -39,30 +39,20 @@ private:
 
 int RunPasswordCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
-    std::optional<std::string> address;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, false)) {
-            continue;
-        }
-        if (arg.starts_with("--") || address) {
-            throw UsageError(address ? "password is for one server; it is read from standard input"
-                                     : "unknown option " + ToTerminalText(arg));
-        }
-        address = arg;
-    }
+    const std::vector<std::string> words = ReadArguments(args, options, false);
     const GameId game = RequireGame(options, "password");
-    if (!address) {
-        throw UsageError("password needs the server's address (host:port)");
+    if (words.size() != 1) {
+        throw UsageError("password needs one server's address (host:port); the password is read "
+                         "from standard input");
     }
+    const std::string& address = words[0];
 
     DocumentRun run(services, game, options.dataFolder);
-    GameServer& server = run.ListedServer(*address);
+    GameServer& server = run.ListedServer(address);
     // Never from the command line, where other users can read it.
     std::string password;
     if (services.interactive) {
-        services.err << "Password for " << ToTerminalText(*address)
+        services.err << "Password for " << ToTerminalText(address)
                      << " (empty clears it): " << std::flush;
         const HiddenInput hidden;
         std::getline(services.in, password);

@@ -17,21 +17,21 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
     bool newOnly = false;
     std::optional<std::string> master;
     std::optional<std::string> url;
-    ArgReader reader(args);
-    while (!reader.Done()) {
-        const std::string& arg = reader.Next();
-        if (TakeGameOption(arg, reader, options, true)) {
-            continue;
-        }
-        if (arg == "--new-only") {
-            newOnly = true;
-        } else if (arg == "--master") {
-            master = reader.Value(arg, "HOST:PORT");
-        } else if (arg == "--url") {
-            url = reader.Value(arg, "a URL");
-        } else {
-            throw UsageError("unknown option " + ToTerminalText(arg));
-        }
+    const std::vector<std::string> words =
+        ReadArguments(args, options, true, [&](const std::string& arg, ArgReader& reader) {
+            if (arg == "--new-only") {
+                newOnly = true;
+            } else if (arg == "--master") {
+                master = reader.Value(arg, "HOST:PORT");
+            } else if (arg == "--url") {
+                url = reader.Value(arg, "a URL");
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (!words.empty()) {
+        throw UsageError("refresh takes no server: it refreshes the game's list");
     }
     const GameId game = RequireGame(options, "refresh");
     std::vector<std::pair<GameId, MasterEndpoint>> endpoints;

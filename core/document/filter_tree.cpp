@@ -8,23 +8,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-std::vector<std::string> SplitPosition(std::string_view position) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = position.find('\\', start);
-        parts.emplace_back(position.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
-
-} // namespace
-
 FilterNode::FilterNode(FilterNode* parent, std::string text, std::string levelKey)
     : parent_(parent), text_(std::move(text)), levelKey_(std::move(levelKey)) {}
 
@@ -205,7 +188,7 @@ void FilterTree::SetExpanded(const FilterNode* node, bool expanded) {
 
 void FilterTree::RestorePosition() {
     FilterNode* current = nullptr;
-    const std::vector<std::string> parts = SplitPosition(game_->GetCurrentFilterPos());
+    const std::vector<std::string> parts = SplitText(game_->GetCurrentFilterPos(), '\\');
     for (std::size_t i = 0; i < parts.size(); ++i) {
         FilterNode* found = nullptr;
         if (current == nullptr) {

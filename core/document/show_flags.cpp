@@ -22,45 +22,30 @@ constexpr StoredFlag kStoredFlags[] = {
 
 } // namespace
 
-bool ShowFlags::Get(ShowFlag flag) const {
+bool ShowFlags::*ShowFlags::Member(ShowFlag flag) {
     switch (flag) {
     case ShowFlag::Password:
-        return password;
+        return &ShowFlags::password;
     case ShowFlag::PunkBuster:
-        return punkBuster;
+        return &ShowFlags::punkBuster;
     case ShowFlag::NoPunkBuster:
-        return noPunkBuster;
+        return &ShowFlags::noPunkBuster;
     case ShowFlag::Empty:
-        return empty;
+        return &ShowFlags::empty;
     case ShowFlag::Full:
-        return full;
+        return &ShowFlags::full;
     case ShowFlag::TV:
-        return tv;
+        break;
     }
-    return false;
+    return &ShowFlags::tv;
+}
+
+bool ShowFlags::Get(ShowFlag flag) const {
+    return this->*Member(flag);
 }
 
 void ShowFlags::Set(ShowFlag flag, bool on) {
-    switch (flag) {
-    case ShowFlag::Password:
-        password = on;
-        break;
-    case ShowFlag::PunkBuster:
-        punkBuster = on;
-        break;
-    case ShowFlag::NoPunkBuster:
-        noPunkBuster = on;
-        break;
-    case ShowFlag::Empty:
-        empty = on;
-        break;
-    case ShowFlag::Full:
-        full = on;
-        break;
-    case ShowFlag::TV:
-        tv = on;
-        break;
-    }
+    this->*Member(flag) = on;
 }
 
 void ShowFlags::Toggle(ShowFlag flag) {

@@ -22,6 +22,9 @@ struct ShowFlags {
     void Toggle(ShowFlag flag);
 
     bool operator==(const ShowFlags&) const = default;
+
+private:
+    static bool ShowFlags::*Member(ShowFlag flag);
 };
 
 // The stored flags, each defaulting to the value it holds now.
