@@ -105,4 +105,93 @@ done
 status=0
 "$cli" query --game et no-such-host.invalid:27960 >"$work/resolve.out" || status=$?
 [ "$status" -eq 1 ] && grep -q "cannot resolve" "$work/resolve.out" || fail "unresolvable name"
+# The commands over the document, with settings in a private config folder and a data folder
+# of their own.
+export XDG_CONFIG_HOME="$work/config"
+data=(--data-dir "$work/docdata")
+start_lab doc quake3 --servers 40 --silent 10 --seed 21 --master-port 0 --master-style eot
+master=$(sed -n 's/.*master on \([0-9.:]*\).*/\1/p' "$work/doc.log")
+"$cli" config set Settings/FastRefresh 0 || fail "config set"
+[ "$("$cli" config get settings/fastrefresh)" = 0 ] || fail "config get"
+status=0
+"$cli" config set Settings/QueryServerCount 21 2>"$work/config.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "from 1 to 20" "$work/config.err" || fail "config range"
+status=0
+"$cli" config get Settings/Games/Quake3/IsInstalled 2>"$work/config.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "unknown setting" "$work/config.err" || fail "config unknown key"
+
+"$cli" refresh --game quake3 --master "$master" "${data[@]}" --json >"$work/refresh.json" \
+    || fail "refresh exit status $?"
+"$cli" list --game quake3 "${data[@]}" --json >"$work/list.json" || fail "list exit status $?"
+"$cli" list --game quake3 "${data[@]}" --hide empty --tv --json >"$work/list-tv.json" \
+    || fail "list --hide --tv exit status $?"
+python3 - "$work/refresh.json" "$work/list.json" "$work/list-tv.json" "$work/doc.txt" <<'PY' \
+    || fail "refresh and list"
+import json, sys
+refresh, listed, tv = (json.load(open(name)) for name in sys.argv[1:4])
+served = set(open(sys.argv[4]).read().split())
+assert refresh["added"] > 0 and refresh["queried"] == refresh["added"], refresh
+assert 0 < refresh["answered"] < refresh["queried"], refresh
+assert refresh["listed"] == refresh["added"] and not refresh["cancelled"], refresh
+assert {s["server"] for s in listed} <= served and listed, listed
+assert all(s["info"].get("game") != "GTV3" for s in listed)
+assert all(s["info"].get("game") == "GTV3" and len(s["players"]) > s["bots"] for s in tv)
+PY
+"$cli" list --game quake3 "${data[@]}" >"$work/list.txt" || fail "readable list"
+head -1 "$work/list.txt" | grep -q "^Nationality  Passworded  Server IP" || fail "list header"
+
+# The servers the master did not list (another protocol) come in by import.
+python3 - "$work/docdata/Q3Servers.xml" "$work/doc.txt" >"$work/import.txt" <<'PY'
+import re, sys
+listed = set("%s:%s" % m for m in re.findall(r'host="([^"]*)" port="(\d+)"', open(sys.argv[1]).read()))
+for line in open(sys.argv[2]).read().split():
+    if line not in listed:
+        print(line)
+PY
+[ -s "$work/import.txt" ] || fail "every lab server was listed: nothing to import"
+"$cli" import --game quake3 "${data[@]}" "$work/import.txt" >"$work/import.out" \
+    || fail "import exit status $?"
+grep -qx "Successfully imported $(wc -l <"$work/import.txt") servers" "$work/import.out" \
+    || fail "import message: $(cat "$work/import.out")"
+status=0
+"$cli" import --game quake3 "${data[@]}" "$work/import.txt" 2>"$work/import.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "No new servers were found" "$work/import.err" || fail "re-import"
+
+first=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[0]["server"])' \
+    "$work/list.json")
+"$cli" favourite --game quake3 "${data[@]}" add Clan "$first" >/dev/null || fail "favourite add"
+"$cli" list --game quake3 "${data[@]}" --json --group clan >"$work/clan.json"
+[ "$(python3 -c 'import json, sys; print(*[s["server"] for s in json.load(open(sys.argv[1]))])' \
+    "$work/clan.json")" = "$first" ] || fail "favourite group"
+printf 's3cret\n' | "$cli" password --game quake3 "${data[@]}" "$first" >/dev/null 2>&1 \
+    || fail "password"
+grep -q s3cret "$work/docdata/Q3Servers.xml" && fail "a password reached the list file"
+"$cli" delete-old --game quake3 "${data[@]}" >"$work/delete.out" || fail "delete-old"
+grep -q "^deleted [1-9]" "$work/delete.out" || fail "delete-old: $(cat "$work/delete.out")"
+status=0
+"$cli" add --game quake3 "${data[@]}" 127.0.0.1:9 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "adding a silent server without an answer: status $status"
+
+# Ctrl-C stops a refresh like Cancel: status 130, and the list is saved with what was queried.
+start_lab slow quake3 --servers 30 --silent 100 --seed 4 --master-port 0 --master-style eot
+master=$(sed -n 's/.*master on \([0-9.:]*\).*/\1/p' "$work/slow.log")
+"$cli" config set Settings/QueryServerCount 1 || fail "config set"
+"$cli" refresh --game quake3 --master "$master" --data-dir "$work/slowdata" --json \
+    >"$work/slow.json" 2>"$work/slow.err" &
+refresh=$!
+# Once it catches SIGINT (SigCgt holds bit 2), its Ctrl-C handling is in place.
+catching() { (( 0x$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$refresh/status") & 2 )); }
+for _ in $(seq 400); do catching 2>/dev/null && break; sleep 0.05; done
+catching || fail "Ctrl-C: the refresh never caught SIGINT"
+kill -INT "$refresh"
+status=0
+wait "$refresh" || status=$?
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit status $status, expected 130"
+python3 - "$work/slow.json" <<'PY' || fail "Ctrl-C: $(cat "$work/slow.json" "$work/slow.err")"
+import json, sys
+result = json.load(open(sys.argv[1]))
+assert result["cancelled"] and result["queried"] < 30, result
+PY
+[ -f "$work/slowdata/Q3Servers.xml" ] || fail "Ctrl-C: the list was not saved"
+
 echo "end to end: all passed"

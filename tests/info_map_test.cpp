@@ -83,5 +83,37 @@ TEST(InfoMap, MergeKeepsPairsTheOtherLacks) {
     EXPECT_EQ(mine.Get("added", ""), "2");
 }
 
+TEST(InfoMap, RemoveKeepsTheOrderAndTheIndexOfTheOthers) {
+    for (const int size : {3, 20}) { // a small map searched in turn, a larger one indexed
+        InfoMap map;
+        for (int i = 0; i < size; ++i) {
+            map.SetInt("k" + std::to_string(i), i);
+        }
+        EXPECT_TRUE(map.Remove("K1"));
+        EXPECT_FALSE(map.Remove("k1"));
+        EXPECT_EQ(map.GetCount(), size - 1);
+        EXPECT_FALSE(map.Contains("k1"));
+        EXPECT_EQ(map.GetPair(1)->first, "k2");
+        for (int i = 2; i < size; ++i) {
+            EXPECT_EQ(map.GetInt("k" + std::to_string(i), "-1"), i);
+        }
+        map.SetAt("k1", "back");
+        EXPECT_EQ(map.GetPair(size - 1)->first, "k1");
+    }
+}
+
+TEST(TextHelpers, CompareIgnoringCaseAndSplit) {
+    EXPECT_EQ(CompareIgnoreCase("abc", "ABC"), 0);
+    EXPECT_LT(CompareIgnoreCase("Arena", "baseq3"), 0);
+    EXPECT_GT(CompareIgnoreCase("osp", "CPMA"), 0);
+    EXPECT_LT(CompareIgnoreCase("q3dm1", "Q3DM17"), 0);
+    EXPECT_LT(CompareIgnoreCase("1fort", "<Unknown>"), 0);
+    EXPECT_LT(CompareIgnoreCase("<Unknown>", "a"), 0);
+    EXPECT_GT(CompareIgnoreCase("\xE9", "z"), 0) << "bytes above 127 after ASCII";
+    EXPECT_EQ(SplitText("a\\\\b", '\\'), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(SplitText("", '/'), std::vector<std::string>{""});
+    EXPECT_EQ(SplitText("/x/", '/'), (std::vector<std::string>{"", "x", ""}));
+}
+
 } // namespace
 } // namespace tarnwick

@@ -1,9 +1,15 @@
+#include "config_command.h"
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "document_run.h"
+#include "exit_status.h"
 #include "games_command.h"
 #include "launch_command.h"
+#include "list_command.h"
+#include "list_commands.h"
 #include "master_command.h"
 #include "query_command.h"
+#include "refresh_command.h"
 #include "resource_files.h"
 #include "secret_service/secret_service_store.h"
 #include "settings/qt_settings_store.h"
@@ -12,6 +18,7 @@
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,7 +34,43 @@ constexpr const char* kUsage =
     "  games [--json]                                   the games, their installations and "
     "masters\n"
     "  launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS\n"
-    "                                                   start the game joined to the server\n";
+    "                                                   start the game joined to the server\n"
+    "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
+    "          [--json]                                 ask the master, query the servers\n"
+    "                                                   (or only the new ones), keep the list\n"
+    "  list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...\n"
+    "       [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]\n"
+    "                                                   the stored servers that pass the filter\n"
+    "  import --game GAME [--data-dir DIR] FILE         add and query host:port lines\n"
+    "  add --game GAME [--data-dir DIR] [--group NAME] [--yes] HOST[:PORT]\n"
+    "                                                   add one server\n"
+    "  delete-old --game GAME [--data-dir DIR]          remove the silent servers in no group\n"
+    "  favourite --game GAME [--data-dir DIR] add|remove GROUP ADDRESS...\n"
+    "                                                   put servers into a group or take them out\n"
+    "  password --game GAME [--data-dir DIR] ADDRESS    store the join password read from\n"
+    "                                                   standard input (an empty line clears it)\n"
+    "  config get KEY | config set KEY VALUE            read or change a setting\n"
+    "                                                   (KEY like Settings/Games/Quake "
+    "3/IsInstalled)\n";
+
+using Command = int (*)(const std::vector<std::string>&, tarnwick::cli::CliServices&);
+
+// The commands that work through the browser document.
+Command DocumentCommand(const std::string& name) {
+    using namespace tarnwick::cli;
+    static const std::pair<const char*, Command> kCommands[] = {
+        {"refresh", RunRefreshCommand},      {"list", RunListCommand},
+        {"import", RunImportCommand},        {"add", RunAddCommand},
+        {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
+        {"password", RunPasswordCommand},
+    };
+    for (const auto& [known, run] : kCommands) {
+        if (name == known) {
+            return run;
+        }
+    }
+    return nullptr;
+}
 
 // The country table shipped with the program; empty (every code "") when it is missing.
 tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
@@ -76,10 +119,34 @@ int main(int argc, char** argv) {
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);
         }
-        throw UsageError("unknown command \"" + command +
-                         "\": use query, master, games, launch or country");
+        if (command == "config") {
+            StderrMessages messages;
+            tarnwick::QtSettingsStore settings(&messages);
+            return RunConfigCommand(args, settings, std::cout);
+        }
+        if (const Command run = DocumentCommand(command)) {
+            StderrMessages messages;
+            tarnwick::QtSettingsStore settings(&messages);
+            tarnwick::SecretServiceStore passwords(&messages);
+            tarnwick::CountryLookup countries = LoadCountries(false);
+            CliServices services{settings,
+                                 passwords,
+                                 countries,
+                                 std::cin,
+                                 std::cout,
+                                 std::cerr,
+                                 ::isatty(STDIN_FILENO) == 1,
+                                 ::isatty(STDERR_FILENO) == 1};
+            return run(args, services);
+        }
+        throw UsageError("unknown command \"" + ToTerminalText(command) +
+                         "\": use query, master, games, launch, country, refresh, list, import, "
+                         "add, delete-old, favourite, password or config");
     } catch (const UsageError& error) {
         std::cerr << "tarnwick-cli: " << error.what() << '\n';
         return kExitUsage;
+    } catch (const CommandFailure& failure) {
+        std::cerr << "tarnwick-cli: " << failure.what() << '\n';
+        return kExitFailure;
     }
 }

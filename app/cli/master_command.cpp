@@ -1,10 +1,10 @@
 #include "master_command.h"
 
-#include "address.h"
 #include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "listfile/list_file.h"
+#include "master_option.h"
 #include "masters/create_master.h"
 #include "messages/message_sink.h"
 #include "usage_error.h"
@@ -35,7 +35,7 @@ const std::string& Value(const std::vector<std::string>& args, std::size_t& i, c
 MasterOptions ParseOptions(const std::vector<std::string>& args) {
     MasterOptions options;
     bool haveGame = false;
-    std::optional<Address> master;
+    std::optional<std::string> master;
     std::optional<std::string> url;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -43,12 +43,7 @@ MasterOptions ParseOptions(const std::vector<std::string>& args) {
             options.game = ParseGameOption(Value(args, i, "a game name"));
             haveGame = true;
         } else if (arg == "--master") {
-            const std::string& text = Value(args, i, "HOST:PORT");
-            master = ParseAddress(text);
-            if (!master) {
-                throw UsageError("malformed master address \"" + ToTerminalText(text) +
-                                 "\": expected host:port with a port from 1 to 65535");
-            }
+            master = Value(args, i, "HOST:PORT");
         } else if (arg == "--url") {
             url = Value(args, i, "a URL");
         } else if (arg == "--data-dir") {
@@ -62,21 +57,7 @@ MasterOptions ParseOptions(const std::vector<std::string>& args) {
     if (!haveGame) {
         throw UsageError("master needs --game GAME, one of: " + GameNameList());
     }
-    const bool httpList = options.game == GAME_ETQW;
-    if (master && url) {
-        throw UsageError("give either --master or --url, not both");
-    }
-    if (httpList && master) {
-        throw UsageError("the etqw list is fetched over HTTP: use --url URL");
-    }
-    if (!httpList && url) {
-        throw UsageError("this game's master speaks UDP: use --master HOST:PORT");
-    }
-    if (master) {
-        options.endpoint = MasterEndpoint{master->host, master->port, {}};
-    } else if (url) {
-        options.endpoint = MasterEndpoint{{}, 0, *url};
-    }
+    options.endpoint = MasterEndpointOption(options.game, master, url);
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include "display_text.h"
 #include "game_option.h"
 #include "parallel_query.h"
+#include "server_json.h"
 #include "servers/create_server.h"
 #include "transport/icmp_pinger.h"
 #include "usage_error.h"
@@ -108,29 +109,6 @@ void PrintLine(const GameServer& server, std::ostream& out) {
     out << ping << "  " << ToTerminalText(server.GetName()) << "  "
         << ToTerminalText(server.GetMap()) << "  " << ToTerminalText(server.GetGameType()) << "  "
         << ToTerminalText(server.info.Get("players", "")) << '\n';
-}
-
-nlohmann::ordered_json MapToJson(const InfoMap& map) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : map.Pairs()) {
-        object[ToUtf8(key)] = ToUtf8(value);
-    }
-    return object;
-}
-
-nlohmann::ordered_json ServerToJson(const GameServer& server) {
-    nlohmann::ordered_json players = nlohmann::ordered_json::array();
-    for (const InfoMap& player : server.players) {
-        players.push_back(MapToJson(player));
-    }
-    return {
-        {"server", ToUtf8(server.GetAddressKey())},
-        {"answered", server.LastOutcome() == QueryOutcome::Answered},
-        {"ping", server.ping},
-        {"bots", server.bots},
-        {"info", MapToJson(server.info)},
-        {"players", std::move(players)},
-    };
 }
 
 } // namespace

@@ -30,6 +30,34 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
            });
 }
 
+int CompareIgnoreCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, start);
+        parts.emplace_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
 int ParseLeadingInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) {
@@ -118,6 +146,24 @@ void InfoMap::MergeFrom(const InfoMap& other) {
     for (const auto& [key, value] : other.pairs_) {
         SetAt(key, value);
     }
+}
+
+bool InfoMap::Remove(std::string_view key) {
+    const std::string lower = ToLowerAscii(key);
+    const auto found = std::find_if(pairs_.begin(), pairs_.end(),
+                                    [&lower](const Pair& pair) { return pair.first == lower; });
+    if (found == pairs_.end()) {
+        return false;
+    }
+    pairs_.erase(found);
+    // Later pairs moved down one place: index them anew.
+    if (!index_.empty()) {
+        index_.clear();
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            index_.emplace(pairs_[i].first, i);
+        }
+    }
+    return true;
 }
 
 void InfoMap::Clear() {

@@ -35,6 +35,9 @@ public:
 
     // Stores every pair of other; pairs this map has and other lacks stay.
     void MergeFrom(const InfoMap& other);
+    // Removes the pair under the lower-cased key; the others keep their order. False when there
+    // was none.
+    bool Remove(std::string_view key);
     void Clear();
     void Reserve(std::size_t pairs) { pairs_.reserve(pairs); }
 
@@ -61,6 +64,10 @@ private:
 // Lower-cases ASCII letters byte by byte, whatever the locale.
 std::string ToLowerAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Byte-wise order of two texts with ASCII letters folded: negative, 0 or positive.
+int CompareIgnoreCase(std::string_view a, std::string_view b);
+// The parts of a text between separators, empty ones included ("a//b" gives "a", "", "b").
+std::vector<std::string> SplitText(std::string_view text, char separator);
 // Leading integer of a text the way atoi reads it, saturated to the int range.
 int ParseLeadingInt(std::string_view text);
 

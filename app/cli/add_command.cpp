@@ -1,0 +1,82 @@
+#include "display_text.h"
+#include "document_run.h"
+#include "exit_status.h"
+#include "interrupt.h"
+#include "list_commands.h"
+#include "transport/resolve_ipv4.h"
+#include "usage_error.h"
+
+#include <charconv>
+#include <ostream>
+
+namespace tarnwick::cli {
+
+namespace {
+
+// HOST or HOST:PORT (port 1 to 65535); port 0 when none is given.
+std::pair<std::string, int> HostAndPort(const std::string& text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        return {text, 0};
+    }
+    const std::string_view port = std::string_view(text).substr(colon + 1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (colon == 0 || error != std::errc() || end != port.data() + port.size() || value < 1 ||
+        value > 65535) {
+        throw UsageError("malformed address \"" + ToTerminalText(text) +
+                         "\": expected host or host:port with a port from 1 to 65535");
+    }
+    return {text.substr(0, colon), value};
+}
+
+} // namespace
+
+int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
+    GameOptions options;
+    std::string group;
+    bool yes = false;
+    const std::vector<std::string> words =
+        ReadArguments(args, options, false, [&](const std::string& arg, ArgReader& reader) {
+            if (arg == "--group") {
+                group = reader.Value(arg, "a group name");
+            } else if (arg == "--yes") {
+                yes = true;
+            } else {
+                return false;
+            }
+            return true;
+        });
+    const GameId game = RequireGame(options, "add");
+    if (words.size() != 1) {
+        throw UsageError("add needs one server: HOST or HOST:PORT");
+    }
+    const auto [host, port] = HostAndPort(words[0]);
+    const std::optional<std::string> dotted = ResolveIPv4(host);
+    if (!dotted) {
+        throw CommandFailure("cannot resolve " + ToTerminalText(host));
+    }
+
+    // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
+    const InterruptCatcher catcher;
+    DocumentRun run(services, game, options.dataFolder);
+    if (yes) {
+        run.Host().AnswerWithoutAsking(true);
+    }
+    const AddServerResult result = run.Document().AddServer(*dotted, port, group);
+    if (result.outcome == AddServerOutcome::Declined) {
+        return kExitFailure;
+    }
+    run.SaveList();
+    const GameServer& server = *result.server;
+    services.out << ToTerminalText(server.GetAddressKey())
+                 << (result.outcome == AddServerOutcome::AlreadyListed ? " was listed already"
+                                                                       : " added");
+    if (server.ping != GameServer::kNoReply) {
+        services.out << "  " << server.ping << " ms  " << ToTerminalText(server.GetName());
+    }
+    services.out << '\n';
+    return 0;
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,67 @@
+#include "refresh_command.h"
+
+#include "display_text.h"
+#include "document_run.h"
+#include "exit_status.h"
+#include "interrupt.h"
+#include "master_option.h"
+#include "usage_error.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace tarnwick::cli {
+
+int RunRefreshCommand(const std::vector<std::string>& args, CliServices& services) {
+    GameOptions options;
+    bool newOnly = false;
+    std::optional<std::string> master;
+    std::optional<std::string> url;
+    const std::vector<std::string> words =
+        ReadArguments(args, options, true, [&](const std::string& arg, ArgReader& reader) {
+            if (arg == "--new-only") {
+                newOnly = true;
+            } else if (arg == "--master") {
+                master = reader.Value(arg, "HOST:PORT");
+            } else if (arg == "--url") {
+                url = reader.Value(arg, "a URL");
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (!words.empty()) {
+        throw UsageError("refresh takes no server: it refreshes the game's list");
+    }
+    const GameId game = RequireGame(options, "refresh");
+    std::vector<std::pair<GameId, MasterEndpoint>> endpoints;
+    if (auto endpoint = MasterEndpointOption(game, master, url)) {
+        endpoints.emplace_back(game, std::move(*endpoint));
+    }
+
+    // Before any thread starts: Ctrl-C then cancels the queries like Cancel.
+    const InterruptCatcher catcher;
+    DocumentRun run(services, game, options.dataFolder, std::move(endpoints));
+    CServerBrowserDoc& document = run.Document();
+    const MasterContactResult result =
+        newOnly ? document.CheckForNewServers() : document.RefreshAllServers();
+    run.SaveList();
+
+    const int listed = static_cast<int>(run.Master().Servers().size());
+    if (options.json) {
+        services.out << nlohmann::ordered_json{{"added", result.added},
+                                               {"queried", result.refresh.queried},
+                                               {"answered", result.refresh.answered},
+                                               {"listed", listed},
+                                               {"cancelled", result.cancelled}}
+                            .dump(2)
+                     << '\n';
+    } else {
+        services.out << "added " << result.added << ", queried " << result.refresh.queried << " of "
+                     << result.refresh.total << ", answered " << result.refresh.answered
+                     << ", listed " << listed << (result.cancelled ? " (cancelled)" : "") << '\n';
+    }
+    return result.cancelled ? kExitInterrupted : 0;
+}
+
+} // namespace tarnwick::cli

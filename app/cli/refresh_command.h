@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwick::cli {
+
+struct CliServices;
+
+// tarnwick-cli refresh --game GAME [--new-only] [--master HOST:PORT | --url URL]
+//                      [--data-dir DIR] [--json]
+// Asks the game's master for its list, queries every listed server (or only the new ones) and
+// saves the list. Ctrl-C stops the queries like Cancel; what was queried is saved (status 130).
+int RunRefreshCommand(const std::vector<std::string>& args, CliServices& services);
+
+} // namespace tarnwick::cli

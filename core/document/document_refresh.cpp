@@ -1,0 +1,117 @@
+#include "document/master_fetch.h"
+#include "document/progress_job.h"
+#include "document/server_browser_doc.h"
+#include "document/ui_host.h"
+#include "transport/icmp_pinger.h"
+
+#include <unordered_set>
+
+namespace tarnwick {
+
+namespace {
+
+// Keeps the document refusing commands while network work runs, also when the host throws.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+} // namespace
+
+void CServerBrowserDoc::RunJob(ProgressJob& job) {
+    {
+        const BusyScope busy(busy_);
+        job.Start();
+        host_.RunProgress(job);
+        job.Wait();
+    }
+    messages_.DeliverHeld();
+}
+
+void CServerBrowserDoc::QueueServer(GameServer* server) {
+    if (server != nullptr && !busy_) {
+        queue_.push_back(server);
+    }
+}
+
+RefreshResult CServerBrowserDoc::RefreshQueue() {
+    RefreshResult result;
+    if (busy_) {
+        return result;
+    }
+    // Two queries of one record at once would write it from two places: each goes once.
+    std::vector<GameServer*> servers;
+    servers.reserve(queue_.size());
+    std::unordered_set<const GameServer*> queued;
+    for (GameServer* server : queue_) {
+        if (queued.insert(server).second) {
+            servers.push_back(server);
+        }
+    }
+    queue_.clear();
+    result.total = static_cast<int>(servers.size());
+    if (!servers.empty()) {
+        if (pinger_ != nullptr) {
+            pinger_->SetEnabled(query_.useICMPPing);
+        }
+        const RefreshSettings settings = MakeRefreshSettings(query_, pinger_);
+        ProgressJob job("", result.total, [&servers, &settings](RefreshProgress& progress) {
+            RunRefresh(servers, settings, progress);
+        });
+        RunJob(job);
+        result.queried = job.Queried();
+        result.cancelled = job.IsCancelled();
+        for (const GameServer* server : servers) {
+            result.answered += server->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
+        }
+    }
+    ApplyFilter();
+    return result;
+}
+
+MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
+    MasterContactResult result;
+    if (current_ == nullptr || busy_) {
+        return result;
+    }
+    MasterServer& master = *current_->GetMasterServer();
+    const bool fast = query_.fastRefresh;
+    ProgressJob job(std::string(kContactingMaster), 0,
+                    [&master, fast](RefreshProgress&) { FetchServerList(master, fast); });
+    RunJob(job);
+    result.added = static_cast<int>(master.NewServers().size());
+    if (job.IsCancelled()) {
+        // The fetch cannot be stopped, but the refresh after it is not wanted any more; what the
+        // master listed stays, unqueried.
+        result.cancelled = true;
+        if (result.added > 0) {
+            ApplyFilter();
+            UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+        }
+    } else {
+        if (all) {
+            for (const auto& server : master.Servers()) {
+                QueueServer(server.get());
+            }
+        } else {
+            for (GameServer* server : master.NewServers()) {
+                QueueServer(server);
+            }
+        }
+        if (!queue_.empty()) {
+            result.refresh = RefreshQueue();
+            result.cancelled = result.refresh.cancelled;
+            UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+        }
+    }
+    master.ClearNewServers();
+    return result;
+}
+
+} // namespace tarnwick

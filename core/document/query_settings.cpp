@@ -1,0 +1,28 @@
+#include "document/query_settings.h"
+
+#include "settings/settings_layout.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+QuerySettings ReadQuerySettings(const SettingsStore& store) {
+    return {ReadFlag(store, kUseICMPPing), ReadSetting(store, kQueryServerCount),
+            ReadFlag(store, kFastRefresh)};
+}
+
+void WriteQuerySettings(SettingsStore& store, const QuerySettings& settings) {
+    WriteFlag(store, kUseICMPPing, settings.useICMPPing);
+    WriteSetting(store, kQueryServerCount, settings.queryServerCount);
+    WriteFlag(store, kFastRefresh, settings.fastRefresh);
+}
+
+RefreshSettings MakeRefreshSettings(const QuerySettings& settings, const IcmpPinger* icmp) {
+    RefreshSettings refresh;
+    refresh.fast = settings.fastRefresh;
+    refresh.concurrency = std::clamp(settings.queryServerCount, 1, kMaxQueryServerCount);
+    refresh.icmp = settings.useICMPPing ? icmp : nullptr;
+    return refresh;
+}
+
+} // namespace tarnwick

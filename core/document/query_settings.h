@@ -1,0 +1,25 @@
+#pragma once
+
+#include "document/refresh_engine.h"
+
+namespace tarnwick {
+
+class IcmpPinger;
+class SettingsStore;
+
+// The "Settings" values that shape a refresh; the Settings dialog edits them.
+struct QuerySettings {
+    bool useICMPPing = false;  // "UseICMPPing"
+    int queryServerCount = 20; // "QueryServerCount": queries at once when not fast, 1 to 20
+    bool fastRefresh = true;   // "FastRefresh"
+};
+
+// Stored values; "QueryServerCount" above 20 reads as 20 and below 0 as 1.
+QuerySettings ReadQuerySettings(const SettingsStore& store);
+void WriteQuerySettings(SettingsStore& store, const QuerySettings& settings);
+
+// The engine's settings for these values. A query count of 0 (which the Settings dialog cannot
+// give) queries one server at a time. icmp may be null (no ICMP ping).
+RefreshSettings MakeRefreshSettings(const QuerySettings& settings, const IcmpPinger* icmp);
+
+} // namespace tarnwick

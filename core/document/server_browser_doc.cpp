@@ -1,0 +1,225 @@
+#include "document/server_browser_doc.h"
+
+#include "country/country_lookup.h"
+#include "document/server_filter.h"
+#include "games/create_games.h"
+#include "games/game_settings.h"
+#include "listfile/list_file.h"
+#include "masters/create_master.h"
+#include "settings/settings_layout.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
+    : settings_(services.settings), countries_(services.countries), host_(services.host),
+      dataFolder_(services.dataFolder), passwords_(services.passwords), pinger_(services.pinger),
+      searchPath_(services.searchPath), countryTable_(services.countryTable),
+      messages_(services.host, "", MessageKind::Error),
+      parseErrors_(services.host, std::string(kParseErrorTitle), MessageKind::Error), tree_(*this) {
+    for (GameId id :
+         GameCreationOrder(services.start.quake3Supported, services.start.etqwSupported)) {
+        std::optional<MasterEndpoint> endpoint;
+        for (const auto& [game, given] : services.masterEndpoints) {
+            if (game == id) {
+                endpoint = given;
+            }
+        }
+        if (!endpoint) {
+            endpoint = ReadMasterEndpoint(settings_, id);
+        }
+        games_.push_back(std::make_unique<GameDefinition>(
+            id, CreateMaster(id, &countries_, &messages_, endpoint), searchPath_));
+    }
+    settingsRead_.assign(games_.size(), false);
+    views_.push_back(&tree_);
+}
+
+CServerBrowserDoc::~CServerBrowserDoc() {
+    if (terminalRun_) {
+        return;
+    }
+    tree_.StorePosition();
+    bool wrote = false;
+    for (std::size_t i = 0; i < games_.size(); ++i) {
+        // A game whose settings were never read would overwrite the stored ones with defaults.
+        if (settingsRead_[i]) {
+            SaveGameSettings(*games_[i], settings_);
+            wrote = true;
+        }
+    }
+    if (wrote) {
+        settings_.Sync();
+    }
+}
+
+void CServerBrowserDoc::ReadDocumentSettings() {
+    query_ = ReadQuerySettings(settings_);
+    firstTimeSetup_ = ReadFlag(settings_, kFirstTimeSetup);
+    show_ = ReadShowFlags(settings_, show_);
+    if (!countryTable_.empty()) {
+        countries_.LoadCountryTable(countryTable_);
+    }
+}
+
+void CServerBrowserDoc::LoadGame(GameDefinition& game) {
+    const auto at = std::find_if(games_.begin(), games_.end(),
+                                 [&game](const auto& listed) { return listed.get() == &game; });
+    LoadGameSettings(game, settings_);
+    settingsRead_[static_cast<std::size_t>(at - games_.begin())] = true;
+    ReadListFile(game);
+}
+
+bool CServerBrowserDoc::ReadListFile(GameDefinition& game) {
+    return LoadList(*game.GetMasterServer(), dataFolder_, passwords_, &parseErrors_);
+}
+
+bool CServerBrowserDoc::WriteListFile(const GameDefinition& game) {
+    return SaveList(*game.GetMasterServer(), dataFolder_, passwords_);
+}
+
+void CServerBrowserDoc::OnNewDocument() {
+    ReadDocumentSettings();
+    for (const auto& game : games_) {
+        LoadGame(*game);
+    }
+    SetCurrentGame(ReadSetting(settings_, kCurrentGame));
+    for (int id = GAME_QUAKE4; current_ == nullptr && id <= GAME_WARSOW; ++id) {
+        SetCurrentGame(id);
+    }
+    if (current_ == nullptr || firstTimeSetup_) {
+        host_.PostConfigureGames();
+    }
+    selected_ = nullptr;
+    ApplyFilter();
+}
+
+bool CServerBrowserDoc::OpenSingleGame(GameId id) {
+    terminalRun_ = true;
+    ReadDocumentSettings();
+    GameDefinition* game = FindGame(id);
+    if (game == nullptr) {
+        return false;
+    }
+    LoadGame(*game);
+    current_ = game;
+    selected_ = nullptr;
+    UpdateAllViews(nullptr, HINT_GAME_CHANGED);
+    ApplyFilter();
+    return true;
+}
+
+void CServerBrowserDoc::OnCloseFrame() {
+    if (current_ != nullptr) {
+        WriteListFile(*current_);
+        WriteSetting(settings_, kCurrentGame, current_->GetGameId());
+    }
+    WriteQuerySettings(settings_, query_);
+    WriteSetting(settings_, kFirstTimeSetup, 0);
+    WriteShowFlags(settings_, show_);
+    settings_.Sync();
+}
+
+GameDefinition* CServerBrowserDoc::FindGame(int id) const {
+    for (const auto& game : games_) {
+        if (game->GetGameId() == id) {
+            return game.get();
+        }
+    }
+    return nullptr;
+}
+
+std::string CServerBrowserDoc::GetTitle() const {
+    return current_ != nullptr ? current_->GetName() : std::string();
+}
+
+void CServerBrowserDoc::SetCurrentGame(int id) {
+    if (busy_) {
+        return;
+    }
+    GameDefinition* game = FindGame(id);
+    if (game == nullptr || !game->IsInstalled()) {
+        // The game being left keeps what changed in this run, and the views stop showing it.
+        GameDefinition* left = current_;
+        if (left != nullptr) {
+            WriteListFile(*left);
+        }
+        current_ = nullptr;
+        selected_ = nullptr;
+        ApplyFilter();
+        if (left != nullptr) {
+            UpdateAllViews(nullptr, HINT_GAME_CHANGED);
+        }
+        return;
+    }
+    if (current_ != nullptr) {
+        WriteListFile(*current_);
+    }
+    current_ = game;
+    selected_ = nullptr;
+    if (game->GetMasterServer()->Servers().empty() && !ReadListFile(*game)) {
+        ContactMaster(false);
+    }
+    UpdateAllViews(nullptr, HINT_GAME_CHANGED);
+}
+
+void CServerBrowserDoc::AddView(DocumentView* view) {
+    if (view != nullptr && std::find(views_.begin(), views_.end(), view) == views_.end()) {
+        views_.push_back(view);
+    }
+}
+
+void CServerBrowserDoc::RemoveView(DocumentView* view) {
+    if (view != &tree_) {
+        std::erase(views_, view);
+    }
+}
+
+void CServerBrowserDoc::UpdateAllViews(DocumentView* sender, ViewHint hint) {
+    // A view may add or remove views while it is told.
+    for (DocumentView* view : std::vector(views_)) {
+        if (view != sender && std::find(views_.begin(), views_.end(), view) != views_.end()) {
+            view->OnUpdate(sender, hint);
+        }
+    }
+}
+
+void CServerBrowserDoc::ToggleShowFlag(ShowFlag flag) {
+    if (busy_) {
+        return;
+    }
+    show_.Toggle(flag);
+    ApplyFilter();
+    UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
+}
+
+void CServerBrowserDoc::ApplyFilter() {
+    if (current_ == nullptr) {
+        visible_.clear();
+        return;
+    }
+    visible_ = FilterServers(*current_, show_, conditions_);
+}
+
+std::string CServerBrowserDoc::GetProtocolFilter() const {
+    return current_ != nullptr ? current_->GetProtocolFilter() : std::string();
+}
+
+void CServerBrowserDoc::SetProtocolFilter(std::string filter) {
+    if (current_ != nullptr) {
+        current_->SetProtocolFilter(std::move(filter));
+    }
+}
+
+std::string CServerBrowserDoc::GetFavouritesFilter() const {
+    return current_ != nullptr ? current_->GetFavouritesFilter() : std::string();
+}
+
+void CServerBrowserDoc::SetFavouritesFilter(std::string filter) {
+    if (current_ != nullptr) {
+        current_->SetFavouritesFilter(std::move(filter));
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "document/app_start_settings.h"
+#include "document/document_messages.h"
+#include "document/document_view.h"
+#include "document/filter_tree.h"
+#include "document/query_settings.h"
+#include "document/show_flags.h"
+#include "games/game_definition.h"
+#include "masters/master_endpoints.h"
+#include "servers/info_map.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+class CountryLookup;
+class IcmpPinger;
+class PasswordStore;
+class ProgressJob;
+class SettingsStore;
+class UiHost;
+
+// What the document is given; everything must outlive it.
+struct DocumentServices {
+    DocumentServices(SettingsStore& store, CountryLookup& lookup, UiHost& ui)
+        : settings(store), countries(lookup), host(ui) {}
+
+    SettingsStore& settings;
+    CountryLookup& countries;
+    UiHost& host;
+    // Where the list files ("Q3Servers.xml", ...) live.
+    std::filesystem::path dataFolder;
+    // Join passwords; null keeps none beyond the records.
+    PasswordStore* passwords = nullptr;
+    // The process's ICMP echo; null measures every ping over UDP.
+    IcmpPinger* pinger = nullptr;
+    // Where installed games are looked for (a PATH-like text).
+    std::string searchPath;
+    AppStartSettings start;
+    // The country table, loaded by the new-document step; empty when the caller loaded it.
+    std::filesystem::path countryTable;
+    // Master endpoints that replace the stored ones for this run (a command-line choice).
+    std::vector<std::pair<GameId, MasterEndpoint>> masterEndpoints;
+};
+
+// What a refresh did.
+struct RefreshResult {
+    int total = 0;    // servers handed to the engine, each once
+    int queried = 0;  // of them, queries that ended
+    int answered = 0; // of them, servers whose reply was read
+    bool cancelled = false;
+};
+
+// What a master contact did.
+struct MasterContactResult {
+    int added = 0;         // servers the master listed that were new
+    RefreshResult refresh; // the refresh that followed; all 0 when none ran
+    bool cancelled = false;
+};
+
+enum class AddServerOutcome {
+    Added,         // a new record, queried (and kept even without an answer when so told)
+    AlreadyListed, // the record that was there, unchanged and not queried
+    Declined,      // it did not answer and the person chose not to keep it
+    NoGame,        // no game is current
+};
+
+struct AddServerResult {
+    AddServerOutcome outcome = AddServerOutcome::NoGame;
+    GameServer* server = nullptr; // the record, for Added and AlreadyListed
+};
+
+// The browser's one document: owns the games with their masters and every server record, knows
+// the current game, holds the show options, the filter conditions and the visible servers, runs
+// every refresh and list command, and loads and saves the settings. Used from the interface
+// thread only; the network work of a command runs on a thread of its own while the UiHost shows
+// its progress, and nothing else touches the records meanwhile.
+class CServerBrowserDoc {
+public:
+    static constexpr std::string_view kContactingMaster = "Contacting master server...";
+    static constexpr std::string_view kNoNewServers = "No new servers were found";
+    static constexpr std::string_view kNoResponse =
+        "No response from server - would you like to add the server anyway?";
+    static constexpr std::string_view kParseErrorTitle = "Parse Error";
+    static constexpr std::string_view kNotAFavourite = "<Not a favourite>";
+
+    // Creates the games ("Quake3Supported" and "ETQWSupported" in services.start decide which),
+    // each with its master at the stored endpoint; reads no other setting yet.
+    explicit CServerBrowserDoc(const DocumentServices& services);
+    // Stores the filter tree's position, then writes the settings of every installed game whose
+    // settings were read (a terminal run writes none).
+    ~CServerBrowserDoc();
+    CServerBrowserDoc(const CServerBrowserDoc&) = delete;
+    CServerBrowserDoc& operator=(const CServerBrowserDoc&) = delete;
+
+    // The loading step of the window: the document's settings and show options, the country
+    // table, every game's settings and list file, then the stored current game (or the first
+    // installed one); posts Configure Games on a first run or when no game is installed.
+    void OnNewDocument();
+    // The loading step of a terminal run on one game: the document's settings, that game's
+    // settings and list file, and the game made current whether it is marked installed or not.
+    // Contacts no master, posts nothing, and the run writes no setting. False when the game
+    // does not exist in this run ("Quake3Supported" or "ETQWSupported" off).
+    bool OpenSingleGame(GameId id);
+    // Run when the main window closes: saves the current game's list and "CurrentGame", and
+    // writes the document's settings ("FirstTimeSetup" becomes 0).
+    void OnCloseFrame();
+
+    // Games, in creation order.
+    const std::vector<std::unique_ptr<GameDefinition>>& Games() const { return games_; }
+    GameDefinition* FindGame(int id) const;
+    GameDefinition* GetCurrentGame() const { return current_; }
+    // The current game's name, "" when none.
+    std::string GetTitle() const;
+    // Makes the installed game with that id current, saving the list of the game being left;
+    // with a missing or uninstalled game none is current. A game without servers and without
+    // a list file fetches its list from its master at once.
+    void SetCurrentGame(int id);
+
+    // Views.
+    void AddView(DocumentView* view);
+    void RemoveView(DocumentView* view);
+    // Tells every registered view but the sender.
+    void UpdateAllViews(DocumentView* sender, ViewHint hint);
+
+    // The server selected in the list, or null.
+    GameServer* GetSelectedServer() const { return selected_; }
+    void SetSelectedServer(GameServer* server) { selected_ = server; }
+
+    // Filtering.
+    const ShowFlags& GetShowFlags() const { return show_; }
+    // Sets the flags without applying them (a terminal run's options).
+    void SetShowFlags(const ShowFlags& flags) { show_ = flags; }
+    // The show-option command: inverts the flag (the two PunkBuster flags coupled), applies the
+    // filter and tells the views.
+    void ToggleShowFlag(ShowFlag flag);
+    const InfoMap& GetFilterConditions() const { return conditions_; }
+    void SetFilterConditions(InfoMap conditions) { conditions_ = std::move(conditions); }
+    // Rebuilds the visible list from the current game's servers; tells no view.
+    void ApplyFilter();
+    const std::vector<GameServer*>& GetVisibleServers() const { return visible_; }
+    // The current game's filters; "" when no game is current (setting then does nothing).
+    std::string GetProtocolFilter() const;
+    void SetProtocolFilter(std::string filter);
+    std::string GetFavouritesFilter() const;
+    void SetFavouritesFilter(std::string filter);
+    FilterTree& GetFilterTree() { return tree_; }
+
+    // Settings the Settings dialog edits.
+    const QuerySettings& GetQuerySettings() const { return query_; }
+    void SetQuerySettings(const QuerySettings& settings) { query_ = settings; }
+    bool IsFirstTimeSetup() const { return firstTimeSetup_; }
+
+    // The refresh. QueueServer adds a server of the current game to the queue; RefreshQueue
+    // queries every queued server once (a server queued twice is queried once), shows the
+    // progress, empties the queue and applies the filter. It tells no view.
+    void QueueServer(GameServer* server);
+    RefreshResult RefreshQueue();
+    // Asks the current game's master for its list, then refreshes every server (all) or only
+    // the new ones, and tells the views when a refresh ran or servers were added. A Cancel
+    // during the master contact skips the refresh.
+    MasterContactResult ContactMaster(bool all);
+    // True while a refresh or master contact runs; the document then refuses every command.
+    bool IsBusy() const { return busy_; }
+
+    // List maintenance on the current game; each does nothing without a current game.
+    MasterContactResult CheckForNewServers() { return ContactMaster(false); }
+    MasterContactResult RefreshAllServers() { return ContactMaster(true); }
+    // Queries the servers in the order given (the list's rows, or the selected ones). The caller
+    // tells the views (HINT_SERVERS_REFRESHED) as it needs.
+    RefreshResult RefreshServers(std::span<GameServer* const> servers);
+    // Removes every server that did not answer and belongs to no favourite group, applies the
+    // filter and tells the views; returns how many were removed.
+    int DeleteOldServers();
+    // Adds a server by dotted address and port (0: the game's default port) and, unless group
+    // is empty or "<Not a favourite>", joins it to that favourite group. A new server is queried
+    // first; when it does not answer the person is asked whether to keep it. Tells no view: the
+    // window does once its dialogs are closed.
+    AddServerResult AddServer(const std::string& host, int port, std::string_view group);
+    // Adds the unseen "host:port" lines of text, queries them and tells the views; the person
+    // reads "No new servers were found" or "Successfully imported %d servers". Returns how
+    // many were added.
+    int ImportServers(std::string_view text);
+    // Joins each server to the group (held in lower case) and lists the group in the selector;
+    // the filter is not applied again. False for an empty name.
+    bool AddToFavourites(std::span<GameServer* const> servers, std::string_view group);
+    // Takes each server out of the group chosen as the favourites filter. When they were all
+    // the servers listed, the filter is cleared and the selector shows "<Favourite groups>".
+    // Applies the filter and tells the views.
+    void RemoveFromFavourites(std::span<GameServer* const> servers);
+    // The password used when joining the server; an empty text clears it. Kept in the password
+    // store when the list is saved.
+    void SetServerPassword(GameServer& server, std::string password);
+    // Starts the current game joined to the server; false (with a message) when it could not.
+    bool Connect(const GameServer& server);
+    // Writes the current game's list file now; false when it could not be written.
+    bool SaveCurrentList();
+
+private:
+    void ReadDocumentSettings();
+    void LoadGame(GameDefinition& game);
+    bool ReadListFile(GameDefinition& game);
+    bool WriteListFile(const GameDefinition& game);
+    // Starts the job, lets the host show it until it ends, then hands over the messages that
+    // arose meanwhile.
+    void RunJob(ProgressJob& job);
+    // Joins the server to a favourite group unless the name is empty or "<Not a favourite>".
+    static void JoinGroup(GameServer& server, std::string_view group);
+
+    SettingsStore& settings_;
+    CountryLookup& countries_;
+    UiHost& host_;
+    std::filesystem::path dataFolder_;
+    PasswordStore* passwords_;
+    IcmpPinger* pinger_;
+    std::string searchPath_;
+    std::filesystem::path countryTable_;
+
+    // Masters report on their own thread; list files on this one.
+    DocumentMessages messages_;
+    DocumentMessages parseErrors_;
+
+    std::vector<std::unique_ptr<GameDefinition>> games_;
+    std::vector<bool> settingsRead_;
+    GameDefinition* current_ = nullptr;
+    InfoMap conditions_;
+    std::vector<GameServer*> visible_;
+    GameServer* selected_ = nullptr;
+    ShowFlags show_;
+    QuerySettings query_;
+    bool firstTimeSetup_ = true;
+    std::vector<GameServer*> queue_;
+    bool busy_ = false;
+    bool terminalRun_ = false;
+
+    std::vector<DocumentView*> views_;
+    FilterTree tree_;
+};
+
+} // namespace tarnwick

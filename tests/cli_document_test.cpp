@@ -1,0 +1,369 @@
+// tarnwick-cli's commands over the document, run in-process against the lab with real settings
+// files and a real Secret Service: refresh (and its Ctrl-C), list with its filters, import,
+// add, delete-old, favourite, password and config.
+
+#include "config_command.h"
+#include "document_run.h"
+#include "exit_status.h"
+#include "list_command.h"
+#include "list_commands.h"
+#include "refresh_command.h"
+#include "secret_service/secret_service_store.h"
+#include "settings/qt_settings_store.h"
+#include "support/document_support.h"
+#include "usage_error.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+namespace tarnwick::cli {
+namespace {
+
+using lab::Behaviour;
+using test::Quake3Lab;
+
+// One command's run: its status and what it printed.
+struct Ran {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+class CliDocument : public testing::Test {
+protected:
+    CliDocument() {
+        settings_ =
+            std::make_unique<QtSettingsStore>((folder_ / "settings.ini").string(), &storeMessages_);
+        // Nothing on the network: every master on loopback, where these tests serve them.
+        test::PointMastersAt(*settings_, 9);
+    }
+
+    using Command = int (*)(const std::vector<std::string>&, CliServices&);
+
+    Ran Run(Command command, std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.end(), {"--data-dir", (folder_ / "data").string()});
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        CliServices services{*settings_, passwords_, countries_, in, out, err};
+        Ran ran;
+        ran.status = command(args, services);
+        ran.out = out.str();
+        ran.err = err.str();
+        return ran;
+    }
+
+    nlohmann::json ListJson(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--game", "quake3", "--json"});
+        const Ran ran = Run(RunListCommand, args);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return nlohmann::json::parse(ran.out);
+    }
+
+    test::TempFolder folder_;
+    test::CollectedMessages storeMessages_;
+    std::unique_ptr<QtSettingsStore> settings_;
+    SecretServiceStore passwords_{&storeMessages_};
+    CountryLookup countries_;
+};
+
+std::string MasterOption(const Quake3Lab& lab) {
+    return "127.0.0.1:" + std::to_string(lab.MasterPort());
+}
+
+TEST_F(CliDocument, RefreshThenListWithFilters) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Normal, Behaviour::Normal, Behaviour::Normal,
+                   Behaviour::Silent});
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    const Ran refreshed =
+        Run(RunRefreshCommand, {"--game", "quake3", "--master", MasterOption(lab), "--json"});
+    ASSERT_EQ(refreshed.status, 0) << refreshed.err;
+    const auto result = nlohmann::json::parse(refreshed.out);
+    EXPECT_EQ(result["added"], 5);
+    EXPECT_EQ(result["queried"], 5);
+    EXPECT_EQ(result["answered"], 4);
+    EXPECT_EQ(result["listed"], 5);
+    EXPECT_EQ(result["cancelled"], false);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "data" / "Q3Servers.xml"));
+
+    // --new-only finds nothing new and queries nothing.
+    const Ran again = Run(RunRefreshCommand, {"--game", "quake3", "--new-only", "--master",
+                                              MasterOption(lab), "--json"});
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(again.out)["queried"], 0);
+    EXPECT_EQ(lab.farm.RequestCount(0), 1);
+
+    // The list in list order, as the document filters it, in the same objects as query --json.
+    nlohmann::json all = ListJson({});
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (!lab.servers[i].tv || i == 4) {
+            expected.push_back("127.0.0.1:" + std::to_string(lab.PortOf(i)));
+        }
+    }
+    std::vector<std::string> listed;
+    for (const auto& server : all) {
+        listed.push_back(server["server"]);
+        EXPECT_TRUE(server.contains("info") && server.contains("players") &&
+                    server.contains("bots") && server.contains("ping"));
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(all.back()["answered"], false);
+
+    const std::string mod = lab.servers[0].Info("gamename").value_or("");
+    for (const auto& server : ListJson({"--where", "gamename=" + mod})) {
+        EXPECT_EQ(server["info"]["gamename"], mod);
+    }
+    EXPECT_TRUE(ListJson({"--where", "gamename=no such mod"}).empty());
+    EXPECT_EQ(ListJson({"--version", "Q3 1.32"}).size(),
+              static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& s) {
+                  return s["info"].value("protocol", "") == "Q3 1.32";
+              })));
+    for (const auto& server : ListJson({"--hide", "empty"})) {
+        EXPECT_GT(server["players"].size(), static_cast<std::size_t>(server["bots"].get<int>()));
+    }
+    for (const auto& server : ListJson({"--tv"})) {
+        EXPECT_EQ(server["info"]["game"], "GTV3");
+    }
+    EXPECT_TRUE(ListJson({"--group", "nobody"}).empty());
+
+    // The readable table: a header of the shown columns, then one line per server.
+    const Ran table = Run(RunListCommand, {"--game", "quake3"});
+    ASSERT_EQ(table.status, 0);
+    std::istringstream lines(table.out);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_TRUE(header.starts_with("Nationality  Passworded  Server IP"));
+    EXPECT_NE(header.find("Ping"), std::string::npos);
+    EXPECT_EQ(std::count(table.out.begin(), table.out.end(), '\n'),
+              static_cast<long>(expected.size() + 1));
+
+    // The stored show options are the base, and the options change nothing stored.
+    settings_->WriteInt("Settings\\Filters", "TV", 1);
+    EXPECT_EQ(ListJson({}), ListJson({"--tv"}));
+    EXPECT_EQ(settings_->GetInt("Settings\\Filters", "Empty"), std::nullopt);
+}
+
+TEST_F(CliDocument, CtrlCCancelsTheRefreshAndWhatWasQueriedIsSaved) {
+    Quake3Lab lab(std::vector<Behaviour>(30, Behaviour::Slow));
+    for (std::size_t i = 0; i < 30; ++i) {
+        lab.farm.SetDelay(i, 100);
+    }
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    settings_->WriteInt("Settings", "QueryServerCount", 1);
+    // Ctrl-C once the queries have begun.
+    std::thread interrupter([&lab] {
+        while (lab.farm.RequestCount(1) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(::getpid(), SIGINT);
+    });
+    const Ran ran =
+        Run(RunRefreshCommand, {"--game", "quake3", "--master", MasterOption(lab), "--json"});
+    interrupter.join();
+    EXPECT_EQ(ran.status, kExitInterrupted) << ran.err;
+    const auto result = nlohmann::json::parse(ran.out);
+    EXPECT_EQ(result["cancelled"], true);
+    EXPECT_EQ(result["listed"], 30);
+    EXPECT_GE(result["queried"].get<int>(), 1);
+    EXPECT_LT(result["queried"].get<int>(), 30);
+
+    // The list was saved with every server and the answers that came.
+    const nlohmann::json listed = ListJson({"--tv"});
+    const nlohmann::json others = ListJson({});
+    int answered = 0;
+    for (const auto& list : {listed, others}) {
+        for (const auto& server : list) {
+            answered += server["answered"].get<bool>() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(listed.size() + others.size(), 30u);
+    EXPECT_EQ(answered, result["answered"].get<int>());
+}
+
+TEST_F(CliDocument, ImportAddDeleteOldFavouritesAndPassword) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Normal, Behaviour::Silent, Behaviour::Normal});
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    const auto file = folder_ / "servers.txt";
+    // The last line has no line end.
+    std::ofstream(file) << lab.AddressLines(0, 2) << "127.0.0.1:" << lab.PortOf(2);
+
+    Ran ran = Run(RunImportCommand, {"--game", "quake3", file.string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "Successfully imported 3 servers\n");
+    ran = Run(RunImportCommand, {"--game", "quake3", file.string()});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_EQ(ran.err, "tarnwick-cli: No new servers were found\n");
+    ran = Run(RunImportCommand, {"--game", "quake3", (folder_ / "none" / "missing.txt").string()});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_EQ(ran.err, "tarnwick-cli: Unable to open missing.txt to import servers\n");
+
+    const std::string fourth = "127.0.0.1:" + std::to_string(lab.PortOf(3));
+    ran = Run(RunAddCommand, {"--game", "quake3", "--group", "Clan", fourth});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(ran.out.starts_with(fourth + " added  ")) << ran.out;
+    ran = Run(RunAddCommand, {"--game", "quake3", fourth});
+    EXPECT_TRUE(ran.out.starts_with(fourth + " was listed already  ")) << ran.out;
+    // A silent server: without a terminal the answer is no, --yes keeps it.
+    ran = Run(RunAddCommand, {"--game", "quake3", "127.0.0.1:9"});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_NE(ran.err.find("No response from server - would you like to add the server anyway?"),
+              std::string::npos);
+    ran = Run(RunAddCommand, {"--game", "quake3", "--yes", "127.0.0.1:9"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "127.0.0.1:9 added\n");
+
+    const std::string third = "127.0.0.1:" + std::to_string(lab.PortOf(2));
+    ran = Run(RunFavouriteCommand, {"--game", "quake3", "add", "Clan", third});
+    EXPECT_EQ(ran.out, "added 1 to clan\n");
+    EXPECT_EQ(ListJson({"--group", "CLAN"}).size(), 2u);
+    ran = Run(RunFavouriteCommand, {"--game", "quake3", "remove", "clan", fourth});
+    EXPECT_EQ(ran.out, "removed 1 from clan\n");
+    EXPECT_EQ(ListJson({"--group", "clan"}).size(), 1u);
+    EXPECT_THROW(Run(RunFavouriteCommand, {"--game", "quake3", "add", "clan", "127.0.0.2:1"}),
+                 CommandFailure)
+        << "not in the list";
+
+    // Silent servers go unless in a group: 127.0.0.1:9 goes, the silent third stays.
+    ran = Run(RunDeleteOldCommand, {"--game", "quake3"});
+    EXPECT_EQ(ran.out, "deleted 1, listed 4\n");
+
+    ran = Run(RunPasswordCommand, {"--game", "quake3", third}, "s3cret\n");
+    EXPECT_EQ(ran.out, "password stored for " + third + "\n");
+    {
+        CliServices services{*settings_, passwords_, countries_, std::cin, std::cout, std::cerr};
+        DocumentRun run(services, GAME_QUAKE3, (folder_ / "data").string());
+        EXPECT_EQ(run.ListedServer(third).password, "s3cret");
+    }
+    EXPECT_EQ(test::ReadFile(folder_ / "data" / "Q3Servers.xml").find("s3cret"), std::string::npos);
+    ran = Run(RunPasswordCommand, {"--game", "quake3", third}, "\n");
+    EXPECT_EQ(ran.out, "password cleared for " + third + "\n");
+    {
+        CliServices services{*settings_, passwords_, countries_, std::cin, std::cout, std::cerr};
+        DocumentRun run(services, GAME_QUAKE3, (folder_ / "data").string());
+        EXPECT_EQ(run.ListedServer(third).password, "");
+    }
+    EXPECT_TRUE(storeMessages_.texts.empty());
+}
+
+TEST_F(CliDocument, CommandsRefuseBadArguments) {
+    const struct {
+        Command command;
+        std::vector<std::string> args;
+    } cases[] = {
+        {RunRefreshCommand, {}},
+        {RunRefreshCommand, {"--game", "quake3", "--url", "http://127.0.0.1/"}},
+        {RunRefreshCommand, {"--game", "etqw", "--master", "127.0.0.1:1"}},
+        {RunRefreshCommand, {"--game", "quake3", "--master", "127.0.0.1"}},
+        {RunListCommand, {"--game", "quake3", "--hide", "bots"}},
+        {RunListCommand, {"--game", "quake3", "--hide", "pb", "--hide", "nopb"}},
+        {RunListCommand, {"--game", "quake3", "--where", "=x"}},
+        {RunListCommand, {"--game", "quake3", "--where"}},
+        {RunImportCommand, {"--game", "quake3"}},
+        {RunAddCommand, {"--game", "quake3", "127.0.0.1:0"}},
+        {RunAddCommand, {"--game", "quake3", "127.0.0.1:70000"}},
+        {RunAddCommand, {"--game", "quake3"}},
+        {RunFavouriteCommand, {"--game", "quake3", "keep", "clan", "127.0.0.1:1"}},
+        {RunFavouriteCommand, {"--game", "quake3", "add", "clan"}},
+        {RunFavouriteCommand, {"--game", "quake3", "add", "clan", "nonsense"}},
+        {RunPasswordCommand, {"--game", "quake3", "127.0.0.1:1", "s3cret"}},
+        {RunDeleteOldCommand, {"--game", "quake3", "--json"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(Run(c.command, c.args), UsageError) << testing::PrintToString(c.args);
+    }
+    // A host that cannot be resolved (without asking any name server).
+    EXPECT_THROW(Run(RunAddCommand, {"--game", "quake3", std::string("127.0.0.1\0x", 11)}),
+                 CommandFailure);
+    settings_->WriteInt("Settings", "Quake3Supported", 0);
+    EXPECT_THROW(Run(RunListCommand, {"--game", "quake3"}), CommandFailure);
+}
+
+TEST_F(CliDocument, ConfigGetAndSet) {
+    const auto get = [this](const std::string& key) {
+        std::ostringstream out;
+        EXPECT_EQ(RunConfigCommand({"get", key}, *settings_, out), 0) << key;
+        return out.str();
+    };
+    const auto set = [this](const std::string& key, const std::string& value) {
+        std::ostringstream out;
+        return RunConfigCommand({"set", key, value}, *settings_, out);
+    };
+    // Defaults, then stored values.
+    const struct {
+        std::string key;
+        std::string before;
+        std::string value;
+    } cases[] = {
+        {"Settings/CurrentGame", "0", "3"},
+        {"Settings/QueryServerCount", "20", "5"},
+        {"settings/fastrefresh", "1", "0"},
+        {"Settings/Filters/TV", "0", "1"},
+        {"Positions/width", "600", "1024"},
+        {"Settings/FavouritesColour", "16711680", "255"},
+        {"Settings/Games/Quake 3/IsInstalled", "0", "1"},
+        {"Settings/Games/Quake 3/ForceNoSMP", "1", "0"},
+        {"Settings/Games/quake 3/ProtocolFilter", "", "Q3 1.32"},
+        {"Settings/Games/Warsow/CurrentFilterPos", "Warsow", "Warsow\\ctf"},
+        {"Settings/Games/Warsow/MasterPort", "9", "27950"},
+        {"Settings/Games/ETQW/MasterURL", "http://127.0.0.1:9/ipgetter/", "http://x/"},
+        {"Settings/Games/Quake 3/Columns/SortColumn", "8", "2"},
+        {"Settings/Games/Quake 3/Columns/Hidden/sv_fps", "1", "0"},
+        {"Settings/Games/Quake 3/Columns/Widths/sv_hostname", "150", "300"},
+        {"Settings/Games/Quake 3/Columns/Order/mapname", "-1", "4"},
+        {"Settings/Games/Quake 3/Filter/0", "gamename", "gamename"},
+        {"Settings/Games/Quake 3/Filter/Depth", "3", "2"},
+        {"Settings/Games/Quake 3/Filter/1", "", "mapname"},
+        {"Settings/Games/Doom 3/ExeName", "dhewm3", "doom3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get(c.key), c.before + "\n") << c.key;
+        EXPECT_EQ(set(c.key, c.value), 0) << c.key;
+        EXPECT_EQ(get(c.key), c.value + "\n") << c.key;
+    }
+    // A version's installation exists only once set.
+    std::ostringstream out;
+    EXPECT_THROW(
+        RunConfigCommand({"get", "Settings/Games/Quake 3/ExeName/Q3 1.32"}, *settings_, out),
+        CommandFailure);
+    EXPECT_EQ(set("Settings/Games/Quake 3/ExeName/Q3 1.32", "quake3-132"), 0);
+    EXPECT_EQ(get("Settings/Games/Quake 3/ExeName/Q3 1.32"), "quake3-132\n");
+    EXPECT_THROW(RunConfigCommand({"get", "Positions/FilterTreeHeight"}, *settings_, out),
+                 CommandFailure)
+        << "a share of the window's height";
+
+    const struct {
+        std::string key;
+        std::string value;
+    } refused[] = {
+        {"Settings/Nothing", "1"},
+        {"Settings/Games/Quake 5/IsInstalled", "1"},
+        {"Settings/Games/Quake 3/Columns/Widths/no_such_column", "1"},
+        {"Settings/Games/Quake 3/Filter/64", "x"},
+        {"Settings/Games/Quake 3/Filter/01", "x"},
+        {"Settings/Games/Quake 3/ExeName/<default>", "x"},
+        {"Settings/Games/ETQW/MasterHost", "x"},
+        {"Settings/Games/Quake 3/MasterURL", "x"},
+        {"Settings/CurrentGame", "7"},
+        {"Settings/CurrentGame", "three"},
+        {"Settings/QueryServerCount", "0"},
+        {"Settings/QueryServerCount", "21"},
+        {"Settings/Games/Quake 3/IsInstalled", "2"},
+        {"Settings/Games/Quake 3/Columns/Order/mapname", "-2"},
+        {"Settings/Games/Warsow/MasterPort", "65536"},
+        {"Settings/Filters/Empty", "1.0"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_THROW(set(r.key, r.value), UsageError) << r.key << " = " << r.value;
+    }
+    EXPECT_THROW(RunConfigCommand({"get"}, *settings_, out), UsageError);
+    EXPECT_THROW(RunConfigCommand({"set", "Settings/CurrentGame"}, *settings_, out), UsageError);
+    EXPECT_EQ(get("Settings/CurrentGame"), "3\n");
+}
+
+} // namespace
+} // namespace tarnwick::cli

@@ -1,0 +1,226 @@
+// The list commands: import, delete old servers, adding a server with its question, favourite
+// groups, the stored join password (in a real Secret Service) and Connect.
+
+#include "document/server_browser_doc.h"
+#include "secret_service/secret_service_store.h"
+#include "support/document_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tarnwick {
+namespace {
+
+using lab::Behaviour;
+using test::DocumentBench;
+using test::Quake3Lab;
+using test::RecorderView;
+
+std::unique_ptr<CServerBrowserDoc> OpenQuake3(DocumentBench& bench) {
+    bench.settings.WriteInt("Settings", "FastRefresh", 0);
+    auto doc = bench.Make();
+    EXPECT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    return doc;
+}
+
+TEST(DocumentImport, OnlyNewAddressesAreAddedAndQueried) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Normal, Behaviour::Normal});
+    DocumentBench bench;
+    auto doc = OpenQuake3(bench);
+    MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    master.CreateServer("127.0.0.1", lab.PortOf(0));
+    RecorderView view;
+    doc->AddView(&view);
+
+    EXPECT_EQ(doc->ImportServers(lab.AddressLines(0, 3)), 2);
+    EXPECT_EQ(bench.host.MessageTexts(),
+              std::vector<std::string>{"Successfully imported 2 servers"});
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(lab.farm.RequestCount(0), 0);
+    EXPECT_EQ(lab.farm.RequestCount(1), 1);
+    EXPECT_EQ(lab.farm.RequestCount(2), 1);
+    EXPECT_EQ(master.Servers().size(), 3u);
+    EXPECT_TRUE(master.NewServers().empty());
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+    ASSERT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_EQ(bench.host.progress[0].total, 2);
+
+    // Nothing new: the message, no query, no change.
+    EXPECT_EQ(doc->ImportServers(lab.AddressLines(1, 3)), 0);
+    EXPECT_EQ(doc->ImportServers(""), 0);
+    EXPECT_EQ(bench.host.MessageTexts(),
+              (std::vector<std::string>{"Successfully imported 2 servers",
+                                        "No new servers were found", "No new servers were found"}));
+    EXPECT_EQ(bench.host.messages[1].kind, MessageKind::Warning);
+    EXPECT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_EQ(view.hints.size(), 1u);
+    EXPECT_EQ(master.Servers().size(), 3u);
+}
+
+TEST(DocumentDeleteOld, SilentServersGoUnlessInAFavouriteGroup) {
+    DocumentBench bench;
+    auto doc = OpenQuake3(bench);
+    MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    const struct {
+        int ping;
+        std::string group, member;
+        bool kept;
+    } cases[] = {
+        {50, "", "", true},     {9999, "", "", false}, {9999, "clan", "1", true},
+        {9999, "x", "0", true}, {9999, "", "", false}, {120, "clan", "1", true},
+    };
+    for (const auto& c : cases) {
+        GameServer* server =
+            master.CreateServer("127.0.0." + std::to_string(master.Servers().size() + 1), 27960);
+        server->ping = c.ping;
+        if (!c.group.empty()) {
+            server->favourites.SetAt(c.group, c.member);
+        }
+    }
+    doc->ApplyFilter();
+    doc->SetSelectedServer(master.Servers()[1].get());
+    RecorderView view;
+    doc->AddView(&view);
+
+    EXPECT_EQ(doc->DeleteOldServers(), 2);
+    std::vector<int> pings;
+    for (const auto& server : master.Servers()) {
+        pings.push_back(server->ping);
+    }
+    EXPECT_EQ(pings, (std::vector<int>{50, 9999, 9999, 120}));
+    EXPECT_EQ(doc->GetSelectedServer(), nullptr) << "the selected server was deleted";
+    EXPECT_EQ(doc->GetVisibleServers().size(), 4u);
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+}
+
+TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Silent, Behaviour::Normal});
+    DocumentBench bench;
+    auto doc = OpenQuake3(bench);
+    MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    GameServer* listed = master.CreateServer("127.0.0.1", lab.PortOf(2));
+
+    // Already listed: that record, unchanged and not asked; the group is joined.
+    AddServerResult result = doc->AddServer("127.0.0.1", lab.PortOf(2), "Clan");
+    EXPECT_EQ(result.outcome, AddServerOutcome::AlreadyListed);
+    EXPECT_EQ(result.server, listed);
+    EXPECT_EQ(lab.farm.RequestCount(2), 0);
+    EXPECT_TRUE(listed->IsInFavouriteGroup("clan"));
+
+    // A new server that answers: queried, no question.
+    result = doc->AddServer("127.0.0.1", lab.PortOf(0), "<Not a favourite>");
+    EXPECT_EQ(result.outcome, AddServerOutcome::Added);
+    ASSERT_NE(result.server, nullptr);
+    EXPECT_LT(result.server->ping, GameServer::kNoReply);
+    EXPECT_EQ(result.server->favourites.GetCount(), 0);
+    EXPECT_TRUE(bench.host.questions.empty());
+
+    // A silent one: the question; No removes it again.
+    bench.host.answer = false;
+    result = doc->AddServer("127.0.0.1", lab.PortOf(1), "clan");
+    EXPECT_EQ(result.outcome, AddServerOutcome::Declined);
+    EXPECT_EQ(bench.host.questions,
+              std::vector<std::string>{
+                  "No response from server - would you like to add the server anyway?"});
+    EXPECT_EQ(master.FindServer("127.0.0.1", lab.PortOf(1)), nullptr);
+    EXPECT_EQ(master.Servers().size(), 2u);
+    EXPECT_LE(doc->GetVisibleServers().size(), 2u);
+
+    // Yes keeps it, silent.
+    bench.host.answer = true;
+    result = doc->AddServer("127.0.0.1", lab.PortOf(1), "Clan");
+    EXPECT_EQ(result.outcome, AddServerOutcome::Added);
+    EXPECT_EQ(result.server->ping, GameServer::kNoReply);
+    EXPECT_TRUE(result.server->IsInFavouriteGroup("clan"));
+    EXPECT_EQ(master.Servers().size(), 3u);
+    EXPECT_EQ(lab.farm.RequestCount(1), 2);
+
+    // Without a port the game's default port is used.
+    bench.host.answer = false;
+    EXPECT_EQ(doc->AddServer("127.0.0.1", 0, "").outcome, AddServerOutcome::Declined);
+    EXPECT_EQ(bench.host.questions.size(), 3u);
+
+    DocumentBench none;
+    EXPECT_EQ(none.Make()->AddServer("127.0.0.1", 1, "").outcome, AddServerOutcome::NoGame);
+}
+
+// A Quake 3 "game" that writes its arguments to a file, installed through the settings.
+class RecordingGame {
+public:
+    explicit RecordingGame(SettingsStore& settings) {
+        const auto program = folder_ / "quake3";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << Arguments().string()
+                               << ".tmp\"\nmv \"" << Arguments().string() << ".tmp\" \""
+                               << Arguments().string() << "\"\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const std::string key = "Settings\\Games\\Quake 3";
+        settings.WriteString(key, "ExeName", "quake3");
+        settings.WriteString(key, "InstallDir", folder_.path().string() + "/");
+    }
+
+    std::filesystem::path Arguments() const { return folder_ / "arguments"; }
+    // The arguments of the latest start, once the game wrote them.
+    std::string WaitForArguments() {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(Arguments()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::string text = test::ReadFile(Arguments());
+        std::filesystem::remove(Arguments());
+        return text;
+    }
+
+private:
+    test::TempFolder folder_;
+};
+
+TEST(DocumentPassword, StoredInTheSecretServiceUsedByConnectAndClearedByAnEmptyText) {
+    test::CollectedMessages storeMessages;
+    SecretServiceStore store(&storeMessages);
+    DocumentBench bench;
+    bench.passwords = &store;
+    RecordingGame game(bench.settings);
+    {
+        auto doc = OpenQuake3(bench);
+        GameServer* server =
+            doc->GetCurrentGame()->GetMasterServer()->CreateServer("127.0.0.1", 27999);
+        doc->SetServerPassword(*server, "s3cret");
+        ASSERT_TRUE(doc->SaveCurrentList());
+        EXPECT_EQ(test::ReadFile(bench.folder / "Q3Servers.xml").find("s3cret"), std::string::npos);
+        EXPECT_TRUE(doc->Connect(*server));
+        EXPECT_EQ(game.WaitForArguments(), "+set\npassword\ns3cret\n+connect\n127.0.0.1:27999\n");
+    }
+    {
+        auto doc = OpenQuake3(bench);
+        GameServer* server = doc->GetCurrentGame()->GetMasterServer()->Servers().at(0).get();
+        EXPECT_EQ(server->password, "s3cret");
+        doc->SetServerPassword(*server, "");
+        ASSERT_TRUE(doc->SaveCurrentList());
+    }
+    auto doc = OpenQuake3(bench);
+    GameServer* server = doc->GetCurrentGame()->GetMasterServer()->Servers().at(0).get();
+    EXPECT_EQ(server->password, "");
+    EXPECT_TRUE(doc->Connect(*server));
+    EXPECT_EQ(game.WaitForArguments(), "+connect\n127.0.0.1:27999\n");
+    EXPECT_TRUE(bench.host.messages.empty());
+    EXPECT_TRUE(storeMessages.texts.empty());
+}
+
+TEST(DocumentConnect, AFailedLaunchIsReportedAndReturnsFalse) {
+    DocumentBench bench;
+    bench.settings.WriteString("Settings\\Games\\Quake 3", "InstallDir",
+                               (bench.folder / "missing").string() + "/");
+    auto doc = OpenQuake3(bench);
+    GameServer* server = doc->GetCurrentGame()->GetMasterServer()->CreateServer("127.0.0.1", 27999);
+    EXPECT_FALSE(doc->Connect(*server));
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_TRUE(bench.host.messages[0].text.starts_with("Failed to launch "));
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+
+    DocumentBench none;
+    EXPECT_FALSE(none.Make()->Connect(*server));
+}
+
+} // namespace
+} // namespace tarnwick

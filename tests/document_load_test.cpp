@@ -1,0 +1,300 @@
+// The document's life: construction with the supported games, the loading step on a first run
+// and after it, the stored current game and its fallback, switching games, the close-frame step
+// and what destruction writes.
+
+#include "document/filter_tree.h"
+#include "document/server_browser_doc.h"
+#include "support/document_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tarnwick {
+namespace {
+
+using test::DocumentBench;
+using test::MarkInstalled;
+using test::RecorderView;
+using test::TempFolder;
+
+std::vector<std::string> GameNames(const CServerBrowserDoc& doc) {
+    std::vector<std::string> names;
+    for (const auto& game : doc.Games()) {
+        names.push_back(game->GetName());
+    }
+    return names;
+}
+
+int Count(const std::vector<ViewHint>& hints, ViewHint hint) {
+    return static_cast<int>(std::count(hints.begin(), hints.end(), hint));
+}
+
+TEST(DocumentGames, SupportedSettingsDecideWhichGamesExist) {
+    const struct {
+        AppStartSettings start;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{true, true},
+         {"Quake 4", "Doom 3", "Prey", "Quake 3", "Enemy Territory", "ETQW", "Warsow"}},
+        {{false, true}, {"Quake 4", "Doom 3", "Prey", "ETQW", "Warsow"}},
+        {{false, false}, {"Quake 4", "Doom 3", "Prey", "Warsow"}},
+        {{true, false}, {"Quake 4", "Doom 3", "Prey", "Quake 3", "Enemy Territory", "Warsow"}},
+    };
+    for (const auto& c : cases) {
+        DocumentBench bench;
+        EXPECT_EQ(GameNames(*bench.Make(c.start)), c.names);
+    }
+    MemorySettingsStore store;
+    store.WriteInt("Settings", "Quake3Supported", 0);
+    const AppStartSettings read = ReadAppStartSettings(store);
+    EXPECT_FALSE(read.quake3Supported);
+    EXPECT_TRUE(read.etqwSupported);
+}
+
+TEST(DocumentLoading, FirstRunWithNothingInstalled) {
+    DocumentBench bench;
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    EXPECT_EQ(doc->GetCurrentGame(), nullptr);
+    EXPECT_EQ(doc->GetTitle(), "");
+    EXPECT_TRUE(doc->GetVisibleServers().empty());
+    EXPECT_EQ(bench.host.configureGamesPosted, 1);
+    EXPECT_TRUE(bench.host.progress.empty()) << "no master is asked without a game";
+    EXPECT_TRUE(doc->IsFirstTimeSetup());
+    EXPECT_EQ(doc->GetShowFlags(), ShowFlags{});
+    EXPECT_EQ(doc->GetQuerySettings().queryServerCount, 20);
+    EXPECT_FALSE(doc->GetQuerySettings().useICMPPing);
+    EXPECT_TRUE(doc->GetQuerySettings().fastRefresh);
+    EXPECT_EQ(doc->GetFilterTree().Root(), nullptr);
+}
+
+TEST(DocumentLoading, FirstRunMakesTheDetectedGameCurrentAndAsksItsMaster) {
+    DocumentBench bench;
+    TempFolder programs;
+    const auto etl = programs / "etl";
+    std::ofstream(etl) << "#!/bin/sh\n";
+    std::filesystem::permissions(etl, std::filesystem::perms::owner_all);
+    bench.searchPath = programs.path().string();
+
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    ASSERT_NE(doc->GetCurrentGame(), nullptr);
+    EXPECT_EQ(doc->GetCurrentGame()->GetGameId(), GAME_ET);
+    EXPECT_EQ(doc->GetTitle(), "Enemy Territory");
+    // No list file: the master is asked at once (nothing answers on loopback here).
+    ASSERT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_EQ(bench.host.progress[0].initialText, "Contacting master server...");
+    EXPECT_EQ(bench.host.progress[0].total, 0);
+    EXPECT_EQ(bench.host.configureGamesPosted, 1);
+    ASSERT_NE(doc->GetFilterTree().Root(), nullptr);
+    EXPECT_EQ(doc->GetFilterTree().Root()->Text(), "Enemy Territory");
+}
+
+TEST(DocumentLoading, QueryServerCountIsClamped) {
+    const struct {
+        int stored;
+        int read;
+    } cases[] = {{35, 20}, {-4, 1}, {0, 0}, {7, 7}, {20, 20}, {1, 1}};
+    for (const auto& c : cases) {
+        DocumentBench bench;
+        bench.settings.WriteInt("Settings", "QueryServerCount", c.stored);
+        auto doc = bench.Make();
+        doc->OnNewDocument();
+        EXPECT_EQ(doc->GetQuerySettings().queryServerCount, c.read) << c.stored;
+        // 0 (which the Settings dialog cannot give) queries one server at a time.
+        EXPECT_EQ(MakeRefreshSettings(doc->GetQuerySettings(), nullptr).concurrency,
+                  std::max(c.read, 1));
+    }
+}
+
+TEST(DocumentLoading, StoredCurrentGameAndItsFallback) {
+    const struct {
+        int stored;
+        std::vector<GameId> installed;
+        std::optional<GameId> current;
+    } cases[] = {
+        {GAME_WARSOW, {GAME_DOOM3, GAME_WARSOW}, GAME_WARSOW},
+        {GAME_QUAKE3, {GAME_DOOM3, GAME_WARSOW}, GAME_DOOM3},
+        {9, {GAME_ETQW, GAME_WARSOW}, GAME_ETQW}, // out of range: read as 0, not installed
+        {GAME_QUAKE4, {GAME_QUAKE4}, GAME_QUAKE4},
+        {GAME_PREY, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        DocumentBench bench;
+        bench.settings.WriteInt("Settings", "CurrentGame", c.stored);
+        bench.settings.WriteInt("Settings", "FirstTimeSetup", 0);
+        for (GameId id : c.installed) {
+            MarkInstalled(bench.settings, id);
+        }
+        auto doc = bench.Make();
+        doc->OnNewDocument();
+        if (c.current) {
+            ASSERT_NE(doc->GetCurrentGame(), nullptr);
+            EXPECT_EQ(doc->GetCurrentGame()->GetGameId(), *c.current);
+            EXPECT_EQ(bench.host.configureGamesPosted, 0) << "not a first run";
+        } else {
+            EXPECT_EQ(doc->GetCurrentGame(), nullptr);
+            EXPECT_EQ(bench.host.configureGamesPosted, 1) << "no game installed";
+        }
+    }
+}
+
+TEST(DocumentSwitching, TheLeftGamesListIsSavedAndTheSameGameAgainSavesAndTellsAgain) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    MarkInstalled(bench.settings, GAME_ET);
+    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    auto doc = bench.Make();
+    doc->FindGame(GAME_QUAKE3)->GetMasterServer()->CreateServer("127.0.0.1", 27960);
+    doc->OnNewDocument();
+    ASSERT_EQ(doc->GetCurrentGame(), doc->FindGame(GAME_QUAKE3));
+    EXPECT_TRUE(bench.host.progress.empty()) << "a game with servers asks no master";
+
+    RecorderView view;
+    doc->AddView(&view);
+    const auto q3List = bench.folder / "Q3Servers.xml";
+    const auto etList = bench.folder / "ETServers.xml";
+    ASSERT_FALSE(std::filesystem::exists(q3List));
+    doc->SetCurrentGame(GAME_ET);
+    EXPECT_TRUE(std::filesystem::exists(q3List));
+    EXPECT_NE(test::ReadFile(q3List).find("host=\"127.0.0.1\" port=\"27960\""), std::string::npos);
+    EXPECT_EQ(doc->GetTitle(), "Enemy Territory");
+    EXPECT_EQ(Count(view.hints, HINT_GAME_CHANGED), 1);
+    EXPECT_EQ(bench.host.progress.size(), 1u) << "ET has no list: its master is asked";
+
+    doc->SetCurrentGame(GAME_QUAKE3);
+    EXPECT_TRUE(std::filesystem::exists(etList));
+    std::filesystem::remove(q3List);
+    view.hints.clear();
+    doc->SetCurrentGame(GAME_QUAKE3);
+    EXPECT_TRUE(std::filesystem::exists(q3List)) << "choosing the current game saves its list";
+    EXPECT_EQ(Count(view.hints, HINT_GAME_CHANGED), 1);
+    EXPECT_EQ(doc->GetVisibleServers().size(), 1u);
+    EXPECT_EQ(doc->GetSelectedServer(), nullptr);
+}
+
+TEST(DocumentSwitching, AnUninstalledGameLeavesNoGameCurrent) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    auto doc = bench.Make();
+    GameServer* server =
+        doc->FindGame(GAME_QUAKE3)->GetMasterServer()->CreateServer("127.0.0.1", 27960);
+    doc->OnNewDocument();
+    doc->SetSelectedServer(server);
+    ASSERT_EQ(doc->GetVisibleServers().size(), 1u);
+
+    RecorderView view;
+    doc->AddView(&view);
+    doc->SetCurrentGame(GAME_WARSOW);
+    EXPECT_EQ(doc->GetCurrentGame(), nullptr);
+    EXPECT_EQ(doc->GetTitle(), "");
+    EXPECT_TRUE(doc->GetVisibleServers().empty());
+    EXPECT_EQ(doc->GetSelectedServer(), nullptr);
+    // The game being left keeps its list, and the views stop showing it.
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "Q3Servers.xml"));
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_GAME_CHANGED});
+    EXPECT_EQ(doc->GetFilterTree().Root(), nullptr);
+
+    // With no game current before, nothing is told.
+    view.hints.clear();
+    doc->SetCurrentGame(GAME_DOOM3);
+    doc->SetCurrentGame(42);
+    EXPECT_TRUE(view.hints.empty());
+}
+
+TEST(DocumentClosing, CloseFrameAndDestructionWriteTheSettings) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    {
+        auto doc = bench.Make();
+        doc->FindGame(GAME_QUAKE3)->GetMasterServer()->CreateServer("127.0.0.1", 27960);
+        doc->OnNewDocument();
+        EXPECT_EQ(bench.host.configureGamesPosted, 1);
+        doc->ToggleShowFlag(ShowFlag::Empty);
+        doc->ToggleShowFlag(ShowFlag::TV);
+        doc->SetQuerySettings({true, 5, false});
+        const FilterNode* root = doc->GetFilterTree().Root();
+        ASSERT_NE(root, nullptr);
+        ASSERT_GT(root->ChildCount(), 0);
+        doc->GetFilterTree().SelectByUser(root->Child(0));
+        doc->OnCloseFrame();
+
+        const MemorySettingsStore& s = bench.settings;
+        EXPECT_EQ(s.GetInt("Settings", "FirstTimeSetup"), 0);
+        EXPECT_EQ(s.GetInt("Settings", "CurrentGame"), GAME_QUAKE3);
+        EXPECT_EQ(s.GetInt("Settings", "UseICMPPing"), 1);
+        EXPECT_EQ(s.GetInt("Settings", "QueryServerCount"), 5);
+        EXPECT_EQ(s.GetInt("Settings", "FastRefresh"), 0);
+        EXPECT_EQ(s.GetInt("Settings\\Filters", "Empty"), 0);
+        EXPECT_EQ(s.GetInt("Settings\\Filters", "TV"), 1);
+        EXPECT_EQ(s.GetInt("Settings\\Filters", "Password"), 1);
+        EXPECT_TRUE(std::filesystem::exists(bench.folder / "Q3Servers.xml"));
+        EXPECT_FALSE(s.GetInt("Settings\\Games\\Quake 3\\Columns", "SortColumn"))
+            << "game settings are written at destruction";
+    }
+    const MemorySettingsStore& s = bench.settings;
+    EXPECT_EQ(s.GetInt("Settings\\Games\\Quake 3\\Columns", "SortColumn"), 8);
+    EXPECT_EQ(s.GetString("Settings\\Games\\Quake 3", "CurrentFilterPos"), "Quake 3\\<Unknown>")
+        << "the tree's position is stored before the save";
+    // An uninstalled game writes "IsInstalled" only.
+    EXPECT_EQ(s.GetInt("Settings\\Games\\Doom 3", "IsInstalled"), 0);
+    EXPECT_TRUE(s.SubKeys("Settings\\Games\\Doom 3").empty());
+
+    // The next run is no first run any more, and finds what was stored.
+    auto again = bench.Make();
+    again->OnNewDocument();
+    EXPECT_EQ(bench.host.configureGamesPosted, 1);
+    EXPECT_FALSE(again->IsFirstTimeSetup());
+    EXPECT_FALSE(again->GetShowFlags().empty);
+    EXPECT_TRUE(again->GetShowFlags().tv);
+    EXPECT_EQ(again->GetCurrentGame()->GetMasterServer()->Servers().size(), 1u);
+    EXPECT_EQ(again->GetFilterConditions().Get("gamename", "?"), "");
+}
+
+TEST(DocumentClosing, ADocumentThatNeverLoadedOrATerminalRunWritesNothing) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    const int before = bench.settings.CountValues();
+    bench.Make().reset();
+    EXPECT_EQ(bench.settings.CountValues(), before);
+    {
+        auto doc = bench.Make();
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_WARSOW));
+        EXPECT_EQ(doc->GetCurrentGame()->GetGameId(), GAME_WARSOW) << "installed or not";
+        EXPECT_TRUE(bench.host.progress.empty());
+        EXPECT_EQ(bench.host.configureGamesPosted, 0);
+        doc->ToggleShowFlag(ShowFlag::Full);
+    }
+    EXPECT_EQ(bench.settings.CountValues(), before);
+    EXPECT_FALSE(bench.Make(AppStartSettings{false, true})->OpenSingleGame(GAME_QUAKE3));
+}
+
+TEST(DocumentLoading, AListFileThatDoesNotParseLeavesThatGameEmptyAndLoadingGoesOn) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    MarkInstalled(bench.settings, GAME_ET);
+    {
+        auto doc = bench.Make();
+        doc->OpenSingleGame(GAME_ET);
+        doc->GetCurrentGame()->GetMasterServer()->CreateServer("127.0.0.2", 27960);
+        ASSERT_TRUE(doc->SaveCurrentList());
+    }
+    test::WriteFile(bench.folder / "Q3Servers.xml", "<masterserver><server host=");
+    bench.settings.WriteInt("Settings", "CurrentGame", GAME_ET);
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_EQ(bench.host.messages[0].title, "Parse Error");
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(bench.host.messages[0].text.find("Q3Servers.xml"), std::string::npos);
+    EXPECT_TRUE(doc->FindGame(GAME_QUAKE3)->GetMasterServer()->Servers().empty());
+    EXPECT_EQ(doc->GetCurrentGame()->GetMasterServer()->Servers().size(), 1u);
+    EXPECT_EQ(doc->GetVisibleServers().size(), 1u);
+}
+
+} // namespace
+} // namespace tarnwick

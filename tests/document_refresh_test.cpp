@@ -1,0 +1,256 @@
+// The document's network work against the lab: refreshing a queue (each server once, in either
+// mode), cancelling, contacting the master for new or all servers, a master that does not
+// answer, and the ETQW list server's error report reaching the host on its own thread. These
+// tests also run under ThreadSanitizer.
+
+#include "document/server_browser_doc.h"
+#include "http_list_server.h"
+#include "support/document_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+using lab::Behaviour;
+using test::DocumentBench;
+using test::Quake3Lab;
+using test::RecorderView;
+
+std::vector<Behaviour> Behaviours(int normal, int silent) {
+    std::vector<Behaviour> behaviours(static_cast<std::size_t>(normal), Behaviour::Normal);
+    behaviours.insert(behaviours.end(), static_cast<std::size_t>(silent), Behaviour::Silent);
+    return behaviours;
+}
+
+// A Quake 3 document of a terminal run with records for the lab's servers.
+std::unique_ptr<CServerBrowserDoc> OpenWithRecords(DocumentBench& bench, const Quake3Lab& lab) {
+    auto doc = bench.Make();
+    MasterServer& master = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
+    for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+        master.CreateServer("127.0.0.1", lab.PortOf(i));
+    }
+    EXPECT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    return doc;
+}
+
+std::vector<GameServer*> Records(const CServerBrowserDoc& doc) {
+    std::vector<GameServer*> records;
+    for (const auto& server : doc.GetCurrentGame()->GetMasterServer()->Servers()) {
+        records.push_back(server.get());
+    }
+    return records;
+}
+
+TEST(DocumentRefresh, EachQueuedServerIsQueriedOnceInEitherMode) {
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "one at a time up to QueryServerCount");
+        Quake3Lab lab(Behaviours(6, 2));
+        DocumentBench bench;
+        bench.settings.WriteInt("Settings", "FastRefresh", fast ? 1 : 0);
+        bench.settings.WriteInt("Settings", "QueryServerCount", 3);
+        auto doc = OpenWithRecords(bench, lab);
+        const std::vector<GameServer*> records = Records(*doc);
+        for (GameServer* record : records) {
+            doc->QueueServer(record);
+        }
+        doc->QueueServer(records[0]);
+        doc->QueueServer(records[7]);
+
+        const RefreshResult result = doc->RefreshQueue();
+        EXPECT_EQ(result.total, 8);
+        EXPECT_EQ(result.queried, 8);
+        EXPECT_EQ(result.answered, 6);
+        EXPECT_FALSE(result.cancelled);
+        ASSERT_EQ(bench.host.progress.size(), 1u);
+        EXPECT_EQ(bench.host.progress[0].initialText, "");
+        EXPECT_EQ(bench.host.progress[0].total, 8);
+        EXPECT_EQ(bench.host.progress[0].queriedAtEnd, 8);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i < 6) {
+                EXPECT_LT(records[i]->ping, GameServer::kNoReply);
+                EXPECT_EQ(records[i]->GetName(), lab.servers[i].plainHostname);
+                EXPECT_EQ(lab.farm.RequestCount(i), 1) << i;
+            } else {
+                EXPECT_EQ(records[i]->ping, GameServer::kNoReply);
+            }
+        }
+        // The filter is applied at the end: the refreshed servers are what is visible.
+        EXPECT_FALSE(doc->GetVisibleServers().empty());
+
+        // An empty queue queries nothing and shows no progress.
+        EXPECT_EQ(doc->RefreshQueue().total, 0);
+        EXPECT_EQ(bench.host.progress.size(), 1u);
+    }
+}
+
+TEST(DocumentRefresh, CancelEndsTheRefreshAndLeavesTheRestAsItWas) {
+    Quake3Lab lab(std::vector<Behaviour>(40, Behaviour::Slow));
+    for (std::size_t i = 0; i < 40; ++i) {
+        lab.farm.SetDelay(i, 100);
+    }
+    DocumentBench bench;
+    bench.settings.WriteInt("Settings", "FastRefresh", 0);
+    bench.settings.WriteInt("Settings", "QueryServerCount", 1);
+    auto doc = OpenWithRecords(bench, lab);
+    bench.host.whileRunning = [](ProgressJob& job) {
+        while (job.Queried() < 2 && !job.WaitFor(std::chrono::milliseconds(5))) {
+        }
+        job.Cancel();
+    };
+    const std::vector<GameServer*> records = Records(*doc);
+    const RefreshResult result = doc->RefreshServers(records);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.total, 40);
+    EXPECT_GE(result.queried, 2);
+    EXPECT_LT(result.queried, 40);
+    int untouched = 0;
+    int answered = 0;
+    for (const GameServer* record : records) {
+        untouched += record->LastOutcome() == QueryOutcome::NotQueried ? 1 : 0;
+        answered += record->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
+        if (record->LastOutcome() == QueryOutcome::NotQueried) {
+            EXPECT_EQ(record->ping, GameServer::kNoReply);
+            EXPECT_EQ(record->GetName(), "");
+        }
+    }
+    EXPECT_EQ(untouched, 40 - result.queried);
+    EXPECT_EQ(answered, result.answered);
+    ASSERT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_TRUE(bench.host.progress[0].cancelled);
+    EXPECT_FALSE(doc->IsBusy());
+}
+
+TEST(DocumentMasterContact, CheckForNewThenRefreshAllThenNothingNew) {
+    Quake3Lab lab(Behaviours(8, 2));
+    DocumentBench bench;
+    test::PointMastersAt(bench.settings, lab.MasterPort());
+    bench.settings.WriteInt("Settings", "FastRefresh", 0);
+    auto doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    RecorderView view;
+    doc->AddView(&view);
+
+    MasterContactResult result = doc->CheckForNewServers();
+    EXPECT_EQ(result.added, 10);
+    EXPECT_EQ(result.refresh.total, 10);
+    EXPECT_EQ(result.refresh.answered, 8);
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_EQ(bench.host.progress.size(), 2u);
+    EXPECT_EQ(bench.host.progress[0].initialText, "Contacting master server...");
+    EXPECT_EQ(bench.host.progress[0].total, 0);
+    EXPECT_EQ(bench.host.progress[1].total, 10);
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+    MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    EXPECT_TRUE(master.NewServers().empty());
+    // TV servers are hidden unless asked for; the silent ones never said what they are.
+    std::size_t shown = 2;
+    for (std::size_t i = 0; i < 8; ++i) {
+        shown += lab.servers[i].tv ? 0 : 1;
+    }
+    EXPECT_EQ(doc->GetVisibleServers().size(), shown);
+    ASSERT_NE(doc->GetFilterTree().Root(), nullptr);
+    EXPECT_GT(doc->GetFilterTree().Root()->ChildCount(), 0) << "the tree took the new values";
+
+    // Nothing new: no refresh and no view update.
+    result = doc->CheckForNewServers();
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(result.refresh.total, 0);
+    EXPECT_EQ(bench.host.progress.size(), 3u);
+    EXPECT_EQ(view.hints.size(), 1u);
+
+    // Refresh all asks the master, then every listed server.
+    result = doc->RefreshAllServers();
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(result.refresh.total, 10);
+    EXPECT_EQ(view.hints, std::vector<ViewHint>(2, HINT_SERVERS_CHANGED));
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(lab.farm.RequestCount(i), 2) << i;
+    }
+
+    // Those that never answered go with "Delete old servers".
+    EXPECT_EQ(doc->DeleteOldServers(), 2);
+    EXPECT_EQ(master.Servers().size(), 8u);
+    EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
+}
+
+TEST(DocumentMasterContact, AMasterThatDoesNotAnswerChangesNothing) {
+    DocumentBench bench; // every master points at a loopback port where nothing listens
+    auto doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_WARSOW));
+    RecorderView view;
+    doc->AddView(&view);
+    const MasterContactResult result = doc->CheckForNewServers();
+    EXPECT_EQ(result.added, 0);
+    EXPECT_EQ(result.refresh.total, 0);
+    EXPECT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_TRUE(view.hints.empty());
+    EXPECT_TRUE(bench.host.messages.empty());
+}
+
+TEST(DocumentMasterContact, CancelDuringTheMasterContactSkipsTheRefresh) {
+    Quake3Lab lab(Behaviours(5, 0));
+    DocumentBench bench;
+    test::PointMastersAt(bench.settings, lab.MasterPort());
+    auto doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    RecorderView view;
+    doc->AddView(&view);
+    bench.host.whileRunning = [](ProgressJob& job) { job.Cancel(); };
+    const MasterContactResult result = doc->RefreshAllServers();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.added, 5);
+    EXPECT_EQ(result.refresh.total, 0);
+    EXPECT_EQ(bench.host.progress.size(), 1u);
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+    EXPECT_EQ(doc->GetVisibleServers().size(), 5u) << "not queried yet: none is a TV server";
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(lab.farm.RequestCount(i), 0);
+    }
+}
+
+TEST(DocumentMasterContact, TheListServersErrorReachesTheHostOnTheInterfaceThread) {
+    lab::HttpListServer list("error: busy");
+    DocumentBench bench;
+    test::PointMastersAt(bench.settings, 9, list.ListUrl());
+    auto doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_ETQW));
+    doc->CheckForNewServers();
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_EQ(bench.host.messages[0].text,
+              "Error returned from " + list.ListUrl() + "\n\terror: busy");
+    EXPECT_EQ(bench.host.messages[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(bench.host.messages[0].title, "");
+
+    list.SetList("127.0.0.1:9\n127.0.0.1:10\n");
+    EXPECT_EQ(doc->CheckForNewServers().added, 2);
+    EXPECT_EQ(bench.host.messages.size(), 1u);
+}
+
+TEST(DocumentMasterContact, SwitchingToAGameWithoutAListFetchesIt) {
+    Quake3Lab lab(Behaviours(4, 0));
+    DocumentBench bench;
+    test::PointMastersAt(bench.settings, lab.MasterPort());
+    test::MarkInstalled(bench.settings, GAME_QUAKE3);
+    test::MarkInstalled(bench.settings, GAME_QUAKE4);
+    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE4);
+    auto doc = bench.Make();
+    doc->FindGame(GAME_QUAKE4)->GetMasterServer()->CreateServer("127.0.0.1", 9);
+    doc->OnNewDocument();
+    EXPECT_EQ(doc->GetCurrentGame()->GetGameId(), GAME_QUAKE4);
+    RecorderView view;
+    doc->AddView(&view);
+    doc->SetCurrentGame(GAME_QUAKE3);
+    EXPECT_EQ(doc->GetCurrentGame()->GetMasterServer()->Servers().size(), 4u);
+    std::size_t shown = 0;
+    for (const lab::SimServer& server : lab.servers) {
+        shown += server.tv ? 0 : 1;
+    }
+    EXPECT_EQ(doc->GetVisibleServers().size(), shown);
+    ASSERT_GE(view.hints.size(), 2u);
+    EXPECT_EQ(view.hints.front(), HINT_SERVERS_CHANGED);
+    EXPECT_EQ(view.hints.back(), HINT_GAME_CHANGED);
+}
+
+} // namespace
+} // namespace tarnwick

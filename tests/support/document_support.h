@@ -1,0 +1,166 @@
+#pragma once
+
+// What the document's tests share: a UiHost and a view that record what reaches them, a
+// document over a temporary data folder and settings whose masters all stay on loopback, and a
+// lab of Quake 3 servers with their master.
+
+#include "country/country_lookup.h"
+#include "document/progress_job.h"
+#include "document/server_browser_doc.h"
+#include "document/ui_host.h"
+#include "list_file_support.h"
+#include "master_listing.h"
+#include "quake3_master_service.h"
+#include "server_farm.h"
+#include "settings/memory_settings_store.h"
+#include "settings/settings_layout.h"
+#include "sim_server.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnwick::test {
+
+struct ShownMessage {
+    std::string text;
+    std::string title;
+    MessageKind kind;
+    std::thread::id thread;
+};
+
+struct ShownProgress {
+    std::string initialText;
+    int total = 0;
+    int queriedAtEnd = 0;
+    bool cancelled = false;
+};
+
+// A UiHost that records everything, answers questions as told and lets a test act while a job
+// runs (to cancel it, say).
+class RecorderHost : public UiHost {
+public:
+    void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override {
+        messages.push_back({text, title, kind, std::this_thread::get_id()});
+    }
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return answer;
+    }
+    void RunProgress(ProgressJob& job) override {
+        if (whileRunning) {
+            whileRunning(job);
+        }
+        while (!job.WaitFor(std::chrono::milliseconds(10))) {
+        }
+        progress.push_back({job.InitialText(), job.Total(), job.Queried(), job.IsCancelled()});
+    }
+    void PostConfigureGames() override { ++configureGamesPosted; }
+
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const ShownMessage& message : messages) {
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    std::vector<ShownMessage> messages;
+    std::vector<std::string> questions;
+    std::vector<ShownProgress> progress;
+    int configureGamesPosted = 0;
+    bool answer = false;
+    std::function<void(ProgressJob&)> whileRunning;
+};
+
+// A view that records every notification.
+class RecorderView : public DocumentView {
+public:
+    void OnUpdate(DocumentView* sender, ViewHint hint) override {
+        hints.push_back(hint);
+        senders.push_back(sender);
+    }
+    std::vector<ViewHint> hints;
+    std::vector<DocumentView*> senders;
+};
+
+inline void MarkInstalled(SettingsStore& store, GameId id, bool installed = true) {
+    store.WriteInt(GameSettingsKey(GameInfoOf(id).displayName), kIsInstalledValue,
+                   installed ? 1 : 0);
+}
+
+// Every game's master on loopback: the UDP masters at port (nothing listening there unless a
+// test serves it), the ETQW list at a URL on loopback.
+inline void PointMastersAt(SettingsStore& store, std::uint16_t port,
+                           const std::string& etqwUrl = "http://127.0.0.1:9/ipgetter/") {
+    for (const GameInfo& game : kGames) {
+        const std::string key = GameSettingsKey(game.displayName);
+        store.WriteString(key, kMasterHostValue, "127.0.0.1");
+        store.WriteInt(key, kMasterPortValue, port);
+        store.WriteString(key, kMasterURLValue, etqwUrl);
+    }
+}
+
+// A document over a temporary data folder, settings in memory and a recording host; every
+// master points at loopback and no game is found on the (empty) search path.
+class DocumentBench {
+public:
+    DocumentBench() { PointMastersAt(settings, 9); }
+
+    std::unique_ptr<CServerBrowserDoc> Make(AppStartSettings start = {}) {
+        DocumentServices services{settings, countries, host};
+        services.dataFolder = folder.path();
+        services.passwords = passwords;
+        services.searchPath = searchPath;
+        services.start = start;
+        return std::make_unique<CServerBrowserDoc>(services);
+    }
+
+    TempFolder folder;
+    MemorySettingsStore settings;
+    CountryLookup countries;
+    RecorderHost host;
+    PasswordStore* passwords = nullptr;
+    std::string searchPath;
+};
+
+// Quake 3 servers of the lab with the behaviours given, and a master listing all of them.
+class Quake3Lab {
+public:
+    explicit Quake3Lab(const std::vector<lab::Behaviour>& behaviours, std::uint64_t seed = 5) {
+        for (std::size_t i = 0; i < behaviours.size(); ++i) {
+            lab::SimServer server =
+                lab::GenerateServer(lab::LabGame::Quake3, seed, static_cast<int>(i));
+            server.behaviour = behaviours[i];
+            servers.push_back(server);
+            farm.Add(server);
+        }
+        farm.Start();
+        std::vector<lab::ListedServer> listed = lab::ListServers(farm);
+        for (lab::ListedServer& entry : listed) {
+            entry.protocol = 68; // what the browser's request asks for
+        }
+        master = farm.AddService(std::make_unique<lab::Quake3MasterService>(
+            lab::LabGame::Quake3, std::move(listed), lab::MasterStyle::EotEof));
+    }
+
+    std::uint16_t MasterPort() const { return farm.PortOf(master); }
+    std::uint16_t PortOf(std::size_t i) const { return farm.PortOf(i); }
+    // "host:port" lines of the servers from first up to (not including) last.
+    std::string AddressLines(std::size_t first, std::size_t last) const {
+        std::string lines;
+        for (std::size_t i = first; i < last; ++i) {
+            lines += farm.AddressOf(i) + "\n";
+        }
+        return lines;
+    }
+
+    std::vector<lab::SimServer> servers;
+    lab::ServerFarm farm;
+    std::size_t master = 0;
+};
+
+} // namespace tarnwick::test
