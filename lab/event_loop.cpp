@@ -47,8 +47,7 @@ void EventLoop::Adopt(std::unique_ptr<Endpoint> endpoint) {
     Add(std::move(endpoint));
 }
 
-void EventLoop::After(const Endpoint* owner, std::chrono::milliseconds delay,
-                      std::function<void()> task) {
+void EventLoop::After(const Endpoint* owner, Clock::duration delay, std::function<void()> task) {
     timers_.push(Timer{Clock::now() + delay, timerSequence_++, owner, std::move(task)});
 }
 
@@ -77,17 +76,13 @@ void EventLoop::DrainWakePipe() {
     }
 }
 
-int EventLoop::PollTimeoutMs() const {
+std::optional<EventLoop::Clock::duration> EventLoop::PollTimeout() const {
     if (timers_.empty()) {
-        return -1;
+        return std::nullopt;
     }
-    const auto wait = timers_.top().due - Clock::now();
-    if (wait <= Clock::duration::zero()) {
-        return 0;
-    }
-    // Round up: waking a little early would only spin until the timer is due.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(ms, 60'000));
+    // To the nanosecond: a delayed reply stands for network latency, which a test measures.
+    return std::clamp<Clock::duration>(timers_.top().due - Clock::now(), Clock::duration::zero(),
+                                       std::chrono::seconds(60));
 }
 
 void EventLoop::RunDueTimers() {
@@ -149,7 +144,16 @@ void EventLoop::Run() {
             fds_[i + 1].revents = 0;
         }
 
-        const int ready = ::poll(fds_.data(), static_cast<nfds_t>(fds_.size()), PollTimeoutMs());
+        const std::optional<Clock::duration> wait = PollTimeout();
+        timespec timeout{};
+        if (wait) {
+            const auto seconds = std::chrono::floor<std::chrono::seconds>(*wait);
+            timeout.tv_sec = static_cast<time_t>(seconds.count());
+            timeout.tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*wait - seconds).count());
+        }
+        const int ready = ::ppoll(fds_.data(), static_cast<nfds_t>(fds_.size()),
+                                  wait ? &timeout : nullptr, nullptr);
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <queue>
 #include <vector>
@@ -33,7 +34,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Runs task on the loop thread once delay has passed, unless owner is dropped first.
-    virtual void After(const Endpoint* owner, std::chrono::milliseconds delay,
+    virtual void After(const Endpoint* owner, Clock::duration delay,
                        std::function<void()> task) = 0;
     // Serves a new endpoint from the next round on (e.g. an accepted connection).
     virtual void Adopt(std::unique_ptr<Endpoint> endpoint) = 0;
@@ -75,11 +76,11 @@ private:
         }
     };
 
-    void After(const Endpoint* owner, std::chrono::milliseconds delay,
-               std::function<void()> task) override;
+    void After(const Endpoint* owner, Clock::duration delay, std::function<void()> task) override;
     void Adopt(std::unique_ptr<Endpoint> endpoint) override;
 
-    int PollTimeoutMs() const;
+    // How long poll may wait: until the first timer is due, or for ever (nothing).
+    std::optional<Clock::duration> PollTimeout() const;
     void RunDueTimers();
     void RunPosted();
     void Wake();
