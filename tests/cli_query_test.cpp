@@ -3,6 +3,7 @@
 #include "country_command.h"
 #include "display_text.h"
 #include "query_command.h"
+#include "settings/memory_settings_store.h"
 #include "support/udp_peer.h"
 #include "usage_error.h"
 
@@ -29,11 +30,12 @@ const CountryLookup& LoopbackCountries() {
     return countries;
 }
 
-CliRun Query(const std::vector<std::string>& args, const std::string& input = "") {
+CliRun Query(const std::vector<std::string>& args, const std::string& input = "",
+             const SettingsStore& settings = MemorySettingsStore()) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunQuery(args, in, out, err, LoopbackCountries());
+    const int status = RunQuery(args, in, out, err, LoopbackCountries(), settings);
     return {status, out.str()};
 }
 

@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (command == "query") {
-            return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false));
+            StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
+            return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false), settings);
         }
         if (command == "master") {
             StderrMessages messages;
