@@ -17,13 +17,14 @@ for preset in default asan; do
     dbus-run-session -- scripts/with-keyring.sh ctest --preset "$preset" -j "$jobs"
 done
 
-# The threaded paths (20 queries at once, the lab's loop and its HTTP server) under
-# ThreadSanitizer: any data race fails the run.
+# The threaded paths (the refresh engine with its name lookups and cancel, the lab's loop and
+# its HTTP server) under ThreadSanitizer: any data race fails the run.
 echo "== threads: tsan"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target cli_tests tarnwick-cli tarnwick-lab
+cmake --build --preset tsan -j "$jobs" --target cli_tests engine_tests tarnwick-cli tarnwick-lab
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
 dbus-run-session -- scripts/with-keyring.sh build/tsan/tests/cli_tests --gtest_brief=1
+build/tsan/tests/engine_tests --gtest_brief=1
 tests/cli_lab_end_to_end.sh build/tsan/lab/tarnwick-lab build/tsan/app/cli/tarnwick-cli
 unset TSAN_OPTIONS
 
