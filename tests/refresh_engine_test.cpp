@@ -17,12 +17,14 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -132,13 +134,41 @@ std::vector<InfoMap::Pair> InfoWithoutPing(const GameServer& record) {
     return pairs;
 }
 
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Leaves this process room for exactly `room` more descriptors: the numbers below the highest
+// open one are all taken (by /dev/null) and the limit lies just above. Returns the old limit.
+rlimit LeaveRoomFor(int room) {
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit lowered = old;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + room);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    return old;
+}
+
 // Counts this process's open descriptors on a thread of its own while it lives.
 class DescriptorWatch {
 public:
-    DescriptorWatch() : baseline_(Count()), peak_(baseline_) {
+    DescriptorWatch() : baseline_(OpenDescriptors()), peak_(baseline_) {
         thread_ = std::thread([this] {
             while (!stop_) {
-                peak_ = std::max(peak_.load(), Count());
+                peak_ = std::max(peak_.load(), OpenDescriptors());
                 std::this_thread::sleep_for(2ms);
             }
         });
@@ -154,14 +184,6 @@ public:
     }
 
 private:
-    static int Count() {
-        int count = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator("/proc/self/fd")) {
-            ++count;
-        }
-        return count;
-    }
     void Stop() {
         stop_ = true;
         if (thread_.joinable()) {
@@ -557,6 +579,49 @@ TEST(RefreshEngine, ThousandsOfServersWithDescriptorsBoundedByTheWindow) {
                   i % 10 == 0 ? QueryOutcome::NoReply : QueryOutcome::Answered)
             << "server " << i;
     }
+}
+
+TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
+    constexpr int kServers = 200;
+    constexpr int kRoom = 8; // the epoll instance and 7 sockets
+    CHILD_VALUES_OR_SKIP(values, [] {
+        ServerFarm farm;
+        for (int i = 0; i < kServers; ++i) {
+            farm.Add(LabServer(Behaviour::Normal, i));
+        }
+        farm.Start();
+        std::vector<int> results;
+        for (const int room : {kRoom, 1}) {
+            Records records = RecordsFor(farm);
+            const rlimit limit = LeaveRoomFor(room);
+            RefreshProgress progress;
+            const RefreshStats stats = RunRefresh(records.list, Fast(3000ms, 1000ms), progress);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            int answered = 0;
+            int untouched = 0;
+            for (const GameServer* record : records.list) {
+                answered += record->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
+                untouched +=
+                    record->LastOutcome() == QueryOutcome::ConnectFailed && record->ping == kOldPing
+                        ? 1
+                        : 0;
+            }
+            results.insert(results.end(),
+                           {answered, untouched, stats.peakInFlight, progress.queried});
+        }
+        return results;
+    });
+    ASSERT_EQ(values.size(), 8U);
+    // Room for a few sockets: every server in turn, never more at once than there is room for.
+    EXPECT_EQ(values[0], kServers);
+    EXPECT_GE(values[2], 1);
+    EXPECT_LE(values[2], kRoom - 1);
+    EXPECT_EQ(values[3], kServers);
+    // Room for none: each query ends at once as one that could not connect, record unchanged.
+    EXPECT_EQ(values[4], 0);
+    EXPECT_EQ(values[5], kServers);
+    EXPECT_EQ(values[6], 0);
+    EXPECT_EQ(values[7], kServers);
 }
 
 // ---- Settings ---------------------------------------------------------------------------------

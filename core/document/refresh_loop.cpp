@@ -91,6 +91,9 @@ RefreshLoop::~RefreshLoop() {
 }
 
 RefreshStats RefreshLoop::Run() {
+    if (progress_.cancel.load()) {
+        return stats_;
+    }
     AskForNames();
     const TimerSlack slack;
     while (ended_ < servers_.size() && !progress_.cancel.load()) {
@@ -115,17 +118,30 @@ void RefreshLoop::AskForNames() {
             continue;
         }
         isName_[i] = true;
-        if (!resolver_) {
-            resolver_ = std::make_unique<NameResolver>();
-            epoll_event event{};
-            event.events = EPOLLIN;
-            event.data.u64 = kResolverId;
-            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, resolver_->WakeFd(), &event);
-        }
-        if (!resolver_->Ask(i, servers_[i]->GetHost(), servers_[i]->GetPort())) {
-            // No thread for the lookup: the name reads as one that does not resolve.
+        if (!StartResolver() ||
+            !resolver_->Ask(i, servers_[i]->GetHost(), servers_[i]->GetPort())) {
+            // No way to look it up: the name reads as one that does not resolve.
             resolved_.emplace_back(i, std::vector<sockaddr_in>{});
         }
+    }
+}
+
+bool RefreshLoop::StartResolver() {
+    if (resolver_) {
+        return true;
+    }
+    try {
+        auto resolver = std::make_unique<NameResolver>();
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = kResolverId;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, resolver->WakeFd(), &event) != 0) {
+            return false;
+        }
+        resolver_ = std::move(resolver);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
 }
 

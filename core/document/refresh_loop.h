@@ -67,6 +67,8 @@ private:
     void DropStale(std::deque<Deadline>& deadlines, Stage stage);
 
     void AskForNames();
+    // The resolver, made on first need; false when it cannot be.
+    bool StartResolver();
     void TakeNames();
     bool HasStartable() const;
     void SendDue();
