@@ -120,8 +120,11 @@ void TimeOfTheQueries(const Programs& programs) {
         RefreshProgress progress;
         const RefreshRun run = Refresh(records.list, settings, progress);
         Line("time    5000 quake3 servers, 20 % silent, " + ModeText(settings) + ": " +
-             Fixed(run.seconds, 2) + " s, " + std::to_string(Answered(records)) + " answered, " +
-             std::to_string(run.stats.requests) + " requests" +
+             Fixed(run.seconds, 2) + " s (last request at " +
+             Fixed(std::chrono::duration<double>(run.stats.sending).count(), 2) + " s), " +
+             std::to_string(Answered(records)) + " answered, " +
+             std::to_string(run.stats.requests) + " requests, at most " +
+             std::to_string(run.stats.peakInFlight) + " in flight" +
              (settings.fast ? "  [target < 4.5 s]" : ""));
     }
 }

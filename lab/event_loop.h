@@ -9,6 +9,7 @@
 #include <optional>
 #include <poll.h>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick::lab {
@@ -43,11 +44,12 @@ protected:
     ~LoopContext() = default;
 };
 
-// One thread, one poll() over every endpoint and a wake-up pipe, and a timer queue; nothing in
-// it ever sleeps except poll itself.
+// One thread, one poll loop (epoll, so that a round costs the same with 20,000 sockets as with
+// 20) over every endpoint and a wake-up pipe, and a timer queue; nothing in it ever sleeps
+// except that poll itself.
 class EventLoop final : private LoopContext {
 public:
-    EventLoop(); // throws std::runtime_error when the wake-up pipe cannot be made
+    EventLoop(); // throws std::runtime_error when the wake-up pipe or epoll cannot be made
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -85,11 +87,17 @@ private:
     void RunPosted();
     void Wake();
     void DrainWakePipe();
-    void Drop(std::vector<std::size_t> dead);
+    // Watches the endpoint's socket for what it wants now; false when epoll refuses it.
+    bool Watch(std::uint64_t id, Endpoint& endpoint, bool added);
+    void Drop(const std::vector<std::uint64_t>& dead);
 
-    std::vector<std::unique_ptr<Endpoint>> endpoints_;
-    std::vector<pollfd> fds_; // [0] is the wake-up pipe, then one per endpoint
-    bool fdsDirty_ = true;
+    struct Watched {
+        std::unique_ptr<Endpoint> endpoint;
+        short events = 0; // what epoll watches for it
+    };
+    std::unordered_map<std::uint64_t, Watched> endpoints_; // by epoll id; 0 is the wake-up pipe
+    std::uint64_t nextId_ = 1;
+    int epoll_ = -1;
     std::priority_queue<Timer, std::vector<Timer>, Later> timers_;
     std::uint64_t timerSequence_ = 0;
 

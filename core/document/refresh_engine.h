@@ -41,6 +41,8 @@ struct RefreshStats {
     int requests = 0; // datagrams sent, resends included
     int resends = 0;
     int peakInFlight = 0; // the most queries in flight at once
+    // From the start to the last request sent (first requests and resends).
+    std::chrono::steady_clock::duration sending{};
 };
 
 // Queries every server once, on the calling thread, and returns when all queries have ended or

@@ -96,6 +96,8 @@ RefreshStats RefreshLoop::Run() {
     }
     AskForNames();
     const TimerSlack slack;
+    started_ = Clock::now();
+    nextSendAt_ = started_;
     while (ended_ < servers_.size() && !progress_.cancel.load()) {
         ExpireDeadlines(Clock::now());
         StartQueuedEchoes();
@@ -168,7 +170,7 @@ void RefreshLoop::SendDue() {
             const Deadline due = resends_.front();
             resends_.pop_front();
             Resend(slots_[due.slot]);
-            nextSendAt_ = Clock::now() + sendInterval_;
+            Paced();
             continue;
         }
         if (inFlight_ >= window_ || outOfSockets_ || !HasStartable()) {
@@ -179,9 +181,18 @@ void RefreshLoop::SendDue() {
             return;
         }
         if (started == Started::Sent) {
-            nextSendAt_ = Clock::now() + sendInterval_;
+            Paced();
         }
     }
+}
+
+void RefreshLoop::Paced() {
+    // Sends keep to a schedule of one per interval, so that a loop that wakes a little late
+    // does not slow them all down; but two never go out closer than half an interval.
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = std::max(nextSendAt_, now - sendInterval_ / 2);
+    nextSendAt_ = due + sendInterval_;
+    stats_.sending = now - started_;
 }
 
 RefreshLoop::Started RefreshLoop::StartNext() {

@@ -72,6 +72,8 @@ private:
     void TakeNames();
     bool HasStartable() const;
     void SendDue();
+    // After each send: when the next may go out.
+    void Paced();
     Started StartNext();
     Started Start(std::size_t server, std::span<const sockaddr_in> candidates);
     void Resend(Query& query);
@@ -111,6 +113,7 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::size_t inFlight_ = 0;
     bool outOfSockets_ = false;
+    Clock::time_point started_{};
     Clock::time_point nextSendAt_{};
     std::deque<Deadline> resends_;
     std::deque<Deadline> timeouts_;
