@@ -109,24 +109,34 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
+// Refreshes the lab's servers once in each mode, into fresh records each time, and hands each
+// result to report.
+template <typename Report>
+void InEachMode(const LabFleet& lab, Report report) {
+    for (const RefreshSettings& settings : {Fast(), Off()}) {
+        Records records = RecordsFor(lab.Addresses());
+        RefreshProgress progress;
+        const RefreshRun run = Refresh(records.list, settings, progress);
+        report(settings, records, run);
+    }
+}
+
 // ---- Figures ----------------------------------------------------------------------------------
 
 // 5,000 Quake 3 servers of which 20 % never answer: the time a whole refresh takes.
 void TimeOfTheQueries(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 11);
-    for (const RefreshSettings& settings : {Fast(), Off()}) {
-        Records records = RecordsFor(lab.Addresses());
-        RefreshProgress progress;
-        const RefreshRun run = Refresh(records.list, settings, progress);
-        Line("time    5000 quake3 servers, 20 % silent, " + ModeText(settings) + ": " +
-             Fixed(run.seconds, 2) + " s (last request at " +
-             Fixed(std::chrono::duration<double>(run.stats.sending).count(), 2) + " s), " +
-             std::to_string(Answered(records)) + " answered, " +
-             std::to_string(run.stats.requests) + " requests, at most " +
-             std::to_string(run.stats.peakInFlight) + " in flight" +
-             (settings.fast ? "  [target < 4.5 s]" : ""));
-    }
+    InEachMode(lab,
+               [](const RefreshSettings& settings, const Records& records, const RefreshRun& run) {
+                   Line("time    5000 quake3 servers, 20 % silent, " + ModeText(settings) + ": " +
+                        Fixed(run.seconds, 2) + " s (last request at " +
+                        Fixed(std::chrono::duration<double>(run.stats.sending).count(), 2) +
+                        " s), " + std::to_string(Answered(records)) + " answered, " +
+                        std::to_string(run.stats.requests) + " requests, at most " +
+                        std::to_string(run.stats.peakInFlight) + " in flight" +
+                        (settings.fast ? "  [target < 4.5 s]" : ""));
+               });
 }
 
 // 1,000 servers answering at once behind 50 ms of latency: the reported ping minus 50 ms.
@@ -136,10 +146,7 @@ void PingError(const Programs& programs) {
     const LabFleet lab(programs.lab, kServers,
                        {"--game", "quake3", "--latency", std::to_string(kLatency), "--jitter", "0"},
                        12);
-    for (const RefreshSettings& settings : {Fast(), Off()}) {
-        Records records = RecordsFor(lab.Addresses());
-        RefreshProgress progress;
-        Refresh(records.list, settings, progress);
+    InEachMode(lab, [](const RefreshSettings& settings, const Records& records, const RefreshRun&) {
         std::vector<int> errors;
         for (const GameServer* record : records.list) {
             if (record->LastOutcome() == QueryOutcome::Answered) {
@@ -159,23 +166,21 @@ void PingError(const Programs& programs) {
              " ms, max " + std::to_string(errors.empty() ? 0 : errors.back()) + " ms, " +
              std::to_string(errors.size()) + " answered" +
              (settings.fast ? "  [target p99 within 2 ms]" : ""));
-    }
+    });
 }
 
 // 5,000 live servers, 1 % of requests lost: the share reported as not answering.
 void LossShare(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--loss", "1"}, 13);
-    for (const RefreshSettings& settings : {Fast(), Off()}) {
-        Records records = RecordsFor(lab.Addresses());
-        RefreshProgress progress;
-        const RefreshRun run = Refresh(records.list, settings, progress);
-        const int silent = kServers - Answered(records);
-        Line("loss    5000 live quake3 servers, 1 % of requests lost, " + ModeText(settings) +
-             ": " + Fixed(100.0 * silent / kServers, 2) + " % not answering (" +
-             std::to_string(silent) + "), " + std::to_string(run.stats.resends) + " resends, " +
-             Fixed(run.seconds, 2) + " s" + (settings.fast ? "  [target <= 0.2 %]" : ""));
-    }
+    InEachMode(
+        lab, [](const RefreshSettings& settings, const Records& records, const RefreshRun& run) {
+            const int silent = kServers - Answered(records);
+            Line("loss    5000 live quake3 servers, 1 % of requests lost, " + ModeText(settings) +
+                 ": " + Fixed(100.0 * silent / kServers, 2) + " % not answering (" +
+                 std::to_string(silent) + "), " + std::to_string(run.stats.resends) + " resends, " +
+                 Fixed(run.seconds, 2) + " s" + (settings.fast ? "  [target <= 0.2 %]" : ""));
+        });
 }
 
 // How soon a refresh of 5,000 servers (20 % silent) ends once cancelled.

@@ -163,18 +163,19 @@ TEST(CliQuery, FollowsTheRefreshModeOfTheSettings) {
         int requests;
     } cases[] = {{"fast", true, 2}, {"one at a time", false, 1}};
     std::vector<std::unique_ptr<test::UdpPeer>> peers;
-    std::vector<std::jthread> runs;
-    std::vector<CliRun> results(std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         peers.push_back(std::make_unique<test::UdpPeer>(
             [](const std::string&) -> std::optional<std::string> { return std::nullopt; }));
-        runs.emplace_back([&, i] {
+    }
+    std::vector<CliRun> results(std::size(cases));
+    std::vector<std::jthread> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string address = "127.0.0.1:" + std::to_string(peers[i]->Port());
+        runs.emplace_back([&, i, address] {
             MemorySettingsStore settings;
             WriteFlag(settings, kFastRefresh, cases[i].fast);
             WriteSetting(settings, kQueryServerCount, 1);
-            results[i] =
-                Query({"--game", "quake3", "127.0.0.1:" + std::to_string(peers[i]->Port())}, "",
-                      settings);
+            results[i] = Query({"--game", "quake3", address}, "", settings);
         });
     }
     runs.clear();

@@ -1,11 +1,13 @@
 #include "transport/name_resolver.h"
 
+#include "transport/resolve_host.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <netdb.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -16,22 +18,15 @@
 namespace tarnwick {
 
 std::vector<sockaddr_in> ResolveUdpHost(const std::string& host, std::uint16_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
     std::vector<sockaddr_in> addresses;
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-        return addresses;
-    }
-    for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-        if (candidate->ai_family == AF_INET && candidate->ai_addrlen >= sizeof(sockaddr_in)) {
-            addresses.push_back(*reinterpret_cast<const sockaddr_in*>(candidate->ai_addr));
+    for (const ResolvedAddress& candidate :
+         ResolveHost(host, port, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        if (candidate.family == AF_INET && candidate.length >= sizeof(sockaddr_in)) {
+            sockaddr_in address{};
+            std::memcpy(&address, &candidate.address, sizeof address);
+            addresses.push_back(address);
         }
     }
-    ::freeaddrinfo(found);
     return addresses;
 }
 
