@@ -204,26 +204,28 @@ void EventLoop::Run() {
 
         std::vector<std::uint64_t> dead;
         for (int i = 0; i < ready; ++i) {
-            const epoll_event& event = events[static_cast<std::size_t>(i)];
-            if (event.data.u64 == kWakeId) {
+            // Copies: epoll_event is packed, so its fields cannot be bound to references.
+            const std::uint64_t id = events[static_cast<std::size_t>(i)].data.u64;
+            const std::uint32_t happened = events[static_cast<std::size_t>(i)].events;
+            if (id == kWakeId) {
                 DrainWakePipe();
                 RunPosted();
                 continue;
             }
-            const auto found = endpoints_.find(event.data.u64);
+            const auto found = endpoints_.find(id);
             if (found == endpoints_.end()) {
                 continue;
             }
             Endpoint& endpoint = *found->second.endpoint;
             bool keep = true;
             try {
-                keep = endpoint.OnReady(static_cast<short>(event.events & 0xFFFF), *this);
+                keep = endpoint.OnReady(static_cast<short>(happened & 0xFFFF), *this);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "tarnwick-lab: endpoint failed: %s\n", e.what());
             }
             // What it waits for may have changed (a connection with a reply to write).
-            if (!keep || !Watch(event.data.u64, endpoint, true)) {
-                dead.push_back(event.data.u64);
+            if (!keep || !Watch(id, endpoint, true)) {
+                dead.push_back(id);
             }
         }
         if (!dead.empty()) {
