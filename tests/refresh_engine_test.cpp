@@ -1,5 +1,5 @@
 // The refresh engine against real loopback servers: the lab's simulated game servers (with
-// the network's latency and loss), plain recording sockets, and a private network for ICMP.
+// the network's latency and loss), a plain silent socket, and a private network for ICMP.
 
 #include "document/refresh_engine.h"
 #include "server_farm.h"
@@ -10,7 +10,7 @@
 #include "sim_server.h"
 #include "support/child_process.h"
 #include "support/private_network.h"
-#include "support/recording_peer.h"
+#include "support/udp_peer.h"
 #include "transport/icmp_pinger.h"
 
 #include <algorithm>
@@ -303,7 +303,8 @@ TEST(RefreshEngine, PacesSendsAndKeepsToTheWindow) {
         SCOPED_TRACE(c.what);
         c.settings.maxInFlight = 4;
         c.settings.sendInterval = kInterval;
-        test::RecordingPeer peer;
+        const test::UdpPeer peer(
+            [](const std::string&) -> std::optional<std::string> { return std::nullopt; });
         Records records;
         for (int i = 0; i < kServers; ++i) {
             records.Add(OldRecord("127.0.0.1", peer.Port()));
