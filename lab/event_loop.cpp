@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace tarnwick::lab {
@@ -17,6 +18,8 @@ void MakeNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
+
+constexpr std::uint64_t kWakeId = 0;
 
 } // namespace
 
@@ -30,25 +33,61 @@ EventLoop::EventLoop() {
     wakeWrite_ = ends[1];
     MakeNonBlocking(wakeRead_);
     MakeNonBlocking(wakeWrite_);
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeId;
+    if (epoll_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeRead_, &wake) != 0) {
+        const int error = errno;
+        ::close(wakeRead_);
+        ::close(wakeWrite_);
+        if (epoll_ >= 0) {
+            ::close(epoll_);
+        }
+        throw std::runtime_error(std::string("cannot create the lab's epoll instance: ") +
+                                 std::strerror(error));
+    }
 }
 
 EventLoop::~EventLoop() {
     endpoints_.clear();
+    ::close(epoll_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
 }
 
+bool EventLoop::Watch(std::uint64_t id, Endpoint& endpoint, bool added) {
+    const short wanted = endpoint.Events();
+    Watched& watched = endpoints_.at(id);
+    if (added && watched.events == wanted) {
+        return true;
+    }
+    static_assert(POLLIN == EPOLLIN && POLLOUT == EPOLLOUT);
+    epoll_event event{};
+    event.events = static_cast<std::uint32_t>(wanted & (POLLIN | POLLOUT));
+    event.data.u64 = id;
+    if (::epoll_ctl(epoll_, added ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, endpoint.Fd(), &event) != 0) {
+        return false;
+    }
+    watched.events = wanted;
+    return true;
+}
+
 void EventLoop::Add(std::unique_ptr<Endpoint> endpoint) {
-    endpoints_.push_back(std::move(endpoint));
-    fdsDirty_ = true;
+    const std::uint64_t id = nextId_++;
+    Endpoint& added = *endpoint;
+    endpoints_.emplace(id, Watched{std::move(endpoint), 0});
+    if (!Watch(id, added, false)) {
+        std::fprintf(stderr, "tarnwick-lab: cannot watch a socket: %s\n", std::strerror(errno));
+        endpoints_.erase(id);
+    }
 }
 
 void EventLoop::Adopt(std::unique_ptr<Endpoint> endpoint) {
     Add(std::move(endpoint));
 }
 
-void EventLoop::After(const Endpoint* owner, std::chrono::milliseconds delay,
-                      std::function<void()> task) {
+void EventLoop::After(const Endpoint* owner, Clock::duration delay, std::function<void()> task) {
     timers_.push(Timer{Clock::now() + delay, timerSequence_++, owner, std::move(task)});
 }
 
@@ -77,17 +116,13 @@ void EventLoop::DrainWakePipe() {
     }
 }
 
-int EventLoop::PollTimeoutMs() const {
+std::optional<EventLoop::Clock::duration> EventLoop::PollTimeout() const {
     if (timers_.empty()) {
-        return -1;
+        return std::nullopt;
     }
-    const auto wait = timers_.top().due - Clock::now();
-    if (wait <= Clock::duration::zero()) {
-        return 0;
-    }
-    // Round up: waking a little early would only spin until the timer is due.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(ms, 60'000));
+    // To the nanosecond: a delayed reply stands for network latency, which a test measures.
+    return std::clamp<Clock::duration>(timers_.top().due - Clock::now(), Clock::duration::zero(),
+                                       std::chrono::seconds(60));
 }
 
 void EventLoop::RunDueTimers() {
@@ -111,11 +146,16 @@ void EventLoop::RunPosted() {
     }
 }
 
-void EventLoop::Drop(std::vector<std::size_t> dead) {
+void EventLoop::Drop(const std::vector<std::uint64_t>& dead) {
     std::vector<const Endpoint*> gone;
-    for (auto it = dead.rbegin(); it != dead.rend(); ++it) {
-        gone.push_back(endpoints_[*it].get());
-        endpoints_.erase(endpoints_.begin() + static_cast<std::ptrdiff_t>(*it));
+    for (const std::uint64_t id : dead) {
+        const auto found = endpoints_.find(id);
+        if (found == endpoints_.end()) {
+            continue;
+        }
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second.endpoint->Fd(), nullptr);
+        gone.push_back(found->second.endpoint.get());
+        endpoints_.erase(found); // closes its socket
     }
     // Forget the timers of dropped endpoints: they would act on a closed socket.
     std::vector<Timer> keep;
@@ -129,62 +169,67 @@ void EventLoop::Drop(std::vector<std::size_t> dead) {
     for (Timer& timer : keep) {
         timers_.push(std::move(timer));
     }
-    fdsDirty_ = true;
 }
 
 void EventLoop::Run() {
+    std::vector<epoll_event> events(256);
     while (!stop_.load()) {
-        if (fdsDirty_) {
-            fds_.assign(endpoints_.size() + 1, pollfd{});
-            fds_[0].fd = wakeRead_;
-            for (std::size_t i = 0; i < endpoints_.size(); ++i) {
-                fds_[i + 1].fd = endpoints_[i]->Fd();
-            }
-            fdsDirty_ = false;
+        const std::optional<Clock::duration> wait = PollTimeout();
+        timespec timeout{};
+        if (wait) {
+            const auto seconds = std::chrono::floor<std::chrono::seconds>(*wait);
+            timeout.tv_sec = static_cast<time_t>(seconds.count());
+            timeout.tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*wait - seconds).count());
         }
-        fds_[0].events = POLLIN;
-        fds_[0].revents = 0;
-        for (std::size_t i = 0; i < endpoints_.size(); ++i) {
-            fds_[i + 1].events = endpoints_[i]->Events();
-            fds_[i + 1].revents = 0;
+        int ready = ::epoll_pwait2(epoll_, events.data(), static_cast<int>(events.size()),
+                                   wait ? &timeout : nullptr, nullptr);
+        if (ready < 0 && errno == ENOSYS) {
+            // Kernels before 5.11: whole milliseconds, rounded up.
+            ready = ::epoll_wait(
+                epoll_, events.data(), static_cast<int>(events.size()),
+                wait ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count())
+                     : -1);
         }
-
-        const int ready = ::poll(fds_.data(), static_cast<nfds_t>(fds_.size()), PollTimeoutMs());
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            std::fprintf(stderr, "tarnwick-lab: poll failed: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "tarnwick-lab: epoll_wait failed: %s\n", std::strerror(errno));
             return;
         }
         if (stop_.load()) {
             break;
         }
-        if (fds_[0].revents != 0) {
-            DrainWakePipe();
-            RunPosted();
-        }
 
-        std::vector<std::size_t> dead;
-        // Endpoints adopted during this round sit past the polled range; they start next round.
-        const std::size_t polled = fds_.size() - 1;
-        for (std::size_t i = 0; i < polled && ready > 0; ++i) {
-            const short revents = fds_[i + 1].revents;
-            if (revents == 0) {
+        std::vector<std::uint64_t> dead;
+        for (int i = 0; i < ready; ++i) {
+            // Copies: epoll_event is packed, so its fields cannot be bound to references.
+            const std::uint64_t id = events[static_cast<std::size_t>(i)].data.u64;
+            const std::uint32_t happened = events[static_cast<std::size_t>(i)].events;
+            if (id == kWakeId) {
+                DrainWakePipe();
+                RunPosted();
                 continue;
             }
+            const auto found = endpoints_.find(id);
+            if (found == endpoints_.end()) {
+                continue;
+            }
+            Endpoint& endpoint = *found->second.endpoint;
             bool keep = true;
             try {
-                keep = endpoints_[i]->OnReady(revents, *this);
+                keep = endpoint.OnReady(static_cast<short>(happened & 0xFFFF), *this);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "tarnwick-lab: endpoint failed: %s\n", e.what());
             }
-            if (!keep) {
-                dead.push_back(i);
+            // What it waits for may have changed (a connection with a reply to write).
+            if (!keep || !Watch(id, endpoint, true)) {
+                dead.push_back(id);
             }
         }
         if (!dead.empty()) {
-            Drop(std::move(dead));
+            Drop(dead);
         }
         RunDueTimers();
     }

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick::lab {
@@ -33,7 +35,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Runs task on the loop thread once delay has passed, unless owner is dropped first.
-    virtual void After(const Endpoint* owner, std::chrono::milliseconds delay,
+    virtual void After(const Endpoint* owner, Clock::duration delay,
                        std::function<void()> task) = 0;
     // Serves a new endpoint from the next round on (e.g. an accepted connection).
     virtual void Adopt(std::unique_ptr<Endpoint> endpoint) = 0;
@@ -42,11 +44,12 @@ protected:
     ~LoopContext() = default;
 };
 
-// One thread, one poll() over every endpoint and a wake-up pipe, and a timer queue; nothing in
-// it ever sleeps except poll itself.
+// One thread, one poll loop (epoll, so that a round costs the same with 20,000 sockets as with
+// 20) over every endpoint and a wake-up pipe, and a timer queue; nothing in it ever sleeps
+// except that poll itself.
 class EventLoop final : private LoopContext {
 public:
-    EventLoop(); // throws std::runtime_error when the wake-up pipe cannot be made
+    EventLoop(); // throws std::runtime_error when the wake-up pipe or epoll cannot be made
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -75,20 +78,26 @@ private:
         }
     };
 
-    void After(const Endpoint* owner, std::chrono::milliseconds delay,
-               std::function<void()> task) override;
+    void After(const Endpoint* owner, Clock::duration delay, std::function<void()> task) override;
     void Adopt(std::unique_ptr<Endpoint> endpoint) override;
 
-    int PollTimeoutMs() const;
+    // How long poll may wait: until the first timer is due, or for ever (nothing).
+    std::optional<Clock::duration> PollTimeout() const;
     void RunDueTimers();
     void RunPosted();
     void Wake();
     void DrainWakePipe();
-    void Drop(std::vector<std::size_t> dead);
+    // Watches the endpoint's socket for what it wants now; false when epoll refuses it.
+    bool Watch(std::uint64_t id, Endpoint& endpoint, bool added);
+    void Drop(const std::vector<std::uint64_t>& dead);
 
-    std::vector<std::unique_ptr<Endpoint>> endpoints_;
-    std::vector<pollfd> fds_; // [0] is the wake-up pipe, then one per endpoint
-    bool fdsDirty_ = true;
+    struct Watched {
+        std::unique_ptr<Endpoint> endpoint;
+        short events = 0; // what epoll watches for it
+    };
+    std::unordered_map<std::uint64_t, Watched> endpoints_; // by epoll id; 0 is the wake-up pipe
+    std::uint64_t nextId_ = 1;
+    int epoll_ = -1;
     std::priority_queue<Timer, std::vector<Timer>, Later> timers_;
     std::uint64_t timerSequence_ = 0;
 

@@ -36,6 +36,7 @@ std::string_view LabUsage() {
            "                    [--addresses FILE] [--master-port PORT]\n"
            "                    [--master-style eot|dpmaster]\n"
            "                    [--master-broken silent|foreign|nothing|error|404]\n"
+           "                    [--latency MS] [--jitter MS] [--loss PERCENT]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
            "(default 127.0.0.1), ports FIRST_PORT (default 27960) upwards, 0 for free ports.\n"
@@ -48,6 +49,8 @@ std::string_view LabUsage() {
            "dpmaster: only the last datagram ends in EOT; eot: EOT after each, EOF at the\n"
            "end). --master-broken makes the master silent, send a foreign datagram first (etqw:\n"
            "no status line), list nothing, or (etqw only) answer \"error: busy\" or 404.\n"
+           "--latency holds back every UDP reply by MS, --jitter by 0 to MS more, and --loss\n"
+           "drops that share of the UDP requests; the draws are the same for the same --seed.\n"
            "Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -93,6 +96,12 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             options.brokenPercent = Number(name, value(), 0, 100);
         } else if (name == "--delay") {
             options.delayMs = Number(name, value(), 0, 600'000);
+        } else if (name == "--latency") {
+            options.faults.latencyMs = Number(name, value(), 0, 600'000);
+        } else if (name == "--jitter") {
+            options.faults.jitterMs = Number(name, value(), 0, 600'000);
+        } else if (name == "--loss") {
+            options.faults.lossPercent = Number(name, value(), 0, 100);
         } else if (name == "--seed") {
             options.seed = Number<std::uint64_t>(name, value(), 0, UINT64_MAX);
         } else if (name == "--host") {
@@ -132,6 +141,7 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
                                 "\" (see tarnwick-lab --help)");
         }
     }
+    options.faults.seed = options.seed;
     if (options.help) {
         return options;
     }

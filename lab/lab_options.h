@@ -2,6 +2,7 @@
 
 #include "lab_game.h"
 #include "master_listing.h"
+#include "network_faults.h"
 
 #include <cstdint>
 #include <span>
@@ -30,6 +31,7 @@ struct LabOptions {
     int masterPort = -1;       // the game's master beside the servers; -1: none, 0: a free port
     MasterStyle masterStyle = MasterStyle::Dpmaster; // Quake 3 family masters
     MasterBehaviour masterBehaviour = MasterBehaviour::Normal;
+    NetworkFaults faults; // its seed is the --seed
     bool help = false;
 };
 

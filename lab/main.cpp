@@ -46,6 +46,11 @@ std::string Summary(const LabOptions& options, const std::vector<SimServer>& fle
     if (counts.contains(Behaviour::Slow)) {
         text += " (" + std::to_string(options.delayMs) + " ms)";
     }
+    if (options.faults.Any()) {
+        text += ", network latency " + std::to_string(options.faults.latencyMs) + " ms, jitter " +
+                std::to_string(options.faults.jitterMs) + " ms, loss " +
+                std::to_string(options.faults.lossPercent) + " %";
+    }
     return text;
 }
 
@@ -126,7 +131,7 @@ int main(int argc, char** argv) {
         const std::vector<SimServer> fleet = GenerateFleet(
             options.game, FleetOptions{options.servers, options.seed, options.silentPercent,
                                        options.brokenPercent, options.delayMs});
-        ServerFarm farm(options.host);
+        ServerFarm farm(options.host, options.faults);
         for (std::size_t i = 0; i < fleet.size(); ++i) {
             const int port = options.firstPort == 0 ? 0 : options.firstPort + static_cast<int>(i);
             farm.Add(fleet[i], static_cast<std::uint16_t>(port));

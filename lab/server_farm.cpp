@@ -17,6 +17,7 @@ struct ServerFarm::Slot {
     std::shared_ptr<HttpListService> http; // set instead of service for an HTTP list server
     const SimServer* server = nullptr;     // set when the service is a game server
     std::uint16_t requestedPort = 0;
+    std::size_t index = 0; // in the farm
     std::atomic<std::uint16_t> port{0};
     int fd = -1; // bound, not yet handed to the loop
     SlotControls controls;
@@ -37,7 +38,8 @@ std::uint64_t RaiseOpenFileLimit() {
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-ServerFarm::ServerFarm(std::string host) : host_(std::move(host)) {}
+ServerFarm::ServerFarm(std::string host, NetworkFaults faults)
+    : host_(std::move(host)), faults_(faults) {}
 
 ServerFarm::~ServerFarm() {
     Stop();
@@ -69,12 +71,12 @@ std::size_t ServerFarm::AddHttpService(std::shared_ptr<HttpListService> service,
     return AddSlot(std::move(slot));
 }
 
-std::unique_ptr<Endpoint> ServerFarm::EndpointFor(Slot& slot) {
+std::unique_ptr<Endpoint> ServerFarm::EndpointFor(Slot& slot) const {
     const int fd = std::exchange(slot.fd, -1);
     if (slot.http) {
         return MakeHttpListener(fd, slot.http);
     }
-    return std::make_unique<UdpEndpoint>(fd, *slot.service, slot.controls);
+    return std::make_unique<UdpEndpoint>(fd, *slot.service, slot.controls, faults_, slot.index);
 }
 
 std::size_t ServerFarm::AddSlot(std::unique_ptr<Slot> slot) {
@@ -88,8 +90,9 @@ std::size_t ServerFarm::AddSlot(std::unique_ptr<Slot> slot) {
     }
     {
         std::lock_guard lock(slotsMutex_);
+        index = slots_.size();
+        added.index = index;
         slots_.push_back(std::move(slot));
-        index = slots_.size() - 1;
     }
     if (started_) {
         // Made here so that the socket is closed even if the loop stops before adopting it.

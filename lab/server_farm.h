@@ -2,6 +2,7 @@
 
 #include "behaviour.h"
 #include "datagram_service.h"
+#include "network_faults.h"
 #include "sim_server.h"
 
 #include <cstdint>
@@ -20,10 +21,10 @@ class HttpListService;
 // Many simulated servers in one process: one UDP socket each (a master too; the ETQW list
 // server one listening TCP socket and its connections), all served by one thread with one poll
 // loop. Add servers, Start, add their master (it lists the bound ports), talk to them on
-// loopback, Stop (or destroy).
+// loopback, Stop (or destroy). The network faults apply to every UDP socket of the farm.
 class ServerFarm {
 public:
-    explicit ServerFarm(std::string host = "127.0.0.1");
+    explicit ServerFarm(std::string host = "127.0.0.1", NetworkFaults faults = {});
     ~ServerFarm(); // stops and joins
     ServerFarm(const ServerFarm&) = delete;
     ServerFarm& operator=(const ServerFarm&) = delete;
@@ -65,9 +66,10 @@ private:
     std::size_t AddSlot(std::unique_ptr<Slot> slot);
     void Bind(Slot& slot);
     // The endpoint that serves a bound slot; takes its socket.
-    static std::unique_ptr<Endpoint> EndpointFor(Slot& slot);
+    std::unique_ptr<Endpoint> EndpointFor(Slot& slot) const;
 
     std::string host_;
+    NetworkFaults faults_;
     mutable std::mutex slotsMutex_; // guards the vector; each Slot is stable and self-guarded
     std::vector<std::unique_ptr<Slot>> slots_;
     std::unique_ptr<EventLoop> loop_;

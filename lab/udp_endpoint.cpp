@@ -22,8 +22,9 @@ std::string Describe(const std::string& host, std::uint16_t port) {
 
 } // namespace
 
-UdpEndpoint::UdpEndpoint(int fd, DatagramService& service, SlotControls& controls)
-    : fd_(fd), service_(service), controls_(controls) {}
+UdpEndpoint::UdpEndpoint(int fd, DatagramService& service, SlotControls& controls,
+                         const NetworkFaults& faults, std::size_t index)
+    : fd_(fd), service_(service), controls_(controls), faults_(faults), index_(index) {}
 
 UdpEndpoint::~UdpEndpoint() {
     ::close(fd_);
@@ -43,18 +44,24 @@ bool UdpEndpoint::OnReady(short revents, LoopContext& loop) {
         if (got < 0) {
             break; // EAGAIN, or an error a later datagram may not have
         }
+        const std::uint64_t arrival = arrivals_++;
+        if (LosesRequest(faults_, index_, arrival)) {
+            continue; // lost on the way: the server never saw it
+        }
         controls_.requests.fetch_add(1);
         const ServiceState state{controls_.behaviour.load(), controls_.delayMs.load()};
         outgoing_.clear();
         service_.Answer(std::string_view(buffer.data(), static_cast<std::size_t>(got)), state,
                         outgoing_);
+        const std::chrono::microseconds network = NetworkDelay(faults_, index_, arrival);
         for (Outgoing& out : outgoing_) {
-            if (out.delay.count() <= 0) {
+            const auto delay = out.delay + network;
+            if (delay.count() <= 0) {
                 ::sendto(fd_, out.bytes.data(), out.bytes.size(), MSG_DONTWAIT,
                          reinterpret_cast<const sockaddr*>(&from), fromLength);
                 continue;
             }
-            loop.After(this, out.delay, [fd = fd_, from, fromLength, bytes = std::move(out.bytes)] {
+            loop.After(this, delay, [fd = fd_, from, fromLength, bytes = std::move(out.bytes)] {
                 ::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT,
                          reinterpret_cast<const sockaddr*>(&from), fromLength);
             });

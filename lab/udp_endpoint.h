@@ -3,6 +3,7 @@
 #include "behaviour.h"
 #include "datagram_service.h"
 #include "event_loop.h"
+#include "network_faults.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,10 +20,13 @@ struct SlotControls {
 };
 
 // A bound, non-blocking UDP socket that hands each datagram to its service and sends back
-// what the service returns, at once or through the loop's timer queue. Owns the socket.
+// what the service returns, at once or through the loop's timer queue. The network faults
+// lose requests before the service sees them and hold back what it sends. Owns the socket.
 class UdpEndpoint final : public Endpoint {
 public:
-    UdpEndpoint(int fd, DatagramService& service, SlotControls& controls);
+    // index: the socket's place in the farm, which the faults' random draws depend on.
+    UdpEndpoint(int fd, DatagramService& service, SlotControls& controls,
+                const NetworkFaults& faults = {}, std::size_t index = 0);
     ~UdpEndpoint() override;
     UdpEndpoint(const UdpEndpoint&) = delete;
     UdpEndpoint& operator=(const UdpEndpoint&) = delete;
@@ -34,6 +38,9 @@ private:
     int fd_;
     DatagramService& service_;
     SlotControls& controls_;
+    NetworkFaults faults_;
+    std::size_t index_;
+    std::uint64_t arrivals_ = 0;     // datagrams that reached the socket, lost ones included
     std::vector<Outgoing> outgoing_; // reused between requests
 };
 

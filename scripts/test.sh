@@ -17,13 +17,16 @@ for preset in default asan; do
     dbus-run-session -- scripts/with-keyring.sh ctest --preset "$preset" -j "$jobs"
 done
 
-# The threaded paths (20 queries at once, the document's refresh and master contact, the lab's
-# loop and its HTTP server) under ThreadSanitizer: any data race fails the run.
+# The threaded paths (the refresh engine with its name lookups and cancel, the document's
+# refresh and master contact, the lab's loop and its HTTP server) under ThreadSanitizer: any data
+# race fails the run.
 echo "== threads: tsan"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target cli_tests document_tests tarnwick-cli tarnwick-lab
+cmake --build --preset tsan -j "$jobs" --target cli_tests document_tests engine_tests tarnwick-cli \
+    tarnwick-lab
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
 dbus-run-session -- scripts/with-keyring.sh build/tsan/tests/cli_tests --gtest_brief=1
+build/tsan/tests/engine_tests --gtest_brief=1
 # The document's refreshes, cancels and master contacts (the CLI's Ctrl-C is in cli_tests).
 dbus-run-session -- scripts/with-keyring.sh build/tsan/tests/document_tests --gtest_brief=1 \
     --gtest_filter="DocumentRefresh*:DocumentMasterContact*:DocumentImport*:DocumentAddServer*"

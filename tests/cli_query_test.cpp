@@ -2,13 +2,17 @@
 #include "country/country_lookup.h"
 #include "country_command.h"
 #include "display_text.h"
+#include "json_array_writer.h"
 #include "query_command.h"
+#include "settings/memory_settings_store.h"
+#include "settings/settings_layout.h"
 #include "support/udp_peer.h"
 #include "usage_error.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 namespace tarnwick::cli {
 namespace {
@@ -29,11 +33,12 @@ const CountryLookup& LoopbackCountries() {
     return countries;
 }
 
-CliRun Query(const std::vector<std::string>& args, const std::string& input = "") {
+CliRun Query(const std::vector<std::string>& args, const std::string& input = "",
+             const SettingsStore& settings = MemorySettingsStore()) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunQuery(args, in, out, err, LoopbackCountries());
+    const int status = RunQuery(args, in, out, err, LoopbackCountries(), settings);
     return {status, out.str()};
 }
 
@@ -148,6 +153,56 @@ TEST(CliQuery, JsonHoldsEveryPairAndPlayer) {
     ASSERT_EQ(server["players"].size(), 1u);
     EXPECT_EQ(server["players"][0]["name"], "p");
     EXPECT_EQ(server["players"][0]["score"], "3");
+}
+
+TEST(CliQuery, FollowsTheRefreshModeOfTheSettings) {
+    // A silent server: the fast mode asks it again after a second, the other mode once.
+    const struct {
+        const char* what;
+        bool fast;
+        int requests;
+    } cases[] = {{"fast", true, 2}, {"one at a time", false, 1}};
+    std::vector<std::unique_ptr<test::UdpPeer>> peers;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        peers.push_back(std::make_unique<test::UdpPeer>(
+            [](const std::string&) -> std::optional<std::string> { return std::nullopt; }));
+    }
+    std::vector<CliRun> results(std::size(cases));
+    std::vector<std::jthread> runs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string address = "127.0.0.1:" + std::to_string(peers[i]->Port());
+        runs.emplace_back([&, i, address] {
+            MemorySettingsStore settings;
+            WriteFlag(settings, kFastRefresh, cases[i].fast);
+            WriteSetting(settings, kQueryServerCount, 1);
+            results[i] = Query({"--game", "quake3", address}, "", settings);
+        });
+    }
+    runs.clear();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(peers[i]->Requests(), cases[i].requests) << cases[i].what;
+        EXPECT_EQ(results[i].status, kExitSomeSilent) << cases[i].what;
+    }
+}
+
+TEST(CliJson, ArrayWrittenOneElementAtATimeLooksLikeTheWholeArray) {
+    using nlohmann::ordered_json;
+    const ordered_json cases[] = {
+        ordered_json::array(),
+        ordered_json::array({1}),
+        ordered_json::array({ordered_json::object(), ordered_json::array()}),
+        ordered_json::array({{{"server", "a\nb"}, {"players", ordered_json::array({{{"n", 1}}})}},
+                             {{"info", ordered_json::object()}, {"ping", 9999}}}),
+    };
+    for (const ordered_json& array : cases) {
+        std::ostringstream out;
+        JsonArrayWriter writer(out);
+        for (const ordered_json& element : array) {
+            writer.Add(element);
+        }
+        writer.Finish();
+        EXPECT_EQ(out.str(), array.dump(2) + "\n");
+    }
 }
 
 TEST(CliCountry, OneLinePerAddress) {

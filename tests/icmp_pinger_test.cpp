@@ -1,5 +1,7 @@
 #include "icmp_packets.h"
 #include "servers/quake3_server.h"
+#include "support/child_process.h"
+#include "support/private_network.h"
 #include "transport/icmp_pinger.h"
 
 #include <arpa/inet.h>
@@ -32,28 +34,13 @@ namespace tarnwick {
 namespace {
 
 using namespace tarnwick::testing;
+using namespace tarnwick::test;
 using Clock = std::chrono::steady_clock;
 
 // A sane round trip: measured, and far below the time-out.
 constexpr int kSaneRoundTrip = 2000;
 // Well below the time-out: an answer that did not wait for it.
 constexpr int kPromptly = 5000;
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int ElapsedSince(Clock::time_point start) {
     return static_cast<int>(
@@ -72,139 +59,11 @@ TimedPing PingTimed(const IcmpPinger& pinger, const std::string& host) {
     return {result, ElapsedSince(start)};
 }
 
-// ---- Running a check in a child process ---------------------------------------------------
-
-// Thrown inside a child when this machine does not allow what the check needs.
-struct Unsupported {
-    std::string reason;
-};
-
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-struct ChildReport {
-    std::string error; // the child failed
-    std::string skip;  // the machine does not allow the check
-    std::vector<int> values;
-};
-
-// Runs body in a forked child, which may enter a private network namespace and give up root
-// without touching this test process. The child hands back integers, or why it skipped.
-ChildReport RunInChild(const std::function<std::vector<int>()>& body) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return {ErrnoText("pipe2"), {}, {}};
-    }
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return {ErrnoText("fork"), {}, {}};
-    }
-    if (pid == 0) {
-        ::close(ends[0]);
-        std::string text;
-        try {
-            text = "ok";
-            for (const int value : body()) {
-                text += " " + std::to_string(value);
-            }
-        } catch (const Unsupported& unsupported) {
-            text = "skip " + unsupported.reason;
-        } catch (const std::exception& failure) {
-            text = std::string("error ") + failure.what();
-        }
-        for (std::size_t at = 0; at < text.size();) {
-            const ssize_t written = ::write(ends[1], text.data() + at, text.size() - at);
-            if (written <= 0) {
-                break;
-            }
-            at += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string text;
-    std::array<char, 4096> chunk;
-    for (;;) {
-        const ssize_t got = ::read(ends[0], chunk.data(), chunk.size());
-        if (got > 0) {
-            text.append(chunk.data(), static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(ends[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return {"the child died with status " + std::to_string(status), {}, {}};
-    }
-
-    ChildReport report;
-    std::istringstream words(text);
-    std::string verdict;
-    words >> verdict;
-    if (verdict == "ok") {
-        for (int value; words >> value;) {
-            report.values.push_back(value);
-        }
-    } else if (verdict == "skip") {
-        std::getline(words >> std::ws, report.skip);
-    } else {
-        report.error = "the child reported: " + text;
-    }
-    return report;
-}
-
-// Runs body in a child; skips the test if the child says the machine does not allow it.
-#define CHILD_VALUES_OR_SKIP(values, ...)                                                          \
-    const ChildReport report_ = RunInChild(__VA_ARGS__);                                           \
-    ASSERT_EQ(report_.error, "");                                                                  \
-    if (!report_.skip.empty()) {                                                                   \
-        GTEST_SKIP() << report_.skip;                                                              \
-    }                                                                                              \
-    const std::vector<int>& values = report_.values
-
 // ---- Network set-up inside a child ---------------------------------------------------------
-
-void SetInterfaceUp(const char* name) {
-    const UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    ifreq request{};
-    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
-    if (control.get() < 0 || ::ioctl(control.get(), SIOCGIFFLAGS, &request) != 0) {
-        throw std::runtime_error(ErrnoText("SIOCGIFFLAGS"));
-    }
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    if (::ioctl(control.get(), SIOCSIFFLAGS, &request) != 0) {
-        throw std::runtime_error(ErrnoText("SIOCSIFFLAGS"));
-    }
-}
-
-// A network of our own with only the loopback interface: nothing we send can leave it. Once
-// per child: a second call keeps the network the child is in.
-void EnterPrivateNetwork() {
-    static bool entered = false;
-    if (entered) {
-        return;
-    }
-    entered = true;
-    if (::unshare(CLONE_NEWNET) != 0) {
-        throw Unsupported{ErrnoText("cannot make a private network namespace (needs "
-                                    "CAP_SYS_ADMIN)")};
-    }
-    SetInterfaceUp("lo");
-}
 
 // Which groups may open ICMP datagram sockets, in the current network namespace.
 void SetPingGroupRange(const std::string& range) {
-    const UniqueFd file(::open("/proc/sys/net/ipv4/ping_group_range", O_WRONLY | O_CLOEXEC));
-    if (file.get() < 0 ||
-        ::write(file.get(), range.data(), range.size()) != static_cast<ssize_t>(range.size())) {
-        throw Unsupported{ErrnoText("cannot set net.ipv4.ping_group_range")};
-    }
+    WriteNetworkSetting("ipv4/ping_group_range", range);
 }
 
 // Leaves root for nobody: no raw sockets any more.

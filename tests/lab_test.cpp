@@ -6,6 +6,7 @@
 #include "lab_game.h"
 #include "lab_options.h"
 #include "master_listing.h"
+#include "network_faults.h"
 #include "server_farm.h"
 #include "sim_server.h"
 #include "support/lab_clients.h"
@@ -971,6 +972,64 @@ TEST(LabFarm, TwoThousandServersFromOneFarm) {
     }
 }
 
+// The simulated network: requests lost as the seed says, replies held back by the latency and
+// up to the jitter more, the same draws for the same seed.
+TEST(LabNetwork, LosesAndDelaysAsTheSeedSays) {
+    const NetworkFaults faults{.latencyMs = 80, .jitterMs = 40, .lossPercent = 30, .seed = 5};
+    ServerFarm farm("127.0.0.1", faults);
+    const SimServer server = GenerateServer(LabGame::Quake3, 1, 0);
+    farm.Add(server);
+    farm.Add(server);
+    farm.Start();
+    UdpClient client;
+    constexpr int kRequests = 16;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        int delivered = 0;
+        for (int n = 0; n < kRequests; ++n) {
+            SCOPED_TRACE("server " + std::to_string(slot) + ", request " + std::to_string(n));
+            const bool lost = LosesRequest(faults, slot, static_cast<std::uint64_t>(n));
+            const auto sent = Clock::now();
+            client.Send(farm.PortOf(slot), RequestFor(LabGame::Quake3));
+            const auto reply = client.Receive(lost ? 250ms : 2000ms);
+            ASSERT_EQ(reply.has_value(), !lost);
+            if (reply) {
+                EXPECT_EQ(reply->bytes, EncodeReply(server));
+                EXPECT_GE(Clock::now() - sent,
+                          NetworkDelay(faults, slot, static_cast<std::uint64_t>(n)));
+                ++delivered;
+            }
+        }
+        // A lost request never reached the server.
+        EXPECT_EQ(farm.RequestCount(slot), delivered);
+        EXPECT_GT(delivered, 0);
+        EXPECT_LT(delivered, kRequests);
+    }
+
+    // The draws: each within its bounds, spread over them, and the same again.
+    std::set<long long> delays;
+    int lost = 0;
+    for (std::uint64_t n = 0; n < 1000; ++n) {
+        const auto delay = NetworkDelay(faults, 3, n);
+        EXPECT_GE(delay, 80ms);
+        EXPECT_LE(delay, 120ms);
+        EXPECT_EQ(delay, NetworkDelay(faults, 3, n));
+        delays.insert(delay.count());
+        lost += LosesRequest(faults, 3, n) ? 1 : 0;
+        EXPECT_EQ(LosesRequest(faults, 3, n), LosesRequest(faults, 3, n));
+    }
+    EXPECT_GT(delays.size(), 900U);
+    EXPECT_NEAR(lost, 300, 60);
+    EXPECT_FALSE(LosesRequest(NetworkFaults{}, 3, 0));
+    EXPECT_EQ(NetworkDelay(NetworkFaults{.latencyMs = 50}, 3, 0), 50ms);
+    NetworkFaults otherSeed = faults;
+    otherSeed.seed = 6;
+    int same = 0;
+    for (std::uint64_t n = 0; n < 100; ++n) {
+        same += LosesRequest(faults, 3, n) == LosesRequest(otherSeed, 3, n) ? 1 : 0;
+    }
+    EXPECT_LT(same, 100) << "another seed, other losses";
+}
+
 TEST(LabFarm, BindFailureNamesTheAddressAndAddAfterStartWorks) {
     ServerFarm first;
     first.Add(GenerateServer(LabGame::ET, 1, 0));
@@ -1020,6 +1079,14 @@ TEST(LabOptions, ParsesAndRejects) {
     EXPECT_EQ(o.firstPort, 40000);
     EXPECT_EQ(o.addressesFile, "lab.txt");
     EXPECT_EQ(o.masterPort, -1);
+    EXPECT_FALSE(o.faults.Any());
+
+    const LabOptions n =
+        parse({"--game", "et", "--latency", "50", "--jitter=5", "--loss", "1", "--seed", "9"});
+    EXPECT_EQ(n.faults.latencyMs, 50);
+    EXPECT_EQ(n.faults.jitterMs, 5);
+    EXPECT_EQ(n.faults.lossPercent, 1);
+    EXPECT_EQ(n.faults.seed, 9U);
 
     const LabOptions m = parse({"--game", "quake3", "--master-port", "27950", "--master-style",
                                 "eot", "--master-broken=foreign"});
@@ -1053,6 +1120,9 @@ TEST(LabOptions, ParsesAndRejects) {
         {{"--game", "et", "--port", "27960", "--master-port", "27965"}, "servers' ports"},
         {{"--game", "et", "--host", "::1", "--master-port", "0"}, "IPv4"},
         {{"--game", "et", "--master-port", "65536"}, "--master-port"},
+        {{"--game", "et", "--loss", "101"}, "--loss"},
+        {{"--game", "et", "--latency", "-1"}, "--latency"},
+        {{"--game", "et", "--jitter", "ms"}, "--jitter"},
     };
     for (const auto& c : bad) {
         try {

@@ -27,6 +27,8 @@ constexpr const char* kUsage =
     "usage: tarnwick-cli COMMAND ...\n"
     "  query --game GAME [--json] [--icmp] ADDRESS...   ask servers for their status (ADDRESS\n"
     "                                                   is host:port; - reads them, one a line)\n"
+    "                                                   as the settings \"FastRefresh\" and\n"
+    "                                                   \"QueryServerCount\" say\n"
     "  master --game GAME [--master HOST:PORT | --url URL] [--data-dir DIR] [--json]\n"
     "                                                   fetch the game's server list from its\n"
     "                                                   master and keep it in DIR\n"
@@ -98,7 +100,9 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (command == "query") {
-            return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false));
+            StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
+            return RunQuery(args, std::cin, std::cout, std::cerr, LoadCountries(false), settings);
         }
         if (command == "master") {
             StderrMessages messages;

@@ -3,8 +3,9 @@
 #include "address.h"
 #include "country/country_lookup.h"
 #include "display_text.h"
+#include "document/query_settings.h"
 #include "game_option.h"
-#include "parallel_query.h"
+#include "json_array_writer.h"
 #include "server_json.h"
 #include "servers/create_server.h"
 #include "transport/icmp_pinger.h"
@@ -19,8 +20,6 @@
 namespace tarnwick::cli {
 
 namespace {
-
-constexpr int kConcurrentQueries = 20;
 
 struct QueryOptions {
     GameId game = GAME_QUAKE3;
@@ -114,14 +113,17 @@ void PrintLine(const GameServer& server, std::ostream& out) {
 } // namespace
 
 int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err, const CountryLookup& countries) {
+             std::ostream& err, const CountryLookup& countries, const SettingsStore& settings) {
     const QueryOptions options = ParseOptions(args, in);
 
     std::vector<std::unique_ptr<GameServer>> servers;
+    std::vector<GameServer*> queue;
     servers.reserve(options.addresses.size());
+    queue.reserve(options.addresses.size());
     for (const Address& address : options.addresses) {
         servers.push_back(CreateServer(options.game, address.host, address.port,
                                        countries.CountryOf(address.host)));
+        queue.push_back(servers.back().get());
     }
     IcmpPinger pinger;
     pinger.SetEnabled(options.icmp);
@@ -129,20 +131,23 @@ int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostrea
         err << "tarnwick-cli: ICMP echo is not available to this user; pings are UDP round "
                "trips\n";
     }
-    QueryAll(servers, kConcurrentQueries, &pinger);
+    const RefreshSettings refresh = MakeRefreshSettings(ReadQuerySettings(settings), &pinger);
+    RefreshProgress progress;
+    RunRefresh(queue, refresh, progress);
 
     bool allAnswered = true;
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& server : servers) {
+    JsonArrayWriter array(out);
+    for (auto& server : servers) {
         allAnswered = allAnswered && server->LastOutcome() == QueryOutcome::Answered;
         if (options.json) {
-            array.push_back(ServerToJson(*server));
+            array.Add(ServerToJson(*server));
         } else {
             PrintLine(*server, out);
         }
+        server.reset(); // written out: its memory can go
     }
     if (options.json) {
-        out << array.dump(2) << '\n';
+        array.Finish();
     }
     return allAnswered ? kExitAllAnswered : kExitSomeSilent;
 }

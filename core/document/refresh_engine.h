@@ -31,11 +31,26 @@ struct RefreshProgress {
     std::atomic<bool> cancel{false};
 };
 
+// What a refresh did, for tests and benchmarks.
+struct RefreshStats {
+    int requests = 0; // datagrams sent, resends included
+    int resends = 0;
+    int peakInFlight = 0; // the most queries in flight at once
+    // From the start to the last request sent (first requests and resends).
+    std::chrono::steady_clock::duration sending{};
+};
+
 // Queries every server once, on the calling thread, and returns when all queries have ended or
 // soon after progress.cancel is set. A record is written only when its own query ends (reply or
 // time-out), so after a cancel the servers not yet done keep their old data. Nothing else may
 // touch the records meanwhile.
-void RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                RefreshProgress& progress);
+//
+// One poll loop runs every query: each server's own request, reply test and parse, one
+// connected UDP socket per query in flight, pings from the send to the kernel's arrival stamp.
+// Host names are looked up on helper threads, and ICMP echoes are waited for in the same loop,
+// so neither holds up the others. Throws std::system_error only when the loop itself cannot be
+// made (no epoll instance).
+RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
+                        RefreshProgress& progress);
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #include "transport/clock.h"
 #include "transport/icmp_pinger.h"
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -41,37 +42,46 @@ std::string GameServer::PlayersText(int maxPlayers) const {
 
 bool GameServer::Query(const IcmpPinger* icmp) {
     if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        lastOutcome_ =
-            LastConnectWasUnresolved() ? QueryOutcome::CannotResolve : QueryOutcome::ConnectFailed;
-        return false;
+        return FinishQueryWithoutReply(LastConnectWasUnresolved() ? QueryOutcome::CannotResolve
+                                                                  : QueryOutcome::ConnectFailed);
     }
-    BeginQuery();
-
     const std::string request = GetRequest();
     const std::int64_t sentAt = NowMilliseconds();
     if (Send(request.data(), request.size()) < 0) {
         Close();
-        lastOutcome_ = QueryOutcome::SendFailed;
-        return false;
+        return FinishQueryWithoutReply(QueryOutcome::SendFailed);
     }
     const std::optional<std::string> datagram = Receive();
-    if (!datagram) {
-        Close();
-        lastOutcome_ = QueryOutcome::NoReply;
-        return false;
-    }
     const std::int64_t receivedAt = NowMilliseconds();
     Close();
-
+    if (!datagram) {
+        return FinishQueryWithoutReply(QueryOutcome::NoReply);
+    }
     const int echo = icmp != nullptr ? icmp->Ping(host_) : -1;
-    ping =
-        echo >= 0 ? echo : static_cast<int>(std::min<std::int64_t>(receivedAt - sentAt, kNoReply));
+    return FinishQueryWithReply(*datagram, receivedAt - sentAt, echo);
+}
 
-    if (!IsResponse(*datagram)) {
+bool GameServer::FinishQueryWithoutReply(QueryOutcome outcome) {
+    if (outcome != QueryOutcome::CannotResolve && outcome != QueryOutcome::ConnectFailed) {
+        BeginQuery();
+    }
+    lastOutcome_ = outcome;
+    return false;
+}
+
+bool GameServer::FinishQueryWithReply(std::string_view datagram, std::int64_t roundTripMilliseconds,
+                                      int echoMilliseconds) {
+    BeginQuery();
+    // Stored before the header test: a server that answers with something else still gets a
+    // measured ping (its "ping" pair stays 9999).
+    ping = echoMilliseconds >= 0
+               ? echoMilliseconds
+               : static_cast<int>(std::clamp<std::int64_t>(roundTripMilliseconds, 0, kNoReply));
+    if (!IsResponse(datagram)) {
         lastOutcome_ = QueryOutcome::WrongHeader;
         return false;
     }
-    ParseResponse(*datagram);
+    ParseResponse(datagram);
     lastOutcome_ = QueryOutcome::Answered;
     return true;
 }

@@ -42,6 +42,19 @@ public:
     bool Query(const IcmpPinger* icmp = nullptr);
     QueryOutcome LastOutcome() const { return lastOutcome_; }
 
+    // How a query ends, for every transport (Query() and the refresh engine), so that the
+    // record reads the same whichever ran it. The record is written only here, at the end.
+    //
+    // Without a datagram: CannotResolve and ConnectFailed leave the record as it was (no
+    // request went out); SendFailed and NoReply clear it as BeginQuery does (ping 9999).
+    // Always false.
+    bool FinishQueryWithoutReply(QueryOutcome outcome);
+    // With the first datagram (1 to kMaxDatagram bytes): clears as BeginQuery does, stores the
+    // ping (the echo's round trip when it gave one, i.e. echoMilliseconds >= 0, else the UDP
+    // round trip) and parses the datagram when it is this family's reply. True when it was.
+    bool FinishQueryWithReply(std::string_view datagram, std::int64_t roundTripMilliseconds,
+                              int echoMilliseconds);
+
     virtual GameId GetGameId() const = 0;
     virtual std::string GetDefaultMod() const = 0;
     virtual std::string GetName() const = 0;

@@ -1,221 +1,61 @@
 #include "transport/icmp_pinger.h"
 
 #include <arpa/inet.h>
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
-#include <optional>
 #include <poll.h>
-#include <random>
-#include <span>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#if defined(__linux__)
-#include <linux/icmp.h>
-#endif
-
-#include "transport/icmp_echo.h"
 
 namespace tarnwick {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-int OpenIcmpSocket(IcmpSocketKind kind) {
-    const int type = kind == IcmpSocketKind::Raw ? SOCK_RAW : SOCK_DGRAM;
-    return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-}
-
-bool Configure(int fd, IcmpSocketKind kind) {
-    const int ttl = IcmpPinger::kTimeToLive;
-    if (::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) {
-        return false;
-    }
-#if defined(__linux__)
-    // The echo goes out without the don't-fragment flag, like any plain echo.
-    const int noPathMtuDiscovery = IP_PMTUDISC_DONT;
-    ::setsockopt(fd, IPPROTO_IP, IP_MTU_DISCOVER, &noPathMtuDiscovery, sizeof noPathMtuDiscovery);
-    if (kind == IcmpSocketKind::Datagram) {
-        // The kernel hands an ICMP error about our echo to this socket only when asked; it
-        // then wakes the wait at once instead of leaving it to the time-out.
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
-    } else {
-        // A raw socket sees every ICMP message the host receives; let through only replies
-        // and the errors that can be about an echo.
-        icmp_filter filter{};
-        filter.data = ~(1U << ICMP_ECHOREPLY | 1U << ICMP_DEST_UNREACH | 1U << ICMP_SOURCE_QUENCH |
-                        1U << ICMP_TIME_EXCEEDED | 1U << ICMP_PARAMETERPROB);
-        ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    }
-#else
-    (void)kind;
-#endif
-    return true;
-}
-
-// The identifier tells this process's echoes from those of other processes, whose raw
-// sockets see the same replies; the sequence number tells this process's concurrent echoes
-// apart. The process id goes in at every call so that a forked child differs as well.
-std::uint16_t EchoIdentifier() {
-    static const std::uint16_t salt = static_cast<std::uint16_t>(std::random_device{}());
-    return static_cast<std::uint16_t>(salt ^ static_cast<std::uint16_t>(::getpid()));
-}
-
-std::uint16_t NextSequence() {
-    static std::atomic<std::uint16_t> next{static_cast<std::uint16_t>(std::random_device{}())};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The identifier the kernel gave a datagram socket's echoes: it is the socket's "port".
-std::optional<std::uint16_t> KernelIdentifier(int fd) {
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-        local.sin_family != AF_INET) {
-        return std::nullopt;
-    }
-    return ntohs(local.sin_port);
-}
-
-} // namespace
 
 IcmpPinger::IcmpPinger() : IcmpPinger({IcmpSocketKind::Datagram, IcmpSocketKind::Raw}) {}
 
 IcmpPinger::IcmpPinger(std::initializer_list<IcmpSocketKind> allowed, int timeoutMilliseconds)
     : timeoutMilliseconds_(timeoutMilliseconds) {
     for (const IcmpSocketKind kind : allowed) {
-        if (kind == IcmpSocketKind::None) {
-            continue;
-        }
-        const Descriptor probe(OpenIcmpSocket(kind));
-        if (probe.get() >= 0) {
+        if (CanOpenIcmpSocket(kind)) {
             kind_ = kind;
             return;
         }
     }
 }
 
-int IcmpPinger::Ping(const std::string& host) const {
+std::unique_ptr<PendingEcho> IcmpPinger::StartEcho(const std::string& host) const {
     if (!IsLoaded() || !IsEnabled()) {
-        return -1;
+        return nullptr;
     }
     // A dotted quad only: a host name is never looked up here.
     in_addr address{};
     if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &address) != 1 ||
         address.s_addr == htonl(INADDR_ANY)) {
+        return nullptr;
+    }
+    return PendingEcho::Send(kind_, address);
+}
+
+int IcmpPinger::Ping(const std::string& host) const {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMilliseconds_);
+    const std::unique_ptr<PendingEcho> echo = StartEcho(host);
+    if (!echo) {
         return -1;
     }
-
-    const Descriptor socket(OpenIcmpSocket(kind_));
-    if (socket.get() < 0 || !Configure(socket.get(), kind_)) {
-        return -1;
-    }
-    const int fd = socket.get();
-
-    EchoExpectation expected;
-    expected.target = ntohl(address.s_addr);
-    expected.sequence = NextSequence();
-    // A datagram socket overwrites the identifier and the checksum with its own.
-    const std::uint16_t identifier = kind_ == IcmpSocketKind::Raw ? EchoIdentifier() : 0;
-    const auto request = MakeEchoRequest(identifier, expected.sequence);
-
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr = address;
-    const Clock::time_point sentAt = Clock::now();
-    if (::sendto(fd, request.data(), request.size(), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
-        return -1;
-    }
-    expected.identifier = kind_ == IcmpSocketKind::Raw ? identifier : KernelIdentifier(fd);
-
-    const Clock::time_point deadline = sentAt + std::chrono::milliseconds(timeoutMilliseconds_);
-    // Larger than any reply to us; anything cut short is someone else's.
-    std::array<std::uint8_t, 2048> buffer{};
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return -1;
         }
-        pollfd waiting{fd, POLLIN, 0};
+        pollfd waiting{echo->Fd(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0 || (waiting.revents & (POLLHUP | POLLNVAL)) != 0) {
+        if (ready <= 0) {
             return -1;
         }
-        // On a datagram socket an ICMP error about an echo with our identifier waits in the
-        // error queue; on a raw socket errors arrive as ordinary messages.
-        const bool queuedError = (waiting.revents & POLLERR) != 0;
-        if (queuedError && kind_ != IcmpSocketKind::Datagram) {
-            return -1;
-        }
-
-        sockaddr_in from{};
-        iovec part{buffer.data(), buffer.size()};
-        msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        const ssize_t received =
-            ::recvmsg(fd, &message, MSG_DONTWAIT | (queuedError ? MSG_ERRQUEUE : 0));
-        const Clock::time_point receivedAt = Clock::now();
-        if (received < 0) {
-            if (queuedError) {
-                return -1;
-            }
-            // A datagram socket reports a pending ICMP error once through an ordinary receive,
-            // before its data; which echo it concerns is told by the error queue, next round.
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ||
-                kind_ == IcmpSocketKind::Datagram) {
-                continue;
-            }
-            return -1;
-        }
-        if ((message.msg_flags & MSG_TRUNC) != 0) {
-            continue;
-        }
-
-        const std::span<const std::uint8_t> bytes(buffer.data(),
-                                                  static_cast<std::size_t>(received));
-        const std::uint32_t source = ntohl(from.sin_addr.s_addr);
-        EchoMatch match = EchoMatch::Unrelated;
-        if (queuedError) {
-            match = MatchQueuedError(bytes, source, expected);
-        } else if (kind_ == IcmpSocketKind::Raw) {
-            match = MatchIpPacket(bytes, expected);
-        } else {
-            match = MatchIcmpMessage(bytes, source, expected);
-        }
-        if (match == EchoMatch::Reply) {
-            return static_cast<int>(
-                std::chrono::floor<std::chrono::milliseconds>(receivedAt - sentAt).count());
-        }
-        if (match == EchoMatch::Error) {
-            return -1;
+        if (const std::optional<int> result = echo->OnReady(waiting.revents)) {
+            return *result;
         }
     }
 }

@@ -1,24 +1,20 @@
 #pragma once
 
+#include "transport/pending_echo.h"
+
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace tarnwick {
-
-// How this process sends an ICMP echo.
-enum class IcmpSocketKind {
-    None,     // it cannot; every Ping gives -1
-    Datagram, // an unprivileged ICMP datagram socket, where net.ipv4.ping_group_range admits us
-    Raw,      // a raw ICMP socket, for root or with CAP_NET_RAW
-};
 
 // One ICMP echo to a server, for the optional ICMP ping. One instance for the process; only
 // its enabled flag changes, before a refresh starts its workers.
 class IcmpPinger {
 public:
     static constexpr int kTimeoutMilliseconds = 9999;
-    static constexpr int kTimeToLive = 255;
+    static constexpr int kTimeToLive = PendingEcho::kTimeToLive;
 
     // Uses the first kind this process may open: a datagram socket, else a raw one.
     IcmpPinger();
@@ -37,6 +33,12 @@ public:
     // not loaded, for a host name, on an error or when no reply comes within the time-out.
     // Safe to call from many threads at once: every call has a socket of its own.
     int Ping(const std::string& host) const;
+
+    // The same echo without the wait, for a caller that waits on many at once: nothing when
+    // Ping would give -1 at once (disabled, not loaded, not a dotted quad, or the echo could
+    // not be sent). The caller gives up after TimeoutMilliseconds().
+    std::unique_ptr<PendingEcho> StartEcho(const std::string& host) const;
+    int TimeoutMilliseconds() const { return timeoutMilliseconds_; }
 
 private:
     IcmpSocketKind kind_ = IcmpSocketKind::None;

@@ -1,9 +1,9 @@
 #include "transport/socket_connection.h"
 
+#include "transport/resolve_host.h"
+
 #include <cerrno>
 #include <chrono>
-#include <memory>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,27 +17,16 @@ SocketConnection::~SocketConnection() {
 bool SocketConnection::Connect(const std::string& host, std::uint16_t port, int family, int type,
                                int protocol) {
     Close();
-    unresolved_ = false;
-
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = type;
-    hints.ai_protocol = protocol;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-        unresolved_ = true;
-        return false;
-    }
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> candidates(found, &freeaddrinfo);
-
-    for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-        const int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
-                                candidate->ai_protocol);
+    const std::vector<ResolvedAddress> candidates = ResolveHost(host, port, family, type, protocol);
+    unresolved_ = candidates.empty();
+    for (const ResolvedAddress& candidate : candidates) {
+        const int fd =
+            ::socket(candidate.family, candidate.type | SOCK_CLOEXEC, candidate.protocol);
         if (fd < 0) {
             continue;
         }
-        if (::connect(fd, candidate->ai_addr, candidate->ai_addrlen) == 0) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&candidate.address),
+                      candidate.length) == 0) {
             socket_ = fd;
             return true;
         }

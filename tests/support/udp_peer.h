@@ -1,8 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -11,12 +16,14 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick::test {
 
 // A UDP socket on 127.0.0.1 that answers every datagram it receives with the datagrams the
-// script function returns, each sent after its pause. For tests of the transport and the
-// protocols themselves; game and master servers come from the lab.
+// script function returns, each sent after its pause, and notes when each arrived by the
+// kernel's stamp. For tests of the transport, the protocols and the refresh engine's pacing;
+// game and master servers come from the lab.
 class UdpPeer {
 public:
     struct Datagram {
@@ -42,7 +49,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        const int on = 1;
+        if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("cannot bind a loopback UDP socket");
         }
@@ -63,6 +72,13 @@ public:
         const std::lock_guard lock(mutex_);
         return lastRequest_;
     }
+    // When each datagram so far arrived, in nanoseconds of the real-time clock, in order.
+    std::vector<std::int64_t> Arrivals() const {
+        const std::lock_guard lock(mutex_);
+        std::vector<std::int64_t> sorted = arrivals_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
 
 private:
     void Serve() {
@@ -73,16 +89,33 @@ private:
                 continue;
             }
             sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
-                                           reinterpret_cast<sockaddr*>(&from), &length);
+            iovec part{buffer.data(), buffer.size()};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr message{};
+            message.msg_name = &from;
+            message.msg_namelen = sizeof from;
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(fd_, &message, 0);
             if (got < 0) {
                 continue;
             }
+            const socklen_t length = message.msg_namelen;
             const std::string request = buffer.substr(0, static_cast<std::size_t>(got));
             {
                 const std::lock_guard lock(mutex_);
                 lastRequest_ = request;
+                for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr;
+                     c = CMSG_NXTHDR(&message, c)) {
+                    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                        timespec stamp{};
+                        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                        arrivals_.push_back(std::int64_t{stamp.tv_sec} * 1'000'000'000 +
+                                            stamp.tv_nsec);
+                    }
+                }
             }
             ++requests_;
             for (const Datagram& datagram : script_(request)) {
@@ -100,6 +133,7 @@ private:
     std::atomic<int> requests_{0};
     mutable std::mutex mutex_;
     std::string lastRequest_;
+    std::vector<std::int64_t> arrivals_;
     std::thread thread_;
 };
 

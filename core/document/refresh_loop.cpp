@@ -1,0 +1,501 @@
+#include "document/refresh_loop.h"
+
+#include "servers/game_server.h"
+#include "settings/settings_layout.h"
+#include "transport/icmp_pinger.h"
+#include "transport/socket_connection.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/prctl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The longest the loop waits before it looks at the cancel flag again.
+constexpr auto kCancelCheck = 10ms;
+// Every raw ICMP socket receives a copy of every echo reply on the host, so raw echoes are
+// kept few; datagram sockets are sorted out by the kernel and need no such limit.
+constexpr int kMaxRawEchoes = 64;
+// The epoll event id of the name resolver's wake-up; queries use slot and generation.
+constexpr std::uint64_t kResolverId = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t EventId(std::uint32_t slot, std::uint32_t generation) {
+    return static_cast<std::uint64_t>(generation) << 32 | slot;
+}
+
+bool IsDottedQuad(const std::string& host, in_addr& address) {
+    return ::inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// Wakes this thread from its timed waits as closely as the kernel can while a refresh runs,
+// so that paced sends keep their spacing; the thread's old slack comes back afterwards.
+class TimerSlack {
+public:
+    TimerSlack() : old_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~TimerSlack() {
+        if (old_ > 0) {
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(old_), 0, 0, 0);
+        }
+    }
+    TimerSlack(const TimerSlack&) = delete;
+    TimerSlack& operator=(const TimerSlack&) = delete;
+
+private:
+    long old_;
+};
+
+} // namespace
+
+RefreshLoop::RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
+                         RefreshProgress& progress)
+    : servers_(servers), progress_(progress), icmp_(settings.icmp), fast_(settings.fast),
+      window_(fast_ ? static_cast<std::size_t>(std::max(settings.maxInFlight, 1))
+                    : static_cast<std::size_t>(
+                          std::clamp(settings.concurrency, 1, kMaxQueryServerCount))),
+      sendInterval_(fast_ ? std::max(settings.sendInterval, std::chrono::microseconds{}) : 0us),
+      resendAfter_(settings.resendAfter), timeout_(settings.timeout),
+      buffer_(SocketConnection::kMaxDatagram + 1) {
+    if (icmp_ != nullptr && (!icmp_->IsLoaded() || !icmp_->IsEnabled())) {
+        icmp_ = nullptr;
+    }
+    echoLimit_ = icmp_ != nullptr && icmp_->Kind() == IcmpSocketKind::Raw
+                     ? kMaxRawEchoes
+                     : static_cast<int>(std::min<std::size_t>(window_, INT32_MAX));
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "epoll_create1");
+    }
+    slots_.reserve(std::min(window_, servers_.size()));
+}
+
+RefreshLoop::~RefreshLoop() {
+    slots_.clear(); // closes every socket still open
+    ::close(epoll_);
+}
+
+RefreshStats RefreshLoop::Run() {
+    if (progress_.cancel.load()) {
+        return stats_;
+    }
+    AskForNames();
+    const TimerSlack slack;
+    started_ = Clock::now();
+    nextSendAt_ = started_;
+    while (ended_ < servers_.size() && !progress_.cancel.load()) {
+        ExpireDeadlines(Clock::now());
+        StartQueuedEchoes();
+        SendDue();
+        if (ended_ == servers_.size()) {
+            break;
+        }
+        Wait(NextWake(Clock::now()));
+    }
+    return stats_;
+}
+
+// ---- Names ----------------------------------------------------------------------------------
+
+void RefreshLoop::AskForNames() {
+    isName_.assign(servers_.size(), false);
+    for (std::size_t i = 0; i < servers_.size(); ++i) {
+        in_addr address{};
+        if (IsDottedQuad(servers_[i]->GetHost(), address)) {
+            continue;
+        }
+        isName_[i] = true;
+        if (!StartResolver() ||
+            !resolver_->Ask(i, servers_[i]->GetHost(), servers_[i]->GetPort())) {
+            // No way to look it up: the name reads as one that does not resolve.
+            resolved_.emplace_back(i, std::vector<sockaddr_in>{});
+        }
+    }
+}
+
+bool RefreshLoop::StartResolver() {
+    if (resolver_) {
+        return true;
+    }
+    try {
+        auto resolver = std::make_unique<NameResolver>();
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = kResolverId;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, resolver->WakeFd(), &event) != 0) {
+            return false;
+        }
+        resolver_ = std::move(resolver);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void RefreshLoop::TakeNames() {
+    for (NameResolver::Answer& answer : resolver_->Take()) {
+        resolved_.emplace_back(answer.id, std::move(answer.addresses));
+    }
+}
+
+// ---- Sending --------------------------------------------------------------------------------
+
+bool RefreshLoop::HasStartable() const {
+    return !resolved_.empty() || nextServer_ < servers_.size();
+}
+
+void RefreshLoop::SendDue() {
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (now < nextSendAt_) {
+            return;
+        }
+        DropStale(resends_, Stage::Waiting);
+        if (!resends_.empty() && resends_.front().due <= now) {
+            const Deadline due = resends_.front();
+            resends_.pop_front();
+            Resend(slots_[due.slot]);
+            Paced();
+            continue;
+        }
+        if (inFlight_ >= window_ || outOfSockets_ || !HasStartable()) {
+            return;
+        }
+        const Started started = StartNext();
+        if (started == Started::NoRoom) {
+            return;
+        }
+        if (started == Started::Sent) {
+            Paced();
+        }
+    }
+}
+
+void RefreshLoop::Paced() {
+    // Sends keep to a schedule of one per interval, so that a loop that wakes a little late
+    // does not slow them all down; but two never go out closer than half an interval.
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = std::max(nextSendAt_, now - sendInterval_ / 2);
+    nextSendAt_ = due + sendInterval_;
+    stats_.sending = now - started_;
+}
+
+RefreshLoop::Started RefreshLoop::StartNext() {
+    if (!resolved_.empty()) {
+        auto& [server, addresses] = resolved_.front();
+        if (addresses.empty()) {
+            servers_[server]->FinishQueryWithoutReply(QueryOutcome::CannotResolve);
+            resolved_.pop_front();
+            Count();
+            return Started::Ended;
+        }
+        const Started started = Start(server, addresses);
+        if (started != Started::NoRoom) {
+            resolved_.pop_front();
+        }
+        return started;
+    }
+    while (nextServer_ < servers_.size() && isName_[nextServer_]) {
+        ++nextServer_; // started when its name is in
+    }
+    if (nextServer_ == servers_.size()) {
+        return Started::Ended;
+    }
+    const std::size_t server = nextServer_;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(servers_[server]->GetPort());
+    IsDottedQuad(servers_[server]->GetHost(), address.sin_addr);
+    const Started started = Start(server, std::span(&address, 1));
+    if (started != Started::NoRoom) {
+        ++nextServer_;
+    }
+    return started;
+}
+
+RefreshLoop::Started RefreshLoop::Start(std::size_t server,
+                                        std::span<const sockaddr_in> candidates) {
+    QuerySocket socket;
+    switch (socket.Open(candidates)) {
+    case QuerySocket::OpenError::None:
+        break;
+    case QuerySocket::OpenError::NoDescriptor:
+        if (inFlight_ > 0) {
+            // Wait until a query in flight gives its socket back.
+            outOfSockets_ = true;
+            return Started::NoRoom;
+        }
+        [[fallthrough]];
+    case QuerySocket::OpenError::CannotConnect:
+        servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
+        Count();
+        return Started::Ended;
+    }
+
+    const std::uint32_t slot = TakeSlot();
+    Query& query = slots_[slot];
+    query.server = server;
+    query.socket = std::move(socket);
+    query.resent.reset();
+    if (!Watch(query.socket.Fd(), slot)) {
+        Release(slot);
+        if (inFlight_ > 0) {
+            outOfSockets_ = true;
+            return Started::NoRoom;
+        }
+        servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
+        Count();
+        return Started::Ended;
+    }
+    const std::optional<SendStamp> sent = query.socket.Send(servers_[server]->GetRequest());
+    if (!sent) {
+        EndWithoutReply(slot, QueryOutcome::SendFailed);
+        return Started::Ended;
+    }
+    ++stats_.requests;
+    query.stage = Stage::Waiting;
+    query.firstSent = *sent;
+    timeouts_.push_back({sent->steady + timeout_, slot, query.generation});
+    if (fast_ && resendAfter_ < timeout_) {
+        resends_.push_back({sent->steady + resendAfter_, slot, query.generation});
+    }
+    stats_.peakInFlight = std::max(stats_.peakInFlight, static_cast<int>(inFlight_));
+    return Started::Sent;
+}
+
+void RefreshLoop::Resend(Query& query) {
+    // A failed resend changes nothing: the first request may still be answered.
+    if (const std::optional<SendStamp> sent =
+            query.socket.Send(servers_[query.server]->GetRequest())) {
+        query.resent = *sent;
+        ++stats_.requests;
+        ++stats_.resends;
+    }
+}
+
+// ---- Waiting --------------------------------------------------------------------------------
+
+bool RefreshLoop::IsCurrent(const Deadline& deadline, Stage stage) const {
+    const Query& query = slots_[deadline.slot];
+    return query.generation == deadline.generation && query.stage == stage;
+}
+
+void RefreshLoop::DropStale(std::deque<Deadline>& deadlines, Stage stage) {
+    while (!deadlines.empty() && !IsCurrent(deadlines.front(), stage)) {
+        deadlines.pop_front();
+    }
+}
+
+void RefreshLoop::ExpireDeadlines(Clock::time_point now) {
+    for (DropStale(timeouts_, Stage::Waiting); !timeouts_.empty() && timeouts_.front().due <= now;
+         DropStale(timeouts_, Stage::Waiting)) {
+        const std::uint32_t slot = timeouts_.front().slot;
+        timeouts_.pop_front();
+        EndWithoutReply(slot, QueryOutcome::NoReply);
+    }
+    for (DropStale(echoDeadlines_, Stage::Echoing);
+         !echoDeadlines_.empty() && echoDeadlines_.front().due <= now;
+         DropStale(echoDeadlines_, Stage::Echoing)) {
+        const std::uint32_t slot = echoDeadlines_.front().slot;
+        echoDeadlines_.pop_front();
+        EndWithReply(slot, slots_[slot].datagram, -1);
+    }
+}
+
+RefreshLoop::Clock::time_point RefreshLoop::NextWake(Clock::time_point now) {
+    Clock::time_point wake = now + kCancelCheck;
+    DropStale(resends_, Stage::Waiting);
+    DropStale(timeouts_, Stage::Waiting);
+    DropStale(echoDeadlines_, Stage::Echoing);
+    for (const auto* deadlines : {&timeouts_, &echoDeadlines_}) {
+        if (!deadlines->empty()) {
+            wake = std::min(wake, deadlines->front().due);
+        }
+    }
+    const bool resendWaiting = !resends_.empty();
+    const bool canStart = inFlight_ < window_ && !outOfSockets_ && HasStartable();
+    if (resendWaiting) {
+        wake = std::min(wake, std::max(resends_.front().due, nextSendAt_));
+    }
+    if (canStart) {
+        wake = std::min(wake, nextSendAt_);
+    }
+    return wake;
+}
+
+void RefreshLoop::Wait(Clock::time_point until) {
+    std::array<epoll_event, 256> events{};
+    const auto left = std::max(until - Clock::now(), Clock::duration{});
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    int ready =
+        ::epoll_pwait2(epoll_, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
+    if (ready < 0 && errno == ENOSYS) {
+        // Kernels before 5.11: whole milliseconds, rounded up so the wait is never too short.
+        ready = ::epoll_wait(
+            epoll_, events.data(), static_cast<int>(events.size()),
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+    for (int i = 0; i < ready; ++i) {
+        OnEvent(events[static_cast<std::size_t>(i)].data.u64,
+                events[static_cast<std::size_t>(i)].events);
+    }
+}
+
+void RefreshLoop::OnEvent(std::uint64_t id, std::uint32_t events) {
+    if (id == kResolverId) {
+        TakeNames();
+        return;
+    }
+    const auto slot = static_cast<std::uint32_t>(id);
+    if (slot >= slots_.size() || slots_[slot].generation != static_cast<std::uint32_t>(id >> 32)) {
+        return; // an event of a query that has ended in this round
+    }
+    switch (slots_[slot].stage) {
+    case Stage::Waiting:
+        OnReply(slot);
+        break;
+    case Stage::Echoing:
+        OnEcho(slot, events);
+        break;
+    case Stage::Free:
+    case Stage::EchoQueued:
+        break;
+    }
+}
+
+// ---- Replies and echoes ---------------------------------------------------------------------
+
+void RefreshLoop::OnReply(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    const QuerySocket::Received received = query.socket.Receive(buffer_);
+    switch (received.kind) {
+    case QuerySocket::Received::Kind::Nothing:
+        return;
+    case QuerySocket::Received::Kind::Error:
+    case QuerySocket::Received::Kind::Unusable:
+        EndWithoutReply(slot, QueryOutcome::NoReply);
+        return;
+    case QuerySocket::Received::Kind::Datagram:
+        break;
+    }
+    // From the last request that went out before the reply came in.
+    const bool fromResend =
+        query.resent && !(received.arrival && Before(*received.arrival, query.resent->real));
+    query.roundTrip = NearestMilliseconds(
+        RoundTrip(fromResend ? *query.resent : query.firstSent, received.arrival, received.readAt));
+    query.socket.Close();
+    if (icmp_ == nullptr) {
+        EndWithReply(slot, std::string_view(buffer_.data(), received.length), -1);
+        return;
+    }
+    query.datagram.assign(buffer_.data(), received.length);
+    query.stage = Stage::EchoQueued;
+    echoQueue_.push_back(slot);
+    StartQueuedEchoes();
+}
+
+void RefreshLoop::StartQueuedEchoes() {
+    while (echoesOut_ < echoLimit_ && !echoQueue_.empty()) {
+        const std::uint32_t slot = echoQueue_.front();
+        echoQueue_.pop_front();
+        StartEcho(slot);
+    }
+}
+
+void RefreshLoop::StartEcho(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    query.echo = icmp_->StartEcho(servers_[query.server]->GetHost());
+    if (!query.echo || !Watch(query.echo->Fd(), slot)) {
+        EndWithReply(slot, query.datagram, -1);
+        return;
+    }
+    query.stage = Stage::Echoing;
+    ++echoesOut_;
+    echoDeadlines_.push_back(
+        {Clock::now() + std::chrono::milliseconds(icmp_->TimeoutMilliseconds()), slot,
+         query.generation});
+}
+
+void RefreshLoop::OnEcho(std::uint32_t slot, std::uint32_t events) {
+    static_assert(EPOLLIN == POLLIN && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP);
+    const auto revents = static_cast<short>(events & (EPOLLIN | EPOLLERR | EPOLLHUP));
+    if (const std::optional<int> result = slots_[slot].echo->OnReady(revents)) {
+        EndWithReply(slot, slots_[slot].datagram, *result);
+    }
+}
+
+// ---- Ending ---------------------------------------------------------------------------------
+
+void RefreshLoop::EndWithReply(std::uint32_t slot, std::string_view datagram,
+                               int echoMilliseconds) {
+    Query& query = slots_[slot];
+    servers_[query.server]->FinishQueryWithReply(datagram, query.roundTrip, echoMilliseconds);
+    Release(slot);
+    Count();
+}
+
+void RefreshLoop::EndWithoutReply(std::uint32_t slot, QueryOutcome outcome) {
+    servers_[slots_[slot].server]->FinishQueryWithoutReply(outcome);
+    Release(slot);
+    Count();
+}
+
+void RefreshLoop::Count() {
+    ++ended_;
+    progress_.queried.fetch_add(1);
+}
+
+// ---- Slots ----------------------------------------------------------------------------------
+
+std::uint32_t RefreshLoop::TakeSlot() {
+    ++inFlight_;
+    if (!freeSlots_.empty()) {
+        const std::uint32_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        return slot;
+    }
+    slots_.emplace_back();
+    return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+bool RefreshLoop::Watch(int fd, std::uint32_t slot) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = EventId(slot, slots_[slot].generation);
+    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+void RefreshLoop::Release(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    if (query.stage == Stage::Echoing) {
+        --echoesOut_;
+    }
+    query.echo.reset();
+    query.socket.Close();
+    query.datagram.clear();
+    query.datagram.shrink_to_fit();
+    query.stage = Stage::Free;
+    ++query.generation;
+    freeSlots_.push_back(slot);
+    --inFlight_;
+    outOfSockets_ = false;
+}
+
+} // namespace tarnwick

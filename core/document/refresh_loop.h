@@ -1,0 +1,127 @@
+#pragma once
+
+#include "document/refresh_engine.h"
+#include "servers/game_server.h"
+#include "transport/name_resolver.h"
+#include "transport/pending_echo.h"
+#include "transport/query_socket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+// One refresh: a single poll loop (epoll) over the in-flight queries' sockets, their ICMP
+// echoes and the name resolver's wake-up. RunRefresh makes one and runs it.
+class RefreshLoop {
+public:
+    RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
+                RefreshProgress& progress);
+    ~RefreshLoop();
+    RefreshLoop(const RefreshLoop&) = delete;
+    RefreshLoop& operator=(const RefreshLoop&) = delete;
+
+    // Returns when every query has ended, or soon after progress.cancel is set.
+    RefreshStats Run();
+
+private:
+    using Clock = SteadyClock;
+
+    enum class Stage {
+        Free,
+        Waiting,    // the request is out; waiting for the first datagram
+        EchoQueued, // the reply is in; its ICMP echo waits for room
+        Echoing,    // the reply is in; waiting for the ICMP echo
+    };
+
+    // One query in flight. Slots are reused; the generation tells a stale event or deadline
+    // of an earlier query in the same slot from the current one.
+    struct Query {
+        Stage stage = Stage::Free;
+        std::uint32_t generation = 0;
+        std::size_t server = 0;
+        QuerySocket socket;
+        SendStamp firstSent;
+        std::optional<SendStamp> resent;
+        std::string datagram; // kept while the echo is out
+        std::int64_t roundTrip = 0;
+        std::unique_ptr<PendingEcho> echo;
+    };
+
+    struct Deadline {
+        Clock::time_point due;
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+
+    enum class Started { Sent, Ended, NoRoom };
+
+    bool IsCurrent(const Deadline& deadline, Stage stage) const;
+    // Drops deadlines at the front that no longer belong to a query in that stage.
+    void DropStale(std::deque<Deadline>& deadlines, Stage stage);
+
+    void AskForNames();
+    // The resolver, made on first need; false when it cannot be.
+    bool StartResolver();
+    void TakeNames();
+    bool HasStartable() const;
+    void SendDue();
+    // After each send: when the next may go out.
+    void Paced();
+    Started StartNext();
+    Started Start(std::size_t server, std::span<const sockaddr_in> candidates);
+    void Resend(Query& query);
+    void ExpireDeadlines(Clock::time_point now);
+    Clock::time_point NextWake(Clock::time_point now);
+    void Wait(Clock::time_point until);
+    void OnEvent(std::uint64_t id, std::uint32_t events);
+    void OnReply(std::uint32_t slot);
+    void OnEcho(std::uint32_t slot, std::uint32_t events);
+    void StartEcho(std::uint32_t slot);
+    void StartQueuedEchoes();
+    void EndWithReply(std::uint32_t slot, std::string_view datagram, int echoMilliseconds);
+    void EndWithoutReply(std::uint32_t slot, QueryOutcome outcome);
+    void Release(std::uint32_t slot);
+    void Count();
+    std::uint32_t TakeSlot();
+    bool Watch(int fd, std::uint32_t slot);
+
+    std::span<GameServer* const> servers_;
+    RefreshProgress& progress_;
+    const IcmpPinger* icmp_;
+    bool fast_;
+    std::size_t window_;
+    Clock::duration sendInterval_;
+    Clock::duration resendAfter_;
+    Clock::duration timeout_;
+    int echoLimit_;
+
+    int epoll_ = -1;
+    std::unique_ptr<NameResolver> resolver_;
+    std::vector<bool> isName_; // by server: its host is not a dotted quad
+    std::deque<std::pair<std::size_t, std::vector<sockaddr_in>>> resolved_;
+    std::size_t nextServer_ = 0;
+    std::size_t ended_ = 0;
+
+    std::vector<Query> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::size_t inFlight_ = 0;
+    bool outOfSockets_ = false;
+    Clock::time_point started_{};
+    Clock::time_point nextSendAt_{};
+    std::deque<Deadline> resends_;
+    std::deque<Deadline> timeouts_;
+    std::deque<Deadline> echoDeadlines_;
+    std::deque<std::uint32_t> echoQueue_;
+    int echoesOut_ = 0;
+    std::vector<char> buffer_;
+    RefreshStats stats_;
+};
+
+} // namespace tarnwick
