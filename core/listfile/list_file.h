@@ -29,7 +29,8 @@ bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
 // Reads the master's list file from folder into its (normally empty) list, the join passwords
 // with one search of the store. False without a message when there is no such file; false with
 // the "Parse Error" message through messages when it cannot be read or does not parse, and then
-// no record is made.
+// no record is made. Such a file is first kept aside (KeepUnreadableCopy, MoveUnreadableAside),
+// since the next save would replace it, and the message ends by naming the copy.
 bool LoadList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
               MessageSink* messages);
 // The same for a list file's bytes; location names the file in the message.
