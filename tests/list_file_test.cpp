@@ -506,6 +506,52 @@ TEST(ListFileSave, ReplacesTheFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(file.find("never"), std::string::npos);
 }
 
+// A store that answers but keeps nothing, as a Secret Service that refuses every write.
+class RefusingStore : public PasswordStore {
+public:
+    bool IsAvailable() override { return true; }
+    PasswordMap LoadPasswords(const std::string& /*listFileName*/) override { return {}; }
+    bool SaveChanges(const std::string& /*listFileName*/,
+                     const PasswordChanges& /*changes*/) override {
+        return false;
+    }
+};
+
+// A password read from the legacy attribute stays in the file until a store takes it: with no
+// store, and with one that refuses it. A password changed or typed since is never written.
+TEST(ListFileSave, LegacyPasswordsStayInTheFileUntilAStoreTakesThem) {
+    RefusingStore refusing;
+    PasswordStore* const stores[] = {nullptr, &refusing};
+    for (PasswordStore* store : stores) {
+        SCOPED_TRACE(store == nullptr ? "no store" : "a store that refuses");
+        const TempFolder folder;
+        WriteFile(folder / "Q3Servers.xml",
+                  ListFile("<server host=\"10.0.0.1\" port=\"1\" password=\"s&amp;cr&#233;t\"/>"
+                           "<server host=\"10.0.0.2\" port=\"1\" password=\"old\"/>"
+                           "<server host=\"10.0.0.3\" port=\"1\" password=\"gone\"/>"
+                           "<server host=\"10.0.0.4\" port=\"1\"/>"));
+        {
+            ListMaster master;
+            ASSERT_TRUE(LoadList(master, folder.path(), store, nullptr));
+            master.FindServer("10.0.0.2", 1)->password = "changed";
+            master.FindServer("10.0.0.3", 1)->password.clear();
+            master.FindServer("10.0.0.4", 1)->password = "typed";
+            ASSERT_TRUE(SaveList(master, folder.path(), store));
+        }
+        const std::string file = ReadFile(folder / "Q3Servers.xml");
+        EXPECT_NE(file.find("<server host=\"10.0.0.1\" port=\"1\" ping=\"9999\" "
+                            "password=\"s&amp;cr&#233;t\">\r\n"),
+                  std::string::npos);
+        for (const char* never : {"old", "changed", "gone", "typed"}) {
+            EXPECT_EQ(file.find(never), std::string::npos) << never;
+        }
+        ListMaster again;
+        ASSERT_TRUE(LoadList(again, folder.path(), store, nullptr));
+        EXPECT_EQ(again.FindServer("10.0.0.1", 1)->password, "s&cr\xe9t");
+        EXPECT_EQ(again.FindServer("10.0.0.2", 1)->password, "");
+    }
+}
+
 // Saving a list too big for the disk (a file size limit cuts the write short) or into a place
 // where the file cannot go leaves the old file as it was and no temporary file.
 TEST(ListFileSave, AFailedSaveNeverReplacesTheOldFile) {

@@ -53,14 +53,14 @@ void ReportUnreadable(const ParseError& error, const std::optional<std::filesyst
 
 } // namespace
 
-std::string ListFileText(const MasterServer& master) {
+std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<masterserver host=\"";
     AppendXmlEscaped(text, master.GetHost());
     text += "\" port=\"";
     text += std::to_string(master.GetPort());
     text += "\">\r\n";
     for (const auto& server : master.Servers()) {
-        WriteXml(*server, text);
+        WriteXml(*server, text, keepFilePasswords);
         text += "\r\n";
     }
     text += "</masterserver>\r\n";
@@ -70,14 +70,16 @@ std::string ListFileText(const MasterServer& master) {
 bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
               PasswordStore* passwords) {
     const std::string name = master.GetListFileName();
-    if (!ReplaceFile(folder / name, ListFileText(master))) {
+    const bool storeAnswers = passwords != nullptr && passwords->IsAvailable();
+    if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers))) {
         return false;
     }
     if (passwords != nullptr) {
         const PasswordChanges changes =
             DiffPasswords(passwords->LoadPasswords(name), WantedPasswords(master));
-        if (!changes.empty()) {
-            passwords->SaveChanges(name, changes);
+        if (!changes.empty() && !passwords->SaveChanges(name, changes) && storeAnswers) {
+            // The store took the file's passwords off it but did not keep them: put them back.
+            ReplaceFile(folder / name, ListFileText(master, true));
         }
     }
     return true;

@@ -15,14 +15,16 @@ class MessageSink;
 // The whole list file of a master: the XML declaration, the masterserver element with the
 // master's endpoint and one server element per record in list order, 8-bit text with CR LF line
 // ends.
-std::string ListFileText(const MasterServer& master);
+// With keepFilePasswords, passwords the file held in the clear are written back (WriteXml).
+std::string ListFileText(const MasterServer& master, bool keepFilePasswords = false);
 
 // Writes the master's list file (GetListFileName() in folder) so that it replaces the old one
 // whole or not at all, then brings the store's passwords of that file in step with the records:
 // entries are set for new and changed passwords and removed for servers that left or whose
 // password was emptied; the others are not touched. Reports nothing; false when the file could
 // not be written (the old one is then unchanged and no password is touched). A null store keeps
-// no passwords.
+// no passwords. Passwords read from the file's legacy attribute stay in the file while no store
+// takes them: when the store is null or unavailable, or refuses the changes.
 bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
               PasswordStore* passwords);
 
