@@ -216,6 +216,10 @@ TEST(ETQWMasterBody, TakeListBody) {
     } cases[] = {
         {"", false, {}, {}},
         {"10.0.0.1:27733", true, {"10.0.0.1:27733"}, {}},
+        {"10.0.0.1:27733\r\n 10.0.0.2:27733 \r\n\r\n",
+         true,
+         {"10.0.0.1:27733", "10.0.0.2:27733"},
+         {}},
         {"error: busy", false, {}, {"Error returned from " + url + "\n\terror: busy"}},
         {"error", false, {}, {"Error returned from " + url + "\n\terror"}},
         // Only the lower-case word is a report.

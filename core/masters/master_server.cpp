@@ -10,7 +10,27 @@
 namespace tarnwick {
 
 namespace {
+
 constexpr std::size_t kIndexBuckets = 1337;
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Blanks and control bytes around an imported token are not part of it: the list file drops
+// control bytes, so a host that kept them would come back as another record after a save.
+std::string_view Trimmed(std::string_view token) {
+    const auto isAround = [](char c) { return c == ' ' || IsControl(c); };
+    while (!token.empty() && isAround(token.front())) {
+        token.remove_prefix(1);
+    }
+    while (!token.empty() && isAround(token.back())) {
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
 } // namespace
 
 MasterServer::MasterServer(std::string host, std::uint16_t port, const CountryLookup* countries)
@@ -121,7 +141,7 @@ int MasterServer::AddServersFromText(std::string_view text) {
             break;
         }
         const std::size_t hostEnd = std::min(text.find(':', at), text.size());
-        const std::string host(text.substr(at, hostEnd - at));
+        const std::string_view host = Trimmed(text.substr(at, hostEnd - at));
         at = hostEnd + 1;
 
         while (at < text.size() && text[at] == '\n') {
@@ -129,13 +149,15 @@ int MasterServer::AddServersFromText(std::string_view text) {
         }
         const std::size_t portEnd =
             at < text.size() ? std::min(text.find('\n', at), text.size()) : text.size();
-        const std::string_view portText = at < text.size() ? text.substr(at, portEnd - at) : "";
+        const std::string_view portText =
+            Trimmed(at < text.size() ? text.substr(at, portEnd - at) : "");
         at = portEnd + 1;
 
         // Only the low 16 bits of a port count, so a larger number wraps.
         const auto port =
             static_cast<std::uint16_t>(static_cast<unsigned>(ParseLeadingInt(portText)));
-        if (AddNewAddress(host, port)) {
+        const bool usable = !host.empty() && std::none_of(host.begin(), host.end(), IsControl);
+        if (usable && AddNewAddress(std::string(host), port)) {
             ++added;
         }
     }

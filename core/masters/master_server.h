@@ -46,7 +46,9 @@ public:
     // (an empty favourites map).
     void DeleteOldServers();
     void ClearNewServers() { newServers_.clear(); }
-    // Adds the unseen addresses of "host:port" lines; returns how many were added.
+    // Adds the unseen addresses of "host:port" lines; returns how many were added. Blanks and
+    // control bytes around a host or a port are dropped; an empty host, or one that still holds
+    // a control byte, is skipped.
     int AddServersFromText(std::string_view text);
 
     const std::vector<std::unique_ptr<GameServer>>& Servers() const { return servers_; }
