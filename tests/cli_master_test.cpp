@@ -4,6 +4,7 @@
 #include "master_command.h"
 #include "messages/message_sink.h"
 #include "secret_service/secret_service_store.h"
+#include "stderr_messages.h"
 #include "support/udp_master_peer.h"
 #include "usage_error.h"
 
@@ -84,6 +85,24 @@ TEST_F(CliMaster, EtqwListOverHttp) {
     Run({"--game", "etqw", "--url", list.ListUrl()});
     ASSERT_EQ(messages_.texts.size(), 1u);
     EXPECT_EQ(messages_.texts[0], "Error returned from " + list.ListUrl() + "\n\terror: busy");
+}
+
+// The list server's error reply reaches the terminal with its control characters replaced.
+TEST_F(CliMaster, AnErrorReplyReachesTheTerminalWithoutEscapeSequences) {
+    lab::HttpListServer list("error: \x1B]0;owned\x07\x1B[41m\xC2\x9B"
+                             "2J\r\n\tline two");
+    std::ostringstream terminal;
+    StderrMessages toTerminal(terminal);
+    std::ostringstream out;
+    RunMaster({"--game", "etqw", "--url", list.ListUrl(), "--data-dir", folder_.string()}, out,
+              toTerminal, passwords_, countries_);
+    EXPECT_EQ(terminal.str().substr(0, terminal.str().find('\n', terminal.str().find('\t'))),
+              "tarnwick-cli: Error returned from " + list.ListUrl() +
+                  "\n\terror: ?]0;owned??[41m?2J?");
+    EXPECT_NE(terminal.str().find("\n\tline two"), std::string::npos);
+    EXPECT_EQ(terminal.str().find('\x1B'), std::string::npos);
+    EXPECT_EQ(terminal.str().find('\x07'), std::string::npos);
+    EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
 }
 
 TEST_F(CliMaster, UsageErrors) {

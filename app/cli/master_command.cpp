@@ -4,6 +4,7 @@
 #include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
+#include "json_text.h"
 #include "listfile/list_file.h"
 #include "masters/create_master.h"
 #include "messages/message_sink.h"
@@ -104,10 +105,7 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
         for (const GameServer* server : master->NewServers()) {
             added.push_back(ToUtf8(server->GetAddressKey()));
         }
-        out << nlohmann::ordered_json{{"added", std::move(added)},
-                                      {"total", master->Servers().size()}}
-                   .dump(2)
-            << '\n';
+        out << JsonText({{"added", std::move(added)}, {"total", master->Servers().size()}}) << '\n';
     } else {
         for (const GameServer* server : master->NewServers()) {
             out << ToTerminalText(server->GetAddressKey()) << '\n';

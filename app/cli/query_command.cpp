@@ -4,6 +4,7 @@
 #include "country/country_lookup.h"
 #include "display_text.h"
 #include "game_option.h"
+#include "json_text.h"
 #include "parallel_query.h"
 #include "servers/create_server.h"
 #include "transport/icmp_pinger.h"
@@ -164,7 +165,7 @@ int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostrea
         }
     }
     if (options.json) {
-        out << array.dump(2) << '\n';
+        out << JsonText(array) << '\n';
     }
     return allAnswered ? kExitAllAnswered : kExitSomeSilent;
 }
