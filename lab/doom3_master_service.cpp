@@ -62,6 +62,14 @@ void Doom3MasterService::Answer(std::string_view request, const ServiceState& st
     const std::span<const ListedServer> listed =
         behaviour_ == MasterBehaviour::Nothing ? std::span<const ListedServer>() : servers_;
     AppendPaced(Doom3MasterDatagrams(listed), out);
+    if (behaviour_ == MasterBehaviour::Flood) {
+        const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes;
+        for (std::size_t k = 1; k <= kFloodDatagrams; ++k) {
+            out.push_back({Doom3MasterDatagrams(MadeUpServers(floodNext_, room)).front(),
+                           kFloodInterval * static_cast<int>(k)});
+            floodNext_ += static_cast<std::uint32_t>(room);
+        }
+    }
 }
 
 } // namespace tarnwick::lab

@@ -10,13 +10,14 @@
 namespace tarnwick::lab {
 namespace {
 
-constexpr std::array<std::pair<MasterBehaviour, std::string_view>, 6> kNames{{
+constexpr std::array<std::pair<MasterBehaviour, std::string_view>, 7> kNames{{
     {MasterBehaviour::Normal, "normal"},
     {MasterBehaviour::Silent, "silent"},
     {MasterBehaviour::Foreign, "foreign"},
     {MasterBehaviour::Nothing, "nothing"},
     {MasterBehaviour::Error, "error"},
     {MasterBehaviour::NotFound, "404"},
+    {MasterBehaviour::Flood, "flood"},
 }};
 
 constexpr std::array<std::pair<MasterStyle, std::string_view>, 2> kStyleNames{{
@@ -59,6 +60,17 @@ std::string AddressLines(std::span<const ListedServer> servers) {
                  std::to_string(s.port) + "\n";
     }
     return lines;
+}
+
+std::vector<ListedServer> MadeUpServers(std::uint32_t first, std::size_t count) {
+    std::vector<ListedServer> servers(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t n = (first + static_cast<std::uint32_t>(i)) & 0xFFFFFF;
+        servers[i].address = {10, static_cast<std::uint8_t>(n >> 16),
+                              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+        servers[i].port = 27960;
+    }
+    return servers;
 }
 
 std::string_view MasterBehaviourName(MasterBehaviour behaviour) {

@@ -118,6 +118,22 @@ std::vector<ListedServer> Quake3MasterService::Select(const GetServersRequest& r
     return selected;
 }
 
+namespace {
+
+// One datagram of a flood: full, and ending as a datagram that is not the last one does.
+std::string FloodDatagram(std::span<const ListedServer> servers, MasterStyle style) {
+    std::string datagram(kHeader);
+    for (const ListedServer& server : servers) {
+        AppendEntry(datagram, server);
+    }
+    if (style == MasterStyle::EotEof) {
+        datagram += kEot;
+    }
+    return datagram;
+}
+
+} // namespace
+
 void Quake3MasterService::Answer(std::string_view request, const ServiceState& state,
                                  std::vector<Outgoing>& out) {
     const auto query = ParseGetServers(request);
@@ -130,7 +146,22 @@ void Quake3MasterService::Answer(std::string_view request, const ServiceState& s
     }
     const std::vector<ListedServer> selected =
         behaviour_ == MasterBehaviour::Nothing ? std::vector<ListedServer>() : Select(*query);
-    AppendPaced(Quake3MasterDatagrams(selected, style_), out);
+    std::vector<std::string> listing = Quake3MasterDatagrams(selected, style_);
+    if (behaviour_ == MasterBehaviour::Flood && listing.back().ends_with(kEof)) {
+        // A flood never ends the answer.
+        listing.back().replace(listing.back().size() - kEof.size(), kEof.size(), kEot);
+    }
+    AppendPaced(std::move(listing), out);
+    if (behaviour_ == MasterBehaviour::Flood) {
+        // An EOT datagram keeps room for its marker.
+        const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes -
+                                 (style_ == MasterStyle::EotEof ? 1 : 0);
+        for (std::size_t k = 1; k <= kFloodDatagrams; ++k) {
+            out.push_back({FloodDatagram(MadeUpServers(floodNext_, room), style_),
+                           kFloodInterval * static_cast<int>(k)});
+            floodNext_ += static_cast<std::uint32_t>(room);
+        }
+    }
 }
 
 } // namespace tarnwick::lab

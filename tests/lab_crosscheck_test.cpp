@@ -415,33 +415,40 @@ TEST(LabCrossCheck, CoreMastersListTheLabServers) {
         }
         ASSERT_GT(wanted.size(), 196u) << "enough for several datagrams";
 
+        using Outcome = MasterFetchOutcome;
         struct Case {
             MasterBehaviour behaviour;
             MasterStyle style;
             bool reached;      // what QueryMaster returns
             bool listsServers; // whether the wanted servers are added
+            Outcome outcome;   // how LastFetch tells it
         };
         std::vector<Case> cases;
         const bool quake3Family = !lab::IsDoom3Family(game);
         if (quake3Family) {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     {MasterBehaviour::Normal, MasterStyle::Dpmaster, true, true},
-                     // A foreign datagram is skipped; the list after it counts.
-                     {MasterBehaviour::Foreign, MasterStyle::Dpmaster, true, true},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
-                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                {MasterBehaviour::Normal, MasterStyle::Dpmaster, true, true, Outcome::Answered},
+                // A foreign datagram is skipped; the list after it counts.
+                {MasterBehaviour::Foreign, MasterStyle::Dpmaster, true, true, Outcome::Answered},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false, Outcome::Answered},
+                {MasterBehaviour::Silent, MasterStyle::EotEof, true, false, Outcome::NoAnswer}};
         } else if (game != LabGame::ETQW) {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     // A foreign datagram ends the query at once.
-                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
-                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                // A foreign datagram ends the query at once.
+                {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false,
+                 Outcome::ForeignReply},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false, Outcome::Answered},
+                {MasterBehaviour::Silent, MasterStyle::EotEof, true, false, Outcome::NoAnswer}};
         } else {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Error, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::NotFound, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, false, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false, Outcome::HttpFailure},
+                {MasterBehaviour::Error, MasterStyle::EotEof, false, false, Outcome::ErrorReport},
+                {MasterBehaviour::NotFound, MasterStyle::EotEof, false, false,
+                 Outcome::HttpFailure},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, false, false, Outcome::Answered}};
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(lab::MasterBehaviourName(c.behaviour)) + " " +
@@ -472,6 +479,11 @@ TEST(LabCrossCheck, CoreMastersListTheLabServers) {
             // The answers come at once on loopback: no need to wait the masters' seconds.
             master->SetTimeout(0, 400'000);
             EXPECT_EQ(master->QueryMaster(0), c.reached);
+            EXPECT_EQ(master->LastFetch().outcome, c.outcome);
+            EXPECT_EQ(master->LastFetch().newRecords, master->NewServers().size());
+            if (c.behaviour == MasterBehaviour::NotFound) {
+                EXPECT_EQ(master->LastFetch().httpResult, 404);
+            }
             std::set<std::string> added;
             for (const GameServer* record : master->NewServers()) {
                 EXPECT_TRUE(added.insert(record->GetAddressKey()).second) << "listed twice";

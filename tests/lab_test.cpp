@@ -1029,6 +1029,11 @@ TEST(LabOptions, ParsesAndRejects) {
     EXPECT_EQ(
         parse({"--game", "etqw", "--master-port", "0", "--master-broken", "404"}).masterBehaviour,
         MasterBehaviour::NotFound);
+    for (const std::string_view game : {"quake3", "doom3", "etqw"}) {
+        EXPECT_EQ(parse({"--game", game, "--master-port", "0", "--master-broken", "flood"})
+                      .masterBehaviour,
+                  MasterBehaviour::Flood);
+    }
     EXPECT_EQ(parse({"--game", "doom3", "--master-port", "0"}).masterStyle, MasterStyle::Dpmaster);
 
     const struct {

@@ -75,16 +75,77 @@ bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
     if (!IsNewAddress(host, port)) {
         return false;
     }
+    if (fetching_) {
+        if (lastFetch_.newRecords >= limits_.maxNewRecords) {
+            lastFetch_.recordLimitReached = true;
+            return false;
+        }
+        ++lastFetch_.newRecords;
+    }
     newServers_.push_back(CreateServer(host, port));
     return true;
 }
 
+void MasterServer::BeginFetch() {
+    lastFetch_ = MasterFetchReport();
+    fetching_ = true;
+    fetchDeadline_ = std::chrono::steady_clock::now() + limits_.total;
+}
+
+void MasterServer::EndFetch(MasterFetchOutcome outcome) {
+    lastFetch_.outcome = outcome;
+    fetching_ = false;
+}
+
+bool MasterServer::FetchLimitReached() {
+    if (!fetching_) {
+        return false;
+    }
+    if (lastFetch_.newRecords >= limits_.maxNewRecords) {
+        lastFetch_.recordLimitReached = true;
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= fetchDeadline_) {
+        lastFetch_.timeLimitReached = true;
+        return true;
+    }
+    return false;
+}
+
+std::chrono::milliseconds MasterServer::FetchTimeLeft() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        fetchDeadline_ - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+std::optional<std::string> MasterServer::ReceiveForFetch(bool mayBeLast) {
+    std::chrono::microseconds wait = Timeout();
+    if (mayBeLast && limits_.quickFinish) {
+        wait = std::min<std::chrono::microseconds>(wait, *limits_.quickFinish);
+    }
+    if (!fetching_) {
+        return Receive(wait);
+    }
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(
+        fetchDeadline_ - std::chrono::steady_clock::now());
+    const bool untilTheEnd = left <= wait;
+    std::optional<std::string> datagram =
+        Receive(std::max(std::min(wait, left), std::chrono::microseconds(0)));
+    if (!datagram && untilTheEnd) {
+        lastFetch_.timeLimitReached = true;
+    }
+    return datagram;
+}
+
 bool MasterServer::SendRequest(const std::string& request) {
     if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        EndFetch(LastConnectWasUnresolved() ? MasterFetchOutcome::CannotResolve
+                                            : MasterFetchOutcome::CannotReach);
         return false;
     }
     if (Send(request.data(), request.size()) < 0) {
         Close();
+        EndFetch(MasterFetchOutcome::CannotReach);
         return false;
     }
     return true;
@@ -159,6 +220,10 @@ int MasterServer::AddServersFromText(std::string_view text) {
         const bool usable = !host.empty() && std::none_of(host.begin(), host.end(), IsControl);
         if (usable && AddNewAddress(std::string(host), port)) {
             ++added;
+        }
+        // A fetch's record bound ends the text too; its time bound is the transfer's.
+        if (fetching_ && lastFetch_.recordLimitReached) {
+            break;
         }
     }
     return added;
