@@ -12,8 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarnwick::cli {
 namespace {
@@ -81,8 +85,9 @@ TEST_F(CliMaster, EtqwListOverHttp) {
     EXPECT_EQ(json["added"], (nlohmann::json{"127.0.0.5:27733", "127.0.0.6:27733"}));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "ETQWServers.xml"));
 
+    // The list server's own report is shown as it is, and is a failure too.
     list.SetList("error: busy");
-    Run({"--game", "etqw", "--url", list.ListUrl()});
+    Run({"--game", "etqw", "--url", list.ListUrl()}, 1);
     ASSERT_EQ(messages_.texts.size(), 1u);
     EXPECT_EQ(messages_.texts[0], "Error returned from " + list.ListUrl() + "\n\terror: busy");
 }
@@ -103,6 +108,67 @@ TEST_F(CliMaster, AnErrorReplyReachesTheTerminalWithoutEscapeSequences) {
     EXPECT_EQ(terminal.str().find('\x1B'), std::string::npos);
     EXPECT_EQ(terminal.str().find('\x07'), std::string::npos);
     EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
+}
+
+// A UDP port on loopback that nothing listens on: a datagram sent there is refused at once.
+std::uint16_t ClosedUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A master that cannot be reached, does not answer or answers with an HTTP error is a failure:
+// one line says what happened, the exit status is 1, and the stored list stays as it was.
+TEST_F(CliMaster, AFailedFetchSaysSoAndLeavesTheListAsItWas) {
+    lab::HttpListServer notFound("10.0.0.1:27733\n");
+    notFound.SetMode(lab::HttpListServer::Mode::NotFound);
+    test::UdpMasterPeer foreign({{std::string("\xFE\xFFprint\0busy\0", 12), {}}});
+    const std::string closed = "127.0.0.1:" + std::to_string(ClosedUdpPort());
+    const std::string closedUrl = "http://" + closed + "/ipgetter/";
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--game", "quake3", "--master", closed},
+         "the master server at " + closed + " did not answer"},
+        {{"--game", "quake3", "--master", "no-such-host.invalid:27950"},
+         "cannot resolve the master server's name no-such-host.invalid"},
+        {{"--game", "doom3", "--master", "127.0.0.1:" + std::to_string(foreign.Port())},
+         "the master server at 127.0.0.1:" + std::to_string(foreign.Port()) +
+             " sent a reply that is not a server list"},
+        {{"--game", "etqw", "--url", notFound.ListUrl()},
+         "the list server at " + notFound.ListUrl() + " answered with HTTP status 404"},
+        {{"--game", "etqw", "--url", closedUrl},
+         "cannot connect to the list server at " + closedUrl},
+    };
+    std::filesystem::create_directories(folder_);
+    for (const char* list : {"Q3Servers.xml", "D3Servers.xml", "ETQWServers.xml"}) {
+        std::ofstream(folder_ / list) << "<masterserver><server host=\"10.9.9.9\" port=\"1\"/>"
+                                         "</masterserver>";
+    }
+    const auto modified = [&](const char* list) {
+        return std::filesystem::last_write_time(folder_ / list);
+    };
+    const auto before = modified("Q3Servers.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        messages_.texts.clear();
+        EXPECT_EQ(Run(c.args, 1), "");
+        EXPECT_EQ(messages_.texts, std::vector<std::string>{c.says});
+    }
+    EXPECT_EQ(modified("Q3Servers.xml"), before);
+    for (const char* list : {"Q3Servers.xml", "D3Servers.xml", "ETQWServers.xml"}) {
+        std::ifstream file(folder_ / list);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+                  "<masterserver><server host=\"10.9.9.9\" port=\"1\"/></masterserver>")
+            << list;
+    }
 }
 
 TEST_F(CliMaster, UsageErrors) {
