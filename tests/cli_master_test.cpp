@@ -1,9 +1,11 @@
 #include "country/country_lookup.h"
 #include "data_folder.h"
+#include "doom3_master_service.h"
 #include "http_list_server.h"
 #include "master_command.h"
 #include "messages/message_sink.h"
 #include "secret_service/secret_service_store.h"
+#include "server_farm.h"
 #include "stderr_messages.h"
 #include "support/udp_master_peer.h"
 #include "usage_error.h"
@@ -169,6 +171,44 @@ TEST_F(CliMaster, AFailedFetchSaysSoAndLeavesTheListAsItWas) {
                   "<masterserver><server host=\"10.9.9.9\" port=\"1\"/></masterserver>")
             << list;
     }
+}
+
+// A master that keeps sending is cut at the fetch's bounds; the line says what was kept, and
+// the list is saved with it.
+TEST_F(CliMaster, AFloodIsCutAndSaysWhatItKept) {
+    lab::ServerFarm farm;
+    const std::size_t master = farm.AddService(std::make_unique<lab::Doom3MasterService>(
+        lab::LabGame::Doom3, std::vector<lab::ListedServer>(), lab::MasterBehaviour::Flood));
+    farm.Start();
+    const std::string endpoint = "127.0.0.1:" + std::to_string(farm.PortOf(master));
+    const std::vector<std::string> args = {"--game", "doom3",      "--master",      endpoint,
+                                           "--json", "--data-dir", folder_.string()};
+    std::ostringstream out;
+    EXPECT_EQ(
+        RunMaster(args, out, messages_, passwords_, countries_,
+                  {.total = std::chrono::seconds(60), .maxNewRecords = 500, .quickFinish = {}}),
+        0);
+    EXPECT_EQ(nlohmann::json::parse(out.str())["added"].size(), 500u);
+    EXPECT_EQ(messages_.texts,
+              std::vector<std::string>{"the master server at " + endpoint +
+                                       " sent at least 500 new servers; the fetch stopped there "
+                                       "and keeps them"});
+
+    messages_.texts.clear();
+    std::ostringstream again;
+    EXPECT_EQ(
+        RunMaster(
+            args, again, messages_, passwords_, countries_,
+            {.total = std::chrono::milliseconds(300), .maxNewRecords = 100000, .quickFinish = {}}),
+        0);
+    const auto json = nlohmann::json::parse(again.str());
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_EQ(messages_.texts[0],
+              "the master server at " + endpoint +
+                  " was still sending after 300 ms; the fetch stopped there and "
+                  "keeps the " +
+                  std::to_string(json["added"].size()) + " new servers that came");
+    EXPECT_EQ(json["total"], 500 + json["added"].size());
 }
 
 TEST_F(CliMaster, UsageErrors) {

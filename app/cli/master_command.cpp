@@ -126,18 +126,25 @@ std::optional<std::string> FetchFailure(const MasterServer& master) {
            std::to_string(fetch.httpResult);
 }
 
-// What a fetch that was cut short kept.
+// "60 s", or "300 ms" for a time that is not whole seconds.
+std::string DurationText(std::chrono::milliseconds time) {
+    return time.count() % 1000 == 0 ? std::to_string(time.count() / 1000) + " s"
+                                    : std::to_string(time.count()) + " ms";
+}
+
+// What a fetch that was cut short by its bounds kept.
 std::optional<std::string> FetchBoundNote(const MasterServer& master) {
     const MasterFetchReport& fetch = master.LastFetch();
     const MasterFetchLimits& limits = master.GetFetchLimits();
-    const std::string kept = std::to_string(fetch.newRecords) + " new servers are kept";
+    const std::string count = std::to_string(fetch.newRecords);
     if (fetch.recordLimitReached) {
-        return "the master server at " + MasterPlace(master) + " sent more than " +
-               std::to_string(limits.maxNewRecords) + " new servers; the first " + kept;
+        return "the master server at " + MasterPlace(master) + " sent at least " + count +
+               " new servers; the fetch stopped there and keeps them";
     }
     if (fetch.timeLimitReached && fetch.outcome == MasterFetchOutcome::Answered) {
         return "the master server at " + MasterPlace(master) + " was still sending after " +
-               std::to_string(limits.total.count() / 1000) + " s; the " + kept;
+               DurationText(limits.total) + "; the fetch stopped there and keeps the " + count +
+               " new servers that came";
     }
     return std::nullopt;
 }
@@ -145,7 +152,8 @@ std::optional<std::string> FetchBoundNote(const MasterServer& master) {
 } // namespace
 
 int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSink& messages,
-              PasswordStore& passwords, const CountryLookup& countries) {
+              PasswordStore& passwords, const CountryLookup& countries,
+              const MasterFetchLimits& limits) {
     const MasterOptions options = ParseOptions(args);
     const std::filesystem::path folder = DataFolder(options.dataFolder);
     std::error_code error;
@@ -159,6 +167,7 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
     const std::unique_ptr<MasterServer> master =
         CreateMaster(options.game, &countries, &messages, options.endpoint);
     LoadList(*master, folder, &passwords, &messages);
+    master->SetFetchLimits(limits);
     master->QueryMaster(0);
     const std::optional<std::string> failure = FetchFailure(*master);
     if (failure && !failure->empty()) {
