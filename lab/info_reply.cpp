@@ -1,6 +1,7 @@
 #include "info_reply.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,49 +56,36 @@ Pairs IoQuake3Keys(const SimServer& server) {
     return pairs;
 }
 
-// The id engine of Quake 3 1.3x (and the GTV relays built on it).
-Pairs IdQuake3Keys(const SimServer& server) {
-    Pairs pairs{
-        {"protocol", std::to_string(server.protocol)},
-        {"hostname", InfoOr(server, "sv_hostname", "")},
-        {"mapname", InfoOr(server, "mapname", "")},
-        {"clients", std::to_string(server.players.size())},
-        {"sv_maxclients", PublicSlots(server)},
-        {"gametype", InfoOr(server, "g_gametype", "0")},
-        {"pure", "1"},
-    };
+// The id engines: Quake 3 1.3x (and the GTV relays built on it) and Enemy Territory 2.60, which
+// adds the server's load and its own keys.
+Pairs IdEngineKeys(const SimServer& server, const std::optional<std::string>& game) {
+    const bool et = server.game == LabGame::ET;
+    Pairs pairs{{"protocol", std::to_string(server.protocol)},
+                {"hostname", InfoOr(server, "sv_hostname", "")}};
+    if (et) {
+        pairs.emplace_back("serverload", std::to_string(server.variant % 40));
+    }
+    pairs.insert(pairs.end(), {{"mapname", InfoOr(server, "mapname", "")},
+                               {"clients", std::to_string(server.players.size())},
+                               {"sv_maxclients", PublicSlots(server)},
+                               {"gametype", InfoOr(server, "g_gametype", "0")},
+                               {"pure", "1"}});
     SetOptional(pairs, server);
-    if (const auto game = server.Info("game")) {
+    if (game) {
         pairs.emplace_back("game", *game);
     }
-    pairs.emplace_back("sv_allowAnonymous", "0");
-    return pairs;
-}
-
-// Enemy Territory 2.60: "gamename" is the game's own name, the mod is "game".
-Pairs EtKeys(const SimServer& server) {
-    Pairs pairs{
-        {"protocol", std::to_string(server.protocol)},
-        {"hostname", InfoOr(server, "sv_hostname", "")},
-        {"serverload", std::to_string(server.variant % 40)},
-        {"mapname", InfoOr(server, "mapname", "")},
-        {"clients", std::to_string(server.players.size())},
-        {"sv_maxclients", PublicSlots(server)},
-        {"gametype", InfoOr(server, "g_gametype", "0")},
-        {"pure", "1"},
-    };
-    SetOptional(pairs, server);
-    if (server.mod != "etmain") {
-        pairs.emplace_back("game", server.mod);
-    }
     pairs.emplace_back("sv_allowAnonymous", InfoOr(server, "sv_allowAnonymous", "0"));
-    pairs.emplace_back("friendlyFire", InfoOr(server, "g_friendlyFire", "0"));
-    pairs.emplace_back("maxlives", InfoOr(server, "g_maxlives", "0") == "0" ? "0" : "1");
-    pairs.emplace_back("needpass", InfoOr(server, "g_needpass", "0"));
-    pairs.emplace_back("gamename", "et");
-    pairs.emplace_back("g_antilag", InfoOr(server, "g_antilag", "0"));
-    pairs.emplace_back("weaprestrict", InfoOr(server, "g_heavyWeaponRestriction", "100"));
-    pairs.emplace_back("balancedteams", InfoOr(server, "g_balancedteams", "0"));
+    if (et) {
+        // "gamename" is the game's own name; the mod is "game".
+        pairs.insert(pairs.end(),
+                     {{"friendlyFire", InfoOr(server, "g_friendlyFire", "0")},
+                      {"maxlives", InfoOr(server, "g_maxlives", "0") == "0" ? "0" : "1"},
+                      {"needpass", InfoOr(server, "g_needpass", "0")},
+                      {"gamename", "et"},
+                      {"g_antilag", InfoOr(server, "g_antilag", "0")},
+                      {"weaprestrict", InfoOr(server, "g_heavyWeaponRestriction", "100")},
+                      {"balancedteams", InfoOr(server, "g_balancedteams", "0")}});
+    }
     return pairs;
 }
 
@@ -108,9 +96,12 @@ std::string Quake3InfoResponse(const SimServer& server, std::string_view challen
     if (!challenge.empty()) {
         pairs.emplace_back("challenge", std::string(challenge));
     }
-    const Pairs keys = server.game == LabGame::ET                          ? EtKeys(server)
-                       : InfoOr(server, "version", "").starts_with("ioq3") ? IoQuake3Keys(server)
-                                                                           : IdQuake3Keys(server);
+    const std::optional<std::string> etMod =
+        server.mod == "etmain" ? std::nullopt : std::optional(server.mod);
+    const Pairs keys = server.game == LabGame::ET ? IdEngineKeys(server, etMod)
+                       : InfoOr(server, "version", "").starts_with("ioq3")
+                           ? IoQuake3Keys(server)
+                           : IdEngineKeys(server, server.Info("game"));
     pairs.insert(pairs.end(), keys.begin(), keys.end());
 
     std::string reply = "\xFF\xFF\xFF\xFFinfoResponse\n";

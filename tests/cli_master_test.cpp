@@ -7,6 +7,7 @@
 #include "secret_service/secret_service_store.h"
 #include "server_farm.h"
 #include "stderr_messages.h"
+#include "support/closed_port.h"
 #include "support/udp_master_peer.h"
 #include "usage_error.h"
 
@@ -15,11 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarnwick::cli {
 namespace {
@@ -112,27 +110,15 @@ TEST_F(CliMaster, AnErrorReplyReachesTheTerminalWithoutEscapeSequences) {
     EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
 }
 
-// A UDP port on loopback that nothing listens on: a datagram sent there is refused at once.
-std::uint16_t ClosedUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A master that cannot be reached, does not answer or answers with an HTTP error is a failure:
 // one line says what happened, the exit status is 1, and the stored list stays as it was.
 TEST_F(CliMaster, AFailedFetchSaysSoAndLeavesTheListAsItWas) {
     lab::HttpListServer notFound("10.0.0.1:27733\n");
     notFound.SetMode(lab::HttpListServer::Mode::NotFound);
     test::UdpMasterPeer foreign({{std::string("\xFE\xFFprint\0busy\0", 12), {}}});
-    const std::string closed = "127.0.0.1:" + std::to_string(ClosedUdpPort());
-    const std::string closedUrl = "http://" + closed + "/ipgetter/";
+    const std::string closed = "127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_DGRAM));
+    const std::string closedUrl =
+        "http://127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_STREAM)) + "/ipgetter/";
     const struct {
         std::vector<std::string> args;
         std::string says;

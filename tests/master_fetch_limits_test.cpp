@@ -65,53 +65,64 @@ std::chrono::milliseconds TimedFetch(MasterServer& master) {
                                                                  start);
 }
 
-TEST(MasterFetchLimits, AFloodIsCutAtTheNumberOfNewRecords) {
-    lab::ServerFarm farm;
-    farm.Start();
-    for (const MasterKind& kind : kKinds) {
-        SCOPED_TRACE(kind.what);
-        const std::size_t index = AddLabMaster(farm, kind, Listing(300), MasterBehaviour::Flood);
-        const auto master = CreateMaster(kind.game, nullptr, nullptr,
-                                         MasterEndpoint{"127.0.0.1", farm.PortOf(index), {}});
-        master->SetFetchLimits({.total = 60s, .maxNewRecords = 1000, .quickFinish = {}});
-        const auto took = TimedFetch(*master);
-        std::cout << "  " << kind.what << ": 1000 new records in " << took.count() << " ms\n";
-        const MasterFetchReport& report = master->LastFetch();
-        EXPECT_EQ(report.outcome, MasterFetchOutcome::Answered);
-        EXPECT_TRUE(report.recordLimitReached);
-        EXPECT_FALSE(report.timeLimitReached);
-        EXPECT_EQ(report.newRecords, 1000u);
-        ASSERT_EQ(master->NewServers().size(), 1000u);
-        EXPECT_EQ(master->Servers().size(), 1000u);
-        // The listed servers came first, then the flood's.
-        EXPECT_EQ(master->NewServers()[0]->GetHost(), "10.200.0.0");
-        EXPECT_EQ(master->NewServers()[999]->GetHost().substr(0, 5), "10.0.");
-        EXPECT_LT(took, 30s) << "ended at once, not at its time bound";
+// A lab master of the kind on the farm, and the game's core master asking it within limits.
+struct Fetched {
+    std::unique_ptr<MasterServer> master;
+    std::chrono::milliseconds took;
+};
+Fetched FetchFromLab(lab::ServerFarm& farm, const MasterKind& kind, std::size_t listed,
+                     MasterBehaviour behaviour, const MasterFetchLimits& limits,
+                     int timeoutSeconds = 0) {
+    const std::size_t index = AddLabMaster(farm, kind, Listing(listed), behaviour);
+    auto master = CreateMaster(kind.game, nullptr, nullptr,
+                               MasterEndpoint{"127.0.0.1", farm.PortOf(index), {}});
+    if (timeoutSeconds > 0) {
+        master->SetTimeout(timeoutSeconds);
     }
+    master->SetFetchLimits(limits);
+    const auto took = TimedFetch(*master);
+    return {std::move(master), took};
 }
 
-TEST(MasterFetchLimits, AFloodIsCutAtTheTotalTimeKeepingWhatCame) {
+// A flood is cut at whichever bound it meets first, keeping what came: its number of new
+// records (the listed servers first, then the flood's), or its total time.
+TEST(MasterFetchLimits, AFloodIsCutAtEitherBoundKeepingWhatCame) {
+    const struct {
+        const char* bound;
+        MasterFetchLimits limits;
+        bool byRecords;
+    } bounds[] = {
+        {"1000 new records", {.total = 60s, .maxNewRecords = 1000, .quickFinish = {}}, true},
+        {"1.5 s", {.total = 1500ms, .maxNewRecords = 100000, .quickFinish = 1s}, false},
+    };
     lab::ServerFarm farm;
     farm.Start();
-    for (const MasterKind& kind : kKinds) {
-        SCOPED_TRACE(kind.what);
-        const std::size_t index = AddLabMaster(farm, kind, Listing(10), MasterBehaviour::Flood);
-        const auto master = CreateMaster(kind.game, nullptr, nullptr,
-                                         MasterEndpoint{"127.0.0.1", farm.PortOf(index), {}});
-        master->SetFetchLimits({.total = 1500ms, .maxNewRecords = 100000, .quickFinish = 1s});
-        const auto took = TimedFetch(*master);
-        const MasterFetchReport& report = master->LastFetch();
-        std::cout << "  " << kind.what << ": stopped after " << took.count() << " ms with "
-                  << report.newRecords << " new records\n";
-        EXPECT_EQ(report.outcome, MasterFetchOutcome::Answered);
-        EXPECT_TRUE(report.timeLimitReached);
-        EXPECT_FALSE(report.recordLimitReached);
-        // The flood sends a datagram every 40 ms, so much more than the listing came.
-        EXPECT_GT(master->NewServers().size(), 2000u);
-        EXPECT_EQ(master->NewServers().size(), report.newRecords);
-        EXPECT_EQ(master->Servers().size(), report.newRecords);
-        EXPECT_GE(took, 1500ms);
-        EXPECT_LT(took, 20s) << "far before the flood's two minutes";
+    for (const auto& b : bounds) {
+        for (const MasterKind& kind : kKinds) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + b.bound);
+            const auto [master, took] =
+                FetchFromLab(farm, kind, 300, MasterBehaviour::Flood, b.limits);
+            const MasterFetchReport& report = master->LastFetch();
+            std::cout << "  " << kind.what << ", cut at " << b.bound << ": " << report.newRecords
+                      << " new records in " << took.count() << " ms\n";
+            EXPECT_EQ(report.outcome, MasterFetchOutcome::Answered);
+            EXPECT_EQ(report.recordLimitReached, b.byRecords);
+            EXPECT_EQ(report.timeLimitReached, !b.byRecords);
+            EXPECT_EQ(master->NewServers().size(), report.newRecords);
+            EXPECT_EQ(master->Servers().size(), report.newRecords);
+            ASSERT_FALSE(master->NewServers().empty());
+            EXPECT_EQ(master->NewServers()[0]->GetHost(), "10.200.0.0");
+            EXPECT_EQ(master->NewServers().back()->GetHost().substr(0, 5), "10.0.");
+            if (b.byRecords) {
+                EXPECT_EQ(report.newRecords, 1000u);
+                EXPECT_LT(took, 30s) << "ended at once, not at its time bound";
+            } else {
+                // A datagram every 40 ms: far more than the listing came.
+                EXPECT_GT(report.newRecords, 2000u);
+                EXPECT_GE(took, 1500ms);
+                EXPECT_LT(took, 20s) << "far before the flood's two minutes";
+            }
+        }
     }
 }
 
@@ -150,12 +161,9 @@ TEST(MasterFetchLimits, AQuickFinishEndsSoonAfterTheLastDatagram) {
     farm.Start();
     for (const MasterKind& kind : {kKinds[1], kKinds[2]}) {
         SCOPED_TRACE(kind.what);
-        const std::size_t index = AddLabMaster(farm, kind, Listing(500), MasterBehaviour::Normal);
-        const auto master = CreateMaster(kind.game, nullptr, nullptr,
-                                         MasterEndpoint{"127.0.0.1", farm.PortOf(index), {}});
-        master->SetTimeout(30);
-        master->SetFetchLimits({.total = 60s, .maxNewRecords = 100000, .quickFinish = 1s});
-        const auto took = TimedFetch(*master);
+        const auto [master, took] =
+            FetchFromLab(farm, kind, 500, MasterBehaviour::Normal,
+                         {.total = 60s, .maxNewRecords = 100000, .quickFinish = 1s}, 30);
         std::cout << "  " << kind.what << ": 500 servers, ended after " << took.count() << " ms\n";
         EXPECT_EQ(master->NewServers().size(), 500u);
         EXPECT_EQ(master->LastFetch().outcome, MasterFetchOutcome::Answered);
