@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: the suite in the normal and the
-# sanitizer build, then each fuzz target on its seed corpus for a short, bounded time.
+# sanitizer build, the Release build with warnings as errors, the threaded paths under
+# ThreadSanitizer, then each fuzz target on its seed corpus for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,12 @@ for preset in default asan; do
     # The join-password tests use a real Secret Service in a private D-Bus session.
     dbus-run-session -- scripts/with-keyring.sh ctest --preset "$preset" -j "$jobs"
 done
+
+# The Release build a packager runs: GCC at -O3 warns where -O2 does not, so it is built with
+# warnings as errors too.
+echo "== build: release"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
 
 # The threaded paths (20 queries at once, the lab's loop and its HTTP server) under
 # ThreadSanitizer: any data race fails the run.

@@ -215,7 +215,9 @@ TEST(EtqwProtocol, PlayersBotsRankedAndRules) {
                                   .Pair("si_maxplayers", "24")
                                   .EndPairs();
     for (int i = 0; i < 10; ++i) {
-        reply = EtqwPlayer(std::move(reply), i, "p" + std::to_string(i), "^1GDF", i < 3);
+        std::string name = "p";
+        name += std::to_string(i); // appended: GCC 12 -O3 warns on a prepend (-Wrestrict)
+        reply = EtqwPlayer(std::move(reply), i, name, "^1GDF", i < 3);
     }
     ETQWServer server("127.0.0.1", 27733);
     Feed(server, reply.EtqwTail(true, false, 0, 0).Bytes());

@@ -40,7 +40,10 @@ constexpr std::string_view kD3Header{"\xFF\xFFservers\0", 10};
 std::string Address(std::string_view four) {
     std::string text;
     for (std::size_t i = 0; i < 4; ++i) {
-        text += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(four[i]));
+        if (i > 0) {
+            text += '.';
+        }
+        text += std::to_string(static_cast<unsigned char>(four[i]));
     }
     return text;
 }

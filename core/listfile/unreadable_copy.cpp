@@ -13,7 +13,10 @@ std::filesystem::path CopyName(const std::filesystem::path& file, int attempt) {
     std::string name = file.filename().string();
     name += ".unreadable";
     if (attempt > 0) {
-        name += "." + std::to_string(attempt);
+        // Appended piece by piece: GCC 12 at -O3 misreads a prepend to a temporary string as an
+        // overlapping copy (-Wrestrict).
+        name += '.';
+        name += std::to_string(attempt);
     }
     return file.parent_path() / name;
 }
