@@ -19,9 +19,8 @@ void WritePlayerXml(const InfoMap& player, std::string& text);
 
 // Fills a new record from its server element: the join password from stored (the entry under the
 // record's address key) or else from a legacy "password" attribute (kept in filePassword too),
-// the settings, players and
-// favourite groups. Data elements without "key" or "value" and group elements without "name"
-// are skipped; the ping is the stored "ping" setting.
+// the settings, players and favourite groups. Data elements without "key" or "value" and group
+// elements without "name" are skipped; the ping is the stored "ping" setting.
 void ReadXml(GameServer& server, const pugi::xml_node& element, const PasswordMap& stored);
 // The player map of a player element: one pair per attribute, in attribute order. An attribute
 // whose name would not make an attribute name again when written back is left out, so a saved
