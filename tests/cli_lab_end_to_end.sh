@@ -124,6 +124,13 @@ for args in "query --game quake5 127.0.0.1:1" "query --game et" "query --game et
     [ "$(wc -l <"$work/usage.err")" -eq 1 ] || fail "'$args': expected one line on stderr"
 done
 
+# A usage error quotes the command line with its control characters replaced.
+status=0
+"$cli" $'\e]0;title\a\e[31m' >/dev/null 2>"$work/escape.err" || status=$?
+[ "$status" -eq 2 ] || fail "escape sequences: exit status $status, expected 2"
+[ "$(cat "$work/escape.err")" = 'tarnwick-cli: unknown command "?]0;title??[31m": use query, master, games, launch or country' ] \
+    || fail "escape sequences reached the terminal: $(cat -v "$work/escape.err")"
+
 # A name that does not resolve.
 status=0
 "$cli" query --game et no-such-host.invalid:27960 >"$work/resolve.out" || status=$?

@@ -1,5 +1,6 @@
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "display_text.h"
 #include "games_command.h"
 #include "launch_command.h"
 #include "master_command.h"
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
         throw UsageError("unknown command \"" + command +
                          "\": use query, master, games, launch or country");
     } catch (const UsageError& error) {
-        std::cerr << "tarnwick-cli: " << error.what() << '\n';
+        // Usage errors quote the command line, which may hold anything.
+        std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';
         return kExitUsage;
     }
 }
