@@ -62,17 +62,6 @@ std::string AddressLines(std::span<const ListedServer> servers) {
     return lines;
 }
 
-std::vector<ListedServer> MadeUpServers(std::uint32_t first, std::size_t count) {
-    std::vector<ListedServer> servers(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t n = (first + static_cast<std::uint32_t>(i)) & 0xFFFFFF;
-        servers[i].address = {10, static_cast<std::uint8_t>(n >> 16),
-                              static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-        servers[i].port = 27960;
-    }
-    return servers;
-}
-
 std::string_view MasterBehaviourName(MasterBehaviour behaviour) {
     for (const auto& [known, name] : kNames) {
         if (known == behaviour) {

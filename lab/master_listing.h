@@ -48,9 +48,13 @@ enum class MasterBehaviour {
 inline constexpr std::chrono::milliseconds kFloodInterval{40};
 inline constexpr std::size_t kFloodDatagrams = 3000;
 
-// count made-up servers 10.x.y.z:27960, the n-th from `first` on (wrapping after 2^24); none is
+// The n-th made-up server of a flood (wrapping after 2^24): 10.x.y.z, port kMadeUpPort. None is
 // on loopback, so none is a farm server.
-std::vector<ListedServer> MadeUpServers(std::uint32_t first, std::size_t count);
+inline constexpr std::uint16_t kMadeUpPort = 27960;
+inline std::array<std::uint8_t, 4> MadeUpAddress(std::uint32_t n) {
+    return {10, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n)};
+}
 
 // How a Quake 3 family master splits its answer.
 enum class MasterStyle {

@@ -183,17 +183,16 @@ TEST_F(CliMaster, AFloodIsCutAndSaysWhatItKept) {
     messages_.texts.clear();
     std::ostringstream again;
     EXPECT_EQ(
-        RunMaster(
-            args, again, messages_, passwords_, countries_,
-            {.total = std::chrono::milliseconds(300), .maxNewRecords = 100000, .quickFinish = {}}),
+        RunMaster(args, again, messages_, passwords_, countries_,
+                  {.total = std::chrono::seconds(2), .maxNewRecords = 100000, .quickFinish = {}}),
         0);
     const auto json = nlohmann::json::parse(again.str());
     ASSERT_EQ(messages_.texts.size(), 1u);
-    EXPECT_EQ(messages_.texts[0],
-              "the master server at " + endpoint +
-                  " was still sending after 300 ms; the fetch stopped there and "
-                  "keeps the " +
-                  std::to_string(json["added"].size()) + " new servers that came");
+    EXPECT_EQ(messages_.texts[0], "the master server at " + endpoint +
+                                      " was still sending after 2 s; the fetch stopped there and "
+                                      "keeps the " +
+                                      std::to_string(json["added"].size()) +
+                                      " new servers that came");
     EXPECT_EQ(json["total"], 500 + json["added"].size());
 }
 

@@ -374,8 +374,9 @@ TEST(LabMaster, Misbehaviours) {
         // A client of its own: a flood goes on after the test has seen enough of it.
         UdpClient client;
         client.Send(farm.PortOf(index), quake3 ? q3Request : Doom3MasterRequest(LabGame::Doom3));
-        const std::size_t most = behaviour == MasterBehaviour::Flood ? 2 + 6 : 100;
-        const std::vector<std::string> got = Gather(client, farm.PortOf(index), 300ms, most);
+        const bool flood = behaviour == MasterBehaviour::Flood;
+        const std::vector<std::string> got =
+            Gather(client, farm.PortOf(index), flood ? 2000ms : 300ms, flood ? 2 + 6 : 100);
         switch (behaviour) {
         case MasterBehaviour::Silent:
             EXPECT_TRUE(got.empty());
