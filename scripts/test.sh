@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test: the suite in the normal and the
-# sanitizer build, then each fuzz target on its seed corpus for a short, bounded time.
+# sanitizer build, the Release build with warnings as errors, the threaded paths under
+# ThreadSanitizer, then each fuzz target on its seed corpus for a short, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

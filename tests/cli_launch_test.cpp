@@ -6,6 +6,7 @@
 #include "secret_service/secret_service_store.h"
 #include "settings/qt_settings_store.h"
 #include "settings/settings_layout.h"
+#include "stderr_messages.h"
 #include "support/udp_peer.h"
 #include "usage_error.h"
 
@@ -100,6 +101,27 @@ TEST_F(CliLaunch, HostileModNameIsRefused) {
         1);
     EXPECT_TRUE(out.empty());
     ASSERT_EQ(messages_.texts.size(), 1u);
+}
+
+// A refusal quotes the server's mod name; on the terminal its escape sequences are inert.
+TEST_F(CliLaunch, ARefusalNeverSendsTheServersEscapeSequencesToTheTerminal) {
+    test::UdpPeer server([](const std::string&) {
+        return StatusReply("\x1B]0;owned\x07\x1B[41m\x9B"
+                           "2J");
+    });
+    std::ostringstream terminal;
+    StderrMessages toTerminal(terminal);
+    std::ostringstream out;
+    const std::vector<std::string> args = {
+        "--game",     "quake3",        "--dry-run", "127.0.0.1:" + std::to_string(server.Port()),
+        "--data-dir", folder_.string()};
+    EXPECT_EQ(RunLaunch(args, *settings_, passwords_, countries_, toTerminal, out), 1);
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_NE(terminal.str().find("\"?]0;owned??[41m?2J\""), std::string::npos) << terminal.str();
+    for (const char control : {'\x1B', '\x07', '\x9B'}) {
+        EXPECT_EQ(terminal.str().find(control), std::string::npos);
+    }
+    EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
 }
 
 TEST_F(CliLaunch, StartsTheGame) {

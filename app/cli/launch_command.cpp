@@ -98,9 +98,10 @@ int RunLaunch(const std::vector<std::string>& args, const SettingsStore& setting
         messages.ShowMessage(result.refusal);
         return 1;
     }
-    out << result.plan->program << '\n' << result.plan->workingDirectory << '\n';
+    out << ToTerminalText(result.plan->program) << '\n'
+        << ToTerminalText(result.plan->workingDirectory) << '\n';
     for (const std::string& argument : result.plan->arguments) {
-        out << argument << '\n';
+        out << ToTerminalText(argument) << '\n';
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "config_command.h"
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "display_text.h"
 #include "document_run.h"
 #include "exit_status.h"
 #include "games_command.h"
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
                          "\": use query, master, games, launch, country, refresh, list, import, "
                          "add, delete-old, favourite, password or config");
     } catch (const UsageError& error) {
-        std::cerr << "tarnwick-cli: " << error.what() << '\n';
+        // Usage errors quote the command line, which may hold anything.
+        std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';
         return kExitUsage;
     } catch (const CommandFailure& failure) {
         std::cerr << "tarnwick-cli: " << failure.what() << '\n';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masters/master_fetch.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -13,8 +15,12 @@ class PasswordStore;
 namespace tarnwick::cli {
 
 // tarnwick-cli master --game GAME [--master HOST:PORT | --url URL] [--data-dir DIR] [--json]:
-// loads the game's list file, asks the master, prints the addresses it added and saves the list.
+// loads the game's list file, asks the master within the fetch's bounds, prints the addresses
+// it added and saves the list when it changed. 0 when the master answered; 1, with one line
+// through messages, when it could not be asked, did not answer or answered with an error, or
+// when the list could not be written.
 int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSink& messages,
-              PasswordStore& passwords, const CountryLookup& countries);
+              PasswordStore& passwords, const CountryLookup& countries,
+              const MasterFetchLimits& limits = {});
 
 } // namespace tarnwick::cli
