@@ -93,6 +93,22 @@ TEST_F(CliLaunch, ListedServerIsNotAskedAgain) {
     EXPECT_EQ(server.Requests(), 0);
 }
 
+// The plan names the stored join password's place but never prints the password itself.
+TEST_F(CliLaunch, DryRunHidesTheStoredPassword) {
+    test::UdpPeer server([](const std::string&) { return StatusReply("baseq3"); });
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    {
+        auto list = CreateMaster(GAME_QUAKE3, nullptr, nullptr);
+        list->CreateServer("127.0.0.1", server.Port())->password = "hunter2";
+        ASSERT_TRUE(SaveList(*list, folder_, &passwords_));
+    }
+    std::string out;
+    EXPECT_EQ(Run({"--game", "quake3", "--dry-run", address}, &out), 0);
+    EXPECT_NE(out.find("\n+set\npassword\n(stored password)\n+connect\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+}
+
 TEST_F(CliLaunch, HostileModNameIsRefused) {
     test::UdpPeer server([](const std::string&) { return StatusReply("x +exec evil"); });
     std::string out;

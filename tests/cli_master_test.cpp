@@ -6,6 +6,8 @@
 #include "messages/message_sink.h"
 #include "secret_service/secret_service_store.h"
 #include "server_farm.h"
+#include "settings/memory_settings_store.h"
+#include "settings/settings_layout.h"
 #include "stderr_messages.h"
 #include "support/closed_port.h"
 #include "support/udp_master_peer.h"
@@ -40,7 +42,8 @@ protected:
     std::string Run(std::vector<std::string> args, int expectedStatus = 0) {
         args.insert(args.end(), {"--data-dir", folder_.string()});
         std::ostringstream out;
-        EXPECT_EQ(RunMaster(args, out, messages_, passwords_, countries_), expectedStatus);
+        EXPECT_EQ(RunMaster(args, out, messages_, passwords_, countries_, settings_),
+                  expectedStatus);
         return out.str();
     }
 
@@ -48,6 +51,7 @@ protected:
     Collected messages_;
     SecretServiceStore passwords_{&messages_};
     CountryLookup countries_;
+    MemorySettingsStore settings_;
 };
 
 std::string Quake3Entry(int a, int port) {
@@ -78,6 +82,18 @@ TEST_F(CliMaster, FetchesPrintsAndKeepsTheList) {
     EXPECT_TRUE(messages_.texts.empty());
 }
 
+// Without --master the master stored in the settings is asked.
+TEST_F(CliMaster, AsksTheMasterStoredInTheSettings) {
+    test::UdpMasterPeer master({{"\xFF\xFF\xFF\xFFgetserversResponse" + Quake3Entry(3, 27960) +
+                                     std::string("\\EOF\0\0\0", 8),
+                                 {}}});
+    const std::string key = GameSettingsKey("Quake 3");
+    settings_.WriteString(key, kMasterHostValue, "127.0.0.1");
+    settings_.WriteInt(key, kMasterPortValue, master.Port());
+    EXPECT_EQ(Run({"--game", "quake3"}), "127.0.0.3:27960\n");
+    EXPECT_EQ(master.LastRequest(), std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full", 29));
+}
+
 TEST_F(CliMaster, EtqwListOverHttp) {
     lab::HttpListServer list("127.0.0.5:27733\r\n127.0.0.6:27733\r\n");
     const auto json =
@@ -100,7 +116,7 @@ TEST_F(CliMaster, AnErrorReplyReachesTheTerminalWithoutEscapeSequences) {
     StderrMessages toTerminal(terminal);
     std::ostringstream out;
     RunMaster({"--game", "etqw", "--url", list.ListUrl(), "--data-dir", folder_.string()}, out,
-              toTerminal, passwords_, countries_);
+              toTerminal, passwords_, countries_, settings_);
     EXPECT_EQ(terminal.str().substr(0, terminal.str().find('\n', terminal.str().find('\t'))),
               "tarnwick-cli: Error returned from " + list.ListUrl() +
                   "\n\terror: ?]0;owned??[41m?2J?");
@@ -171,7 +187,7 @@ TEST_F(CliMaster, AFloodIsCutAndSaysWhatItKept) {
                                            "--json", "--data-dir", folder_.string()};
     std::ostringstream out;
     EXPECT_EQ(
-        RunMaster(args, out, messages_, passwords_, countries_,
+        RunMaster(args, out, messages_, passwords_, countries_, settings_,
                   {.total = std::chrono::seconds(60), .maxNewRecords = 500, .quickFinish = {}}),
         0);
     EXPECT_EQ(nlohmann::json::parse(out.str())["added"].size(), 500u);
@@ -183,7 +199,7 @@ TEST_F(CliMaster, AFloodIsCutAndSaysWhatItKept) {
     messages_.texts.clear();
     std::ostringstream again;
     EXPECT_EQ(
-        RunMaster(args, again, messages_, passwords_, countries_,
+        RunMaster(args, again, messages_, passwords_, countries_, settings_,
                   {.total = std::chrono::seconds(2), .maxNewRecords = 100000, .quickFinish = {}}),
         0);
     const auto json = nlohmann::json::parse(again.str());
@@ -207,7 +223,7 @@ TEST_F(CliMaster, UsageErrors) {
     };
     for (const auto& args : cases) {
         std::ostringstream out;
-        EXPECT_THROW(RunMaster(args, out, messages_, passwords_, countries_), UsageError)
+        EXPECT_THROW(RunMaster(args, out, messages_, passwords_, countries_, settings_), UsageError)
             << testing::PrintToString(args);
     }
 }

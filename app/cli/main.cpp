@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
         }
         if (command == "master") {
             StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
             tarnwick::SecretServiceStore passwords(&messages);
-            return RunMaster(args, std::cout, messages, passwords, LoadCountries(false));
+            return RunMaster(args, std::cout, messages, passwords, LoadCountries(false), settings);
         }
         if (command == "games") {
             StderrMessages messages;

@@ -3,6 +3,7 @@
 #include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
+#include "games/create_games.h"
 #include "json_text.h"
 #include "listfile/list_file.h"
 #include "master_option.h"
@@ -134,7 +135,7 @@ std::optional<std::string> FetchBoundNote(const MasterServer& master) {
 
 int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSink& messages,
               PasswordStore& passwords, const CountryLookup& countries,
-              const MasterFetchLimits& limits) {
+              const SettingsStore& settings, const MasterFetchLimits& limits) {
     const MasterOptions options = ParseOptions(args);
     const std::filesystem::path folder = DataFolder(options.dataFolder);
     std::error_code error;
@@ -146,7 +147,8 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
     }
 
     const std::unique_ptr<MasterServer> master =
-        CreateMaster(options.game, &countries, &messages, options.endpoint);
+        CreateMaster(options.game, &countries, &messages,
+                     options.endpoint.value_or(ReadMasterEndpoint(settings, options.game)));
     LoadList(*master, folder, &passwords, &messages);
     master->SetFetchLimits(limits);
     master->QueryMaster(0);
