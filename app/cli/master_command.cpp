@@ -1,12 +1,12 @@
 #include "master_command.h"
 
-#include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "listfile/list_file.h"
 #include "master_option.h"
 #include "masters/create_master.h"
 #include "messages/message_sink.h"
+#include "paths/data_folder.h"
 #include "usage_error.h"
 
 #include <nlohmann/json.hpp>
