@@ -87,6 +87,26 @@ private:
     QTimer timer_;
 };
 
+// The text of the message box open now (closed), or "" when none is.
+inline QString TakeOpenMessage() {
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+            const QString text = box->text();
+            box->accept();
+            return text;
+        }
+    }
+    for (QWidget* window : QApplication::allWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+            const QString text = box->text();
+            box->accept();
+            return text;
+        }
+    }
+    return {};
+}
+
 // Runs action while the dialog of type Dialog that it opens is handed to answer.
 template <typename Dialog>
 void WithDialog(const std::function<void()>& action, const std::function<void(Dialog&)>& answer) {

@@ -19,6 +19,7 @@ namespace {
 
 // The column the server list starts sorted by, before a game says otherwise.
 constexpr int kInitialSortColumn = 7;
+constexpr int kMinimumColumnWidth = 8;
 
 CellIcon IconFor(const std::string& key, const GameDefinition& game) {
     if (EqualsIgnoreCase(key, "nationality")) {
@@ -41,6 +42,8 @@ CServerBrowserView::CServerBrowserView(CServerBrowserDoc& document, const FlagPi
     model_.SetSortColumn(kInitialSortColumn);
     model_.SetFlagPictures(flags);
     SetListModel(&model_);
+    // Columns as narrow as the game says (a flag column is 22 pixels).
+    horizontalHeader()->setMinimumSectionSize(kMinimumColumnWidth);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
     selectionTimer_.setSingleShot(true);
