@@ -103,15 +103,14 @@ TEST_F(InfoPanes, CopyJoinsTheSelectedRowsInRowOrder) {
         Info()->selectionModel()->select(model->index(rowOf(key), 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    QTimer::singleShot(50, [] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            ASSERT_EQ(menu->actions().size(), 1);
-            EXPECT_EQ(menu->actions()[0]->text(), "Copy");
-            menu->actions()[0]->trigger();
-            menu->close();
-        }
-    });
-    emit Info()->customContextMenuRequested(QPoint(3, 3));
+    const QMenu* menu =
+        WithPopupMenu([&] { emit Info()->customContextMenuRequested(QPoint(3, 3)); },
+                      [](QMenu& shown) {
+                          ASSERT_EQ(shown.actions().size(), 1);
+                          EXPECT_EQ(shown.actions()[0]->text(), "Copy");
+                          shown.actions()[0]->trigger();
+                      });
+    EXPECT_NE(menu, nullptr);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "sv_hostname = X, mapname = 4");
 
     Info()->clearSelection();

@@ -352,22 +352,19 @@ TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
     Open();
     AddServer(27960, {{"sv_hostname", "one"}});
     ShowServers();
-    QMenu* shown = nullptr;
-    QTimer::singleShot(50, [&] {
-        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (shown != nullptr) {
-            shown->close();
-        }
-    });
-    emit List()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* shown = WithPopupMenu([&] { emit List()->customContextMenuRequested(QPoint(5, 5)); },
+                                 [](QMenu&) {});
     EXPECT_EQ(shown, Frame().ServerMenu());
 
     int connects = 0;
     QObject::connect(List(), &CServerBrowserView::ConnectRequested, [&] { ++connects; });
     const QRect cell = List()->visualRect(Model()->index(0, ColumnTitled("Name")));
+    // Quake 3 has no program here: the launch reports that it could not start.
+    ModalAnswers answers;
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(connects, 1);
+    EXPECT_EQ(answers.messages.size(), 1u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/window/window_program.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -111,6 +112,26 @@ inline QString TakeOpenMessage() {
         }
     }
     return {};
+}
+
+// Runs action (which opens a popup menu and waits in it) and hands the menu to answer, which
+// should close it; returns the menu that opened, or null.
+inline QMenu* WithPopupMenu(const std::function<void()>& action,
+                            const std::function<void(QMenu&)>& answer) {
+    QMenu* seen = nullptr;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menu != nullptr && seen == nullptr) {
+            seen = menu;
+            answer(*menu);
+            menu->close();
+        }
+    });
+    timer.start();
+    action();
+    return seen;
 }
 
 // Runs action while the dialog of type Dialog that it opens is handed to answer.
