@@ -297,15 +297,6 @@ protected:
         }
         EXPECT_EQ(Frame().Action(CommandId::GameQuake3)->isChecked(), state != NoGame);
     }
-
-    void Select(const std::vector<int>& rows) {
-        CServerBrowserView* list = Frame().GetServerListView();
-        list->clearSelection();
-        for (const int row : rows) {
-            list->selectionModel()->select(list->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
 };
 
 TEST_F(Enabling, WithoutAGameOnlyTheAlwaysCommandsAreOn) {
@@ -331,9 +322,9 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     }
     ShowServers();
     Check(NoSelection);
-    Select({0});
+    SelectRows({0});
     Check(OneSelected);
-    Select({0, 1});
+    SelectRows({0, 1});
     Check(TwoSelected);
 
     QComboBox* groups = Frame().FavouriteGroupSelector();
@@ -342,7 +333,7 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     groups->setCurrentIndex(1);
     emit groups->activated(1);
     ASSERT_EQ(Frame().GetServerListView()->model()->rowCount(), 2);
-    Select({0, 1});
+    SelectRows({0, 1});
     Check(GroupChosen);
 }
 

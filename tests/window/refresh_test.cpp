@@ -120,11 +120,13 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
 
     std::vector<QString> shownTexts;
     bool progressClosed = false;
-    QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, [&](CProgressDlg* dialog) {
-        QTimer::singleShot(0, dialog,
-                           [&, dialog] { shownTexts.push_back(dialog->StatusLine()->text()); });
-        QObject::connect(dialog, &QDialog::finished, [&] { progressClosed = true; });
-    });
+    const QObject scope;
+    QObject::connect(
+        &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
+            QTimer::singleShot(0, dialog,
+                               [&, dialog] { shownTexts.push_back(dialog->StatusLine()->text()); });
+            QObject::connect(dialog, &QDialog::finished, [&] { progressClosed = true; });
+        });
     QTimer::singleShot(0, Frame().Action(CommandId::RefreshAllServers), &QAction::trigger);
     QTRY_VERIFY_WITH_TIMEOUT(progressClosed && program_->Host().RunningProgress() == nullptr,
                              20000);
@@ -163,19 +165,21 @@ TEST_F(Refresh, TheProgressWindowCountsAndItsCancelStopsTheWork) {
         bool cancelShown = false;
         bool cancelledByCloseBox = false;
     } seen;
-    QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, [&](CProgressDlg* dialog) {
-        QTimer::singleShot(150, dialog, [&, dialog] {
-            seen.title = dialog->windowTitle();
-            seen.text = dialog->StatusLine()->text();
-            seen.maximum = dialog->Bar()->maximum();
-            seen.cancelShown = dialog->CancelButton()->isVisible();
-            EXPECT_TRUE(dialog->isModal());
-            // The close box asks the work to stop; the window stays until it has.
-            dialog->close();
-            seen.cancelledByCloseBox = program_->Host().RunningJob()->IsCancelled();
-            EXPECT_TRUE(dialog->isVisible());
+    const QObject scope;
+    QObject::connect(
+        &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
+            QTimer::singleShot(150, dialog, [&, dialog] {
+                seen.title = dialog->windowTitle();
+                seen.text = dialog->StatusLine()->text();
+                seen.maximum = dialog->Bar()->maximum();
+                seen.cancelShown = dialog->CancelButton()->isVisible();
+                EXPECT_TRUE(dialog->isModal());
+                // The close box asks the work to stop; the window stays until it has.
+                dialog->close();
+                seen.cancelledByCloseBox = program_->Host().RunningJob()->IsCancelled();
+                EXPECT_TRUE(dialog->isVisible());
+            });
         });
-    });
     Frame().Action(CommandId::RefreshVisible)->trigger();
     EXPECT_EQ(seen.title, "Please wait...");
     EXPECT_EQ(seen.text, "Queried 0 of 40 servers");

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace tarnwick::ui::test {
@@ -55,14 +56,6 @@ protected:
             header->viewport(), Qt::LeftButton, {},
             QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5));
     }
-    void SelectRows(const std::vector<int>& rows) {
-        List()->clearSelection();
-        for (const int row : rows) {
-            List()->selectionModel()->select(Model()->index(row, 0), QItemSelectionModel::Select |
-                                                                         QItemSelectionModel::Rows);
-        }
-    }
-
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
@@ -356,14 +349,13 @@ TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
                                  [](QMenu&) {});
     EXPECT_EQ(shown, Frame().ServerMenu());
 
-    int connects = 0;
-    QObject::connect(List(), &CServerBrowserView::ConnectRequested, [&] { ++connects; });
+    const QSignalSpy connects(List(), &CServerBrowserView::ConnectRequested);
     const QRect cell = List()->visualRect(Model()->index(0, ColumnTitled("Name")));
     // Quake 3 has no program here: the launch reports that it could not start.
     ModalAnswers answers;
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(connects.count(), 1);
     EXPECT_EQ(answers.messages.size(), 1u);
 }
 

@@ -11,6 +11,8 @@
 #include "settings/settings_layout.h"
 #include "support/document_support.h"
 #include "support/list_file_support.h"
+#include "ui/lists/sorted_table_view.h"
+#include "ui/views/server_list_view.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"
 
@@ -211,6 +213,16 @@ protected:
         GameServer* server = Master().CreateServer("127.0.0.1", port);
         server->FinishQueryWithReply(StatusReply(info, players), ping, -1);
         return server;
+    }
+
+    // Exactly these rows of the server list become selected.
+    void SelectRows(const std::vector<int>& rows) {
+        SortedTableView* list = Frame().GetServerListView();
+        list->clearSelection();
+        for (const int row : rows) {
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
     }
 
     // The views take the servers as after a refresh that changed the list.

@@ -282,9 +282,10 @@ void CMainFrame::ApplyPaneSizes() {
     settings_.serverInfoHeight = sized.serverInfoHeight;
     outer_->setSizes(
         {settings_.filterTreeWidth, std::max(0, clientWidth - settings_.filterTreeWidth)});
-    // The players take what is left; what is too little to show them leaves them collapsed
-    // (at the defaults a pixel or two of rounding).
-    int players = clientHeight - settings_.filterTreeHeight - settings_.serverInfoHeight;
+    // The players take what is left between the handles; what is too little to show them
+    // leaves them collapsed (at the defaults a pixel or two of rounding).
+    const int rows = inner_->contentsRect().height() - 2 * inner_->handleWidth();
+    int players = rows - settings_.filterTreeHeight - settings_.serverInfoHeight;
     if (players < playerView_->minimumSizeHint().height()) {
         players = 0;
     }
