@@ -189,7 +189,7 @@ protected:
         options.settingsFile = SettingsFile();
         options.secretService = false;
         options.searchPath = "";
-        options.catchTerminationSignals = false;
+        options.catchTerminationSignals = catchSignals_;
         program_ = std::make_unique<WindowProgram>(options);
         program_->Start();
         QApplication::processEvents();
@@ -233,6 +233,8 @@ protected:
     }
 
     TempFolder folder_;
+    // Whether the program turns SIGTERM and SIGINT into a close.
+    bool catchSignals_ = false;
     std::unique_ptr<WindowProgram> program_;
 };
 
