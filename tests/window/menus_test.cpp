@@ -228,7 +228,13 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
     }
     EXPECT_EQ(Frame().ToolBar()->widgetForAction(actions[12]), Frame().VersionSelector());
     EXPECT_EQ(Frame().ToolBar()->widgetForAction(actions[13]), Frame().FavouriteGroupSelector());
-    EXPECT_EQ(Frame().VersionSelector()->width(), 120);
+    // 120 pixels, wider where the font needs more for the first entry.
+    for (const QComboBox* selector :
+         {Frame().VersionSelector(), Frame().FavouriteGroupSelector()}) {
+        EXPECT_GE(selector->width(), 120);
+        EXPECT_LT(selector->fontMetrics().horizontalAdvance(selector->itemText(0)),
+                  selector->width());
+    }
     EXPECT_EQ(Frame().VersionSelector()->currentText(), "<All versions>");
     EXPECT_EQ(Frame().FavouriteGroupSelector()->currentText(), "<Favourite groups>");
     // The toolbar's own toggles are commands of their own.

@@ -105,9 +105,17 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::Start() {
+    UpdateCaption();
+    UpdateCommands();
+    // The window is up before the document loads, so that a refresh at start shows its
+    // progress over the window rather than over an empty desktop.
+    ShowAtStart();
     Run([this] { document_.OnNewDocument(); });
     UpdateCaption();
     UpdateCommands();
+}
+
+void CMainFrame::ShowAtStart() {
     if (settings_.minimiseOnStartup) {
         // Shown minimised, or only in the tray when minimising goes there.
         setWindowState(settings_.maximised ? Qt::WindowMaximized | Qt::WindowMinimized
@@ -185,9 +193,13 @@ void CMainFrame::MakeToolBar() {
             toolBar_->addSeparator();
         }
     }
-    const auto makeSelector = [this](Selector selector) {
+    const auto makeSelector = [this](Selector selector, std::string_view firstEntry) {
         auto* combo = new QComboBox(toolBar_);
-        combo->setFixedWidth(kSelectorWidth);
+        // 120 pixels, or wider where the desktop's font needs more to show the first entry.
+        combo->addItem(ToDisplayText(firstEntry));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setFixedWidth(std::max(kSelectorWidth, combo->sizeHint().width()));
+        combo->clear();
         combo->setMaxVisibleItems(
             std::max(1, kSelectorListHeight / std::max(1, combo->fontMetrics().height() + 4)));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -197,9 +209,9 @@ void CMainFrame::MakeToolBar() {
         toolBar_->addWidget(combo);
         return combo;
     };
-    versionSelector_ = makeSelector(Selector::Version);
+    versionSelector_ = makeSelector(Selector::Version, FilterTree::kAllVersions);
     versionSelector_->setToolTip(QStringLiteral("Version"));
-    groupSelector_ = makeSelector(Selector::FavouriteGroup);
+    groupSelector_ = makeSelector(Selector::FavouriteGroup, FilterTree::kAllGroups);
     groupSelector_->setToolTip(QStringLiteral("Favourite group"));
     connect(toolBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommands);
 }

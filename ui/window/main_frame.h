@@ -49,8 +49,8 @@ public:
                QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // Loads the document (its settings, lists and current game), then shows the window,
-    // maximised when it was.
+    // Shows the window (maximised or minimised as it was left), then loads the document (its
+    // settings, lists and current game).
     void Start();
 
     void OnUpdate(DocumentView* sender, ViewHint hint) override;
@@ -124,6 +124,7 @@ private:
     void MakeStatusBar();
     void MakePanes();
     void ApplyPaneSizes();
+    void ShowAtStart();
 
     // Runs a command; closes afterwards when a close was asked for meanwhile.
     void Run(const std::function<void()>& command);
