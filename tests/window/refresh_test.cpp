@@ -154,6 +154,28 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     EXPECT_EQ(Master().Servers().size(), lab.servers.size());
 }
 
+TEST_F(Refresh, WithoutAListTheFirstStartFetchesOneUnderTheShownWindow) {
+    std::vector<Behaviour> behaviours(6, Behaviour::Normal);
+    // A silent server keeps the progress window up for a while.
+    behaviours[2] = Behaviour::Silent;
+    Quake3Lab lab(behaviours, 8);
+    Configure(
+        [&](SettingsStore& store) { tarnwick::test::PointMastersAt(store, lab.MasterPort()); });
+    bool seen = false;
+    bool overTheWindow = false;
+    const ModalAnswers answers([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<CProgressDlg*>(modal); dialog != nullptr && !seen) {
+            seen = true;
+            overTheWindow = dialog->parentWidget() == &Frame() && Frame().isVisible();
+        }
+        return false;
+    });
+    Open(false);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(overTheWindow);
+    EXPECT_EQ(Master().Servers().size(), lab.servers.size());
+}
+
 TEST_F(Refresh, TheProgressWindowCountsAndItsCancelStopsTheWork) {
     // Silent servers keep the queries waiting for their three seconds.
     Quake3Lab lab(std::vector<Behaviour>(40, Behaviour::Silent));
