@@ -1,10 +1,10 @@
 #include "document_run.h"
 
 #include "address.h"
-#include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "games/install_detection.h"
+#include "paths/data_folder.h"
 #include "usage_error.h"
 
 #include <system_error>

@@ -1,7 +1,6 @@
 #include "launch_command.h"
 
 #include "address.h"
-#include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "games/create_games.h"
@@ -10,6 +9,7 @@
 #include "games/launch_plan.h"
 #include "listfile/list_file.h"
 #include "messages/message_sink.h"
+#include "paths/data_folder.h"
 #include "usage_error.h"
 
 #include <optional>

@@ -9,9 +9,9 @@
 #include "list_command.h"
 #include "list_commands.h"
 #include "master_command.h"
+#include "paths/resource_files.h"
 #include "query_command.h"
 #include "refresh_command.h"
-#include "resource_files.h"
 #include "secret_service/secret_service_store.h"
 #include "settings/qt_settings_store.h"
 #include "stderr_messages.h"
@@ -78,7 +78,7 @@ Command DocumentCommand(const std::string& name) {
 // The country table shipped with the program; empty (every code "") when it is missing.
 tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
     tarnwick::CountryLookup countries;
-    const auto file = tarnwick::cli::FindResourceFile("IPData.dat");
+    const auto file = tarnwick::FindResourceFile("IPData.dat");
     if (file) {
         countries.LoadCountryTable(*file);
     } else if (warnWhenMissing) {

@@ -1,6 +1,5 @@
 #include "master_command.h"
 
-#include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
 #include "games/create_games.h"
@@ -11,6 +10,7 @@
 #include "masters/etqw_master.h"
 #include "masters/http_client.h"
 #include "messages/message_sink.h"
+#include "paths/data_folder.h"
 #include "usage_error.h"
 
 #include <nlohmann/json.hpp>

@@ -4,6 +4,8 @@
 #include "ui/icons/flag_pictures.h"
 #include "ui/text/display_text.h"
 
+#include <algorithm>
+
 namespace tarnwick::ui {
 
 namespace {
@@ -46,6 +48,31 @@ void SortedListModel::SetRowCells(int row, std::vector<std::string> cells) {
     rows_[static_cast<std::size_t>(row)].cells = std::move(cells);
     if (!columns_.empty()) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+void SortedListModel::RewriteRows(const std::function<void(ListRow&)>& rewrite) {
+    for (ListRow& row : rows_) {
+        rewrite(row);
+    }
+    if (!rows_.empty() && !columns_.empty()) {
+        emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+    }
+}
+
+void SortedListModel::RewriteRows(const std::vector<int>& rows,
+                                  const std::function<void(ListRow&)>& rewrite) {
+    int first = RowCount();
+    int last = -1;
+    for (const int row : rows) {
+        if (row >= 0 && row < RowCount()) {
+            rewrite(rows_[static_cast<std::size_t>(row)]);
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+    }
+    if (last >= first && !columns_.empty()) {
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,12 @@ struct ListColumn {
 };
 
 // One row: copies of its cell texts as wire bytes (never pointers into a record another thread
-// may be writing) and a value the owner attaches, such as a pointer or an id.
+// may be writing), a value the owner attaches, such as a pointer or an id, and a small mark that
+// travels with the row, such as how it is coloured.
 struct ListRow {
     std::vector<std::string> cells;
     std::uintptr_t data = 0;
+    std::uint8_t mark = 0;
 };
 
 // The rows of a sortable report list. Sorting follows the list rules: a sort column with its
@@ -54,6 +57,11 @@ public:
     void SetRows(std::vector<ListRow> rows);
     // Rewrites one row's cells in place, without sorting.
     void SetRowCells(int row, std::vector<std::string> cells);
+    // Lets rewrite change every row in place (cells and mark), then tells the views once,
+    // without sorting.
+    void RewriteRows(const std::function<void(ListRow&)>& rewrite);
+    // The same for the rows given.
+    void RewriteRows(const std::vector<int>& rows, const std::function<void(ListRow&)>& rewrite);
     void Clear();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }

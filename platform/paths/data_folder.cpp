@@ -1,8 +1,8 @@
-#include "data_folder.h"
+#include "paths/data_folder.h"
 
 #include <cstdlib>
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::filesystem::path DataFolder(const std::optional<std::string>& option) {
     return base / "Corvane" / "Tarnwick";
 }
 
-} // namespace tarnwick::cli
+} // namespace tarnwick

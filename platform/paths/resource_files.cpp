@@ -1,10 +1,10 @@
-#include "resource_files.h"
+#include "paths/resource_files.h"
 
 #include <cstdlib>
 #include <system_error>
 #include <vector>
 
-namespace tarnwick::cli {
+namespace tarnwick {
 
 std::optional<std::filesystem::path> FindResourceFile(std::string_view name) {
     std::vector<std::filesystem::path> folders;
@@ -26,4 +26,4 @@ std::optional<std::filesystem::path> FindResourceFile(std::string_view name) {
     return std::nullopt;
 }
 
-} // namespace tarnwick::cli
+} // namespace tarnwick

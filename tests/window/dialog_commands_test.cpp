@@ -1,0 +1,147 @@
+// The window's dialogs change what they edit and the window follows: Select Columns (from the
+// list's layout as it is now), Edit filter tree, Settings and Configure Games.
+#include "ui/dialogs/configure_games_dialog.h"
+#include "ui/dialogs/customise_filter_dialog.h"
+#include "ui/dialogs/editable_tree.h"
+#include "ui/dialogs/game_config_page.h"
+#include "ui/dialogs/select_columns_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/views/filter_tree_model.h"
+#include "ui/views/filter_view.h"
+#include "ui/views/server_list_view.h"
+#include "window_support.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace tarnwick::ui::test {
+namespace {
+
+QStringList ShownTitles(CServerBrowserView& list) {
+    QStringList titles;
+    const QHeaderView* header = list.horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) {
+            titles.push_back(list.Model()->headerData(logical, Qt::Horizontal).toString());
+        }
+    }
+    return titles;
+}
+
+QCheckBox* BoxTitled(const QWidget& dialog, const QString& text) {
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->text() == text) {
+            return box;
+        }
+    }
+    ADD_FAILURE() << "no box " << text.toStdString();
+    return nullptr;
+}
+
+// The filter tree pane's entries under the game's root.
+QStringList FilterEntries(CMainFrame& frame) {
+    const FilterTreeModel& model = *frame.GetFilterView()->Model();
+    const QModelIndex root = model.index(0, 0);
+    QStringList entries;
+    for (int row = 0; row < model.rowCount(root); ++row) {
+        entries.push_back(model.data(model.index(row, 0, root)).toString());
+    }
+    return entries;
+}
+
+TEST_F(WindowTest, SelectColumnsStartsFromTheListsLayoutAndTheListFollowsIt) {
+    Open();
+    CServerBrowserView& list = *Frame().GetServerListView();
+    QStringList titles = ShownTitles(list);
+    ASSERT_TRUE(titles.contains("Ping"));
+    // The person drags Map to the front; then hides Ping in the dialog.
+    const int map = static_cast<int>(titles.indexOf("Map"));
+    list.horizontalHeader()->moveSection(list.horizontalHeader()->visualIndex(map), 0);
+    titles.move(titles.indexOf("Map"), 0);
+    WithDialog<CSelectColumnsDlg>(
+        [&] { Frame().Action(CommandId::SelectColumns)->trigger(); },
+        [](CSelectColumnsDlg& dialog) {
+            auto* selected = dialog.findChild<QListWidget*>(QStringLiteral("selected"));
+            for (QListWidgetItem* item : selected->findItems("Ping", Qt::MatchExactly)) {
+                item->setSelected(true);
+            }
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == "<<") {
+                    button->click();
+                }
+            }
+            dialog.accept();
+        });
+    titles.removeAll("Ping");
+    EXPECT_EQ(ShownTitles(list), titles);
+}
+
+TEST_F(WindowTest, EditFilterTreeRebuildsThePaneFromTheNewLevels) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "A"}, {"gamename", "osp"}, {"g_gametype", "4"}});
+    AddServer(27961, {{"sv_hostname", "B"}, {"gamename", "cpma"}, {"g_gametype", "1"}});
+    ShowServers();
+    const QStringList before = FilterEntries(Frame());
+    const std::size_t levels = Document().GetCurrentGame()->GetFilterLevels().size();
+    ASSERT_GT(levels, 1u);
+    // The first level goes; the next one takes its place under the root.
+    WithDialog<CCustomiseFilterDlg>([&] { Frame().Action(CommandId::EditFilterTree)->trigger(); },
+                                    [](CCustomiseFilterDlg& dialog) {
+                                        QTreeWidgetItem* root = dialog.Tree()->topLevelItem(0);
+                                        ASSERT_NE(root, nullptr);
+                                        ASSERT_GT(root->childCount(), 0);
+                                        dialog.Tree()->SelectItem(root->child(0));
+                                        dialog.Delete();
+                                        dialog.accept();
+                                    });
+    EXPECT_EQ(Document().GetCurrentGame()->GetFilterLevels().size(), levels - 1);
+    // The mods gave way to the game types.
+    EXPECT_EQ(before, (QStringList{"cpma", "osp"}));
+    EXPECT_EQ(FilterEntries(Frame()), (QStringList{"CTF", "Tourney"}));
+}
+
+TEST_F(WindowTest, SettingsChangeTheWindowAndAreKept) {
+    Open();
+    WithDialog<CSettingsDlg>([&] { Frame().Action(CommandId::Settings)->trigger(); },
+                             [](CSettingsDlg& dialog) {
+                                 BoxTitled(dialog, "Shade alternate rows:")->setChecked(false);
+                                 BoxTitled(dialog, "Close on connect:")->setChecked(true);
+                                 BoxTitled(dialog, "Minimise to systray:")->setChecked(true);
+                                 dialog.accept();
+                             });
+    EXPECT_FALSE(Frame().Shading().IsEnabled());
+    EXPECT_TRUE(Frame().Behaviour().closeOnConnect);
+    EXPECT_TRUE(Frame().Behaviour().minimiseToSysTray);
+    Close();
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(ReadSetting(store, kShadeAlternateRows), 0);
+    EXPECT_EQ(ReadSetting(store, kCloseOnConnect), 1);
+    EXPECT_EQ(ReadSetting(store, kMinimiseToSysTray), 1);
+}
+
+TEST_F(WindowTest, ConfigureGamesMovesToTheFirstInstalledGameWhenTheCurrentOneGoes) {
+    Configure([](SettingsStore& store) { tarnwick::test::MarkInstalled(store, GAME_DOOM3); });
+    Open();
+    ASSERT_EQ(Frame().windowTitle(), "Quake 3 - Tarnwick");
+    WithDialog<CConfigureGamesDlg>([&] { Frame().Action(CommandId::ConfigureGames)->trigger(); },
+                                   [](CConfigureGamesDlg& dialog) {
+                                       for (CGameConfigPage* page : dialog.Pages()) {
+                                           if (page->Game().GetGameId() == GAME_QUAKE3) {
+                                               // Only the pages looked at are written.
+                                               dialog.Tabs()->setCurrentWidget(page);
+                                               BoxTitled(*page, "Installed")->setChecked(false);
+                                           }
+                                       }
+                                       dialog.accept();
+                                   });
+    ASSERT_NE(Document().GetCurrentGame(), nullptr);
+    EXPECT_EQ(Document().GetCurrentGame()->GetGameId(), GAME_DOOM3);
+    EXPECT_EQ(Frame().windowTitle(), "Doom 3 - Tarnwick");
+}
+
+} // namespace
+} // namespace tarnwick::ui::test

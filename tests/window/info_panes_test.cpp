@@ -1,0 +1,143 @@
+// The server information and player panes: their columns, sort kinds and first order, what
+// they show for the selected server, Copy, and what a change of game does to them.
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "window_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QMenu>
+
+namespace tarnwick::ui::test {
+namespace {
+
+class InfoPanes : public WindowTest {
+protected:
+    void Open() {
+        WindowTest::Open();
+        infoTester_ = std::make_unique<QAbstractItemModelTester>(
+            Info()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        playerTester_ = std::make_unique<QAbstractItemModelTester>(
+            Players()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    CServerInfoView* Info() { return Frame().GetServerInfoView(); }
+    CPlayerInfoView* Players() { return Frame().GetPlayerInfoView(); }
+    std::vector<std::string> Column(SortedListModel* model, int column) {
+        std::vector<std::string> cells;
+        for (int row = 0; row < model->RowCount(); ++row) {
+            cells.push_back(model->Cell(row, column));
+        }
+        return cells;
+    }
+    void Select(GameServer* server) {
+        Document().SetSelectedServer(server);
+        Document().UpdateAllViews(nullptr, HINT_SELECTION_CHANGED);
+    }
+
+    std::unique_ptr<QAbstractItemModelTester> infoTester_;
+    std::unique_ptr<QAbstractItemModelTester> playerTester_;
+};
+
+TEST_F(InfoPanes, EmptyWithoutASelectedServer) {
+    Open();
+    EXPECT_EQ(Info()->Model()->RowCount(), 0);
+    EXPECT_EQ(Players()->Model()->RowCount(), 0);
+    EXPECT_EQ(Info()->Model()->headerData(0, Qt::Horizontal).toString(), "Key");
+    EXPECT_EQ(Info()->Model()->headerData(1, Qt::Horizontal).toString(), "Value");
+    // (200 - 32) / 2 of the stored left column's width.
+    EXPECT_EQ(Info()->columnWidth(0), 84);
+    EXPECT_EQ(Info()->columnWidth(1), 84);
+}
+
+TEST_F(InfoPanes, ShowTheSelectedServersSettingsAndPlayersInTheirFirstOrder) {
+    Open();
+    GameServer* server =
+        AddServer(27960, {{"sv_hostname", "X"}, {"g_gametype", "4"}, {"mapname", "q3dm6"}},
+                  {{"bob", 9, 40}, {"alice", 12, 30}, {"carl", 3, 99}});
+    Select(server);
+    // Text columns from Z to A at first: the keys descend.
+    std::vector<std::string> keys = Column(Info()->Model(), 0);
+    EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
+    EXPECT_EQ(keys.size(), server->info.Pairs().size());
+    Info()->Model()->ClickColumn(0);
+    keys = Column(Info()->Model(), 0);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+
+    const std::vector<QString> titles = {"Name", "Score", "Ping"};
+    ASSERT_EQ(Players()->Model()->columnCount(), 3);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(Players()->Model()->headerData(column, Qt::Horizontal).toString(),
+                  titles[static_cast<std::size_t>(column)]);
+    }
+    EXPECT_EQ(Players()->Model()->Columns()[0].sortKind, SortKind::Text);
+    EXPECT_EQ(Players()->Model()->Columns()[1].sortKind, SortKind::WholeNumber);
+    EXPECT_EQ(Players()->Model()->Columns()[2].sortKind, SortKind::WholeNumber);
+    EXPECT_EQ(Column(Players()->Model(), 0), (std::vector<std::string>{"carl", "bob", "alice"}));
+    // Whole numbers: 12 after 9 with reverse off, before it with reverse on.
+    Players()->Model()->ClickColumn(1);
+    EXPECT_EQ(Column(Players()->Model(), 1), (std::vector<std::string>{"3", "9", "12"}));
+    Players()->Model()->ClickColumn(1);
+    EXPECT_EQ(Column(Players()->Model(), 1), (std::vector<std::string>{"12", "9", "3"}));
+
+    // A server without players leaves the headers and no rows.
+    Select(AddServer(27961, {{"sv_hostname", "empty"}}));
+    EXPECT_EQ(Players()->Model()->RowCount(), 0);
+    EXPECT_EQ(Players()->Model()->columnCount(), 3);
+}
+
+TEST_F(InfoPanes, CopyJoinsTheSelectedRowsInRowOrder) {
+    Open();
+    Select(AddServer(27960, {{"sv_hostname", "X"}, {"mapname", "4"}}));
+    SortedListModel* model = Info()->Model();
+    const auto rowOf = [&](const std::string& key) {
+        for (int row = 0; row < model->RowCount(); ++row) {
+            if (model->Cell(row, 0) == key) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    // With reverse off the keys descend: sv_hostname stands above mapname.
+    for (const char* key : {"mapname", "sv_hostname"}) {
+        Info()->selectionModel()->select(model->index(rowOf(key), 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    const QMenu* menu =
+        WithPopupMenu([&] { emit Info()->customContextMenuRequested(QPoint(3, 3)); },
+                      [](QMenu& shown) {
+                          ASSERT_EQ(shown.actions().size(), 1);
+                          EXPECT_EQ(shown.actions()[0]->text(), "Copy");
+                          shown.actions()[0]->trigger();
+                      });
+    EXPECT_NE(menu, nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "sv_hostname = X, mapname = 4");
+
+    Info()->clearSelection();
+    Info()->Copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+TEST_F(InfoPanes, AGameChangeEmptiesBothAndTakesTheNewGamesPlayerColumns) {
+    Configure([](SettingsStore& store) { tarnwick::test::MarkInstalled(store, GAME_QUAKE4); });
+    tarnwick::test::ListMaster empty("Q4Servers.xml");
+    SaveList(empty, DataFolder(), nullptr);
+    Open();
+    Select(AddServer(27960, {{"sv_hostname", "X"}}, {{"bob", 1, 2}}));
+    ASSERT_GT(Info()->Model()->RowCount(), 0);
+    ASSERT_GT(Players()->Model()->RowCount(), 0);
+
+    Frame().Action(CommandId::GameQuake4)->trigger();
+    EXPECT_EQ(Document().GetCurrentGame()->GetGameId(), GAME_QUAKE4);
+    EXPECT_EQ(Frame().windowTitle(), "Quake 4 - Tarnwick");
+    EXPECT_EQ(Info()->Model()->RowCount(), 0);
+    EXPECT_EQ(Players()->Model()->RowCount(), 0);
+    ASSERT_EQ(Players()->Model()->columnCount(), 3);
+    EXPECT_EQ(Players()->Model()->headerData(1, Qt::Horizontal).toString(), "Clan");
+    EXPECT_EQ(Players()->Model()->Columns()[1].sortKind, SortKind::Text);
+    EXPECT_TRUE(Frame().Action(CommandId::GameQuake4)->isChecked());
+    EXPECT_FALSE(Frame().Action(CommandId::GameQuake3)->isChecked());
+}
+
+} // namespace
+} // namespace tarnwick::ui::test

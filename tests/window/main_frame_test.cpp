@@ -1,0 +1,264 @@
+// The main window itself: its first-start layout and the sizes it keeps, the status counts,
+// Copy IP and Copy Details, Import servers, Connect with the window behaviours, the tray and
+// the pane keys.
+#include "ui/views/filter_view.h"
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "window_support.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace tarnwick::ui::test {
+namespace {
+
+using tarnwick::test::ReadFile;
+using tarnwick::test::WriteFile;
+
+TEST_F(WindowTest, FirstStartTakesTheDefaultLayout) {
+    Open();
+    EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
+    EXPECT_TRUE(Frame().isMaximized());
+    EXPECT_EQ(Frame().OuterSplitter()->sizes().value(0), 200);
+    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    // The filter tree and the server information take the whole height: the players are
+    // collapsed at the bottom.
+    EXPECT_EQ(rows.value(2), 0);
+    EXPECT_GT(rows.value(0), 0);
+    EXPECT_GT(rows.value(1), rows.value(0));
+    EXPECT_EQ(Frame().StatusText(1), "Servers: 0");
+    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+}
+
+TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kIsMaximised, 0);
+        WriteSetting(store, kWindowLeft, 50);
+        WriteSetting(store, kWindowTop, 60);
+        WriteSetting(store, kWindowWidth, 900);
+        WriteSetting(store, kWindowHeight, 700);
+        WriteSetting(store, kMinimiseOnConnect, 1);
+        WriteSetting(store, kFullColour, 0x00FF00);
+        WriteSetting(store, kShadeAlternateRows, 0);
+    });
+    Open();
+    EXPECT_FALSE(Frame().isMaximized());
+    EXPECT_EQ(Frame().geometry(), QRect(50, 60, 900, 700));
+    EXPECT_TRUE(Frame().Behaviour().minimiseOnConnect);
+    EXPECT_FALSE(Frame().Behaviour().closeOnConnect);
+    EXPECT_EQ(Frame().GetServerListView()->Model()->FullColour(), QColor(0, 255, 0));
+    EXPECT_FALSE(Frame().GetPlayerInfoView()->alternatingRowColors());
+
+    Frame().OuterSplitter()->setSizes({260, 600});
+    Frame().InnerSplitter()->setSizes({150, 200, 250});
+    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    Close();
+    {
+        QtSettingsStore store(SettingsFile(), nullptr);
+        EXPECT_EQ(ReadSetting(store, kFilterTreeWidth), 260);
+        EXPECT_EQ(ReadSetting(store, kFilterTreeHeight), rows.value(0));
+        EXPECT_EQ(ReadSetting(store, kServerInfoHeight), rows.value(1));
+        EXPECT_EQ(ReadSetting(store, kWindowLeft), 50);
+        EXPECT_EQ(ReadSetting(store, kWindowHeight), 700);
+        EXPECT_EQ(ReadSetting(store, kIsMaximised), 0);
+        EXPECT_EQ(ReadSetting(store, kMinimiseOnConnect), 1);
+        EXPECT_EQ(ReadSetting(store, kFullColour), 0x00FF00);
+        EXPECT_EQ(ReadSetting(store, kShadeAlternateRows), 0);
+        EXPECT_EQ(ReadSetting(store, kFirstTimeSetup), 0);
+        EXPECT_EQ(ReadSetting(store, kCurrentGame), GAME_QUAKE3);
+    }
+    Open();
+    EXPECT_EQ(Frame().OuterSplitter()->sizes().value(0), 260);
+    EXPECT_EQ(Frame().InnerSplitter()->sizes().value(0), rows.value(0));
+    EXPECT_EQ(Frame().InnerSplitter()->sizes().value(2), rows.value(2));
+    // The information pane's columns are cut from the stored left column.
+    EXPECT_EQ(Frame().GetServerInfoView()->columnWidth(0), (260 - 32) / 2);
+}
+
+TEST_F(WindowTest, StatusCountsShowBotsOnlyWhenThereAreSome) {
+    Open();
+    Frame().SetStatusCounts(12, 30, 0);
+    EXPECT_EQ(Frame().StatusText(1), "Servers: 12");
+    EXPECT_EQ(Frame().StatusText(2), "Players: 30");
+    Frame().SetStatusCounts(12, 30, 4);
+    EXPECT_EQ(Frame().StatusText(2), "Players: 30+4");
+}
+
+TEST_F(WindowTest, CopyIPAndCopyDetailsPutTheServersTextsOnTheClipboard) {
+    Open();
+    GameServer* plain = Master().CreateServer("127.0.0.1", 27960);
+    GameServer* tv = AddServer(
+        27961,
+        {{"sv_hostname", "Watch"}, {"mapname", "q3dm17"}, {"si_tv", "1"}, {"sv_maxclients", "8"}},
+        {{"a", 1, 20}});
+    ShowServers();
+    CServerBrowserView* list = Frame().GetServerListView();
+    const auto select = [&](const GameServer* server) {
+        for (int row = 0; row < list->Model()->RowCount(); ++row) {
+            if (list->ServerAt(row) == server) {
+                SelectRows({row});
+            }
+        }
+    };
+    select(plain);
+    Frame().Action(CommandId::CopyIP)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "127.0.0.1:27960");
+    Frame().Action(CommandId::CopyDetails)->trigger();
+    // No "si_tv" and no "players" value: the label is Players and nothing follows it.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromStdString(
+                  "IP: 127.0.0.1:27960 | Ping: 9999 | Name: " + plain->GetName() +
+                  " | Mod: " + plain->GetMod() + " | GameType: " + plain->GetGameType() +
+                  " | Map: " + plain->GetMap() + " | Players: "));
+    select(tv);
+    Frame().Action(CommandId::CopyDetails)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromStdString("IP: 127.0.0.1:27961 | Ping: 40 | Name: Watch | Mod: " +
+                                     tv->GetMod() + " | GameType: " + tv->GetGameType() +
+                                     " | Map: q3dm17 | Viewers: " + tv->info.Get("players", "")));
+}
+
+TEST_F(WindowTest, ImportReadsTheFilesLinesAndReportsAFileThatCannotBeRead) {
+    tarnwick::test::Quake3Lab lab(std::vector<lab::Behaviour>(3, lab::Behaviour::Normal));
+    Open();
+    Master().CreateServer("127.0.0.1", lab.PortOf(0));
+    ShowServers();
+    // The last line has no line end.
+    const std::filesystem::path file = folder_ / "servers.txt";
+    WriteFile(file, lab.AddressLines(0, 3).substr(0, lab.AddressLines(0, 3).size() - 1));
+    ModalAnswers answers;
+    Frame().ImportServersFrom(QString::fromStdString(file.string()));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "Successfully imported 2 servers");
+    EXPECT_EQ(Master().Servers().size(), 3u);
+    EXPECT_EQ(Frame().GetServerListView()->Model()->RowCount(),
+              static_cast<int>(Document().GetVisibleServers().size()));
+    EXPECT_EQ(lab.farm.RequestCount(0), 0);
+    EXPECT_EQ(lab.farm.RequestCount(1), 1);
+    EXPECT_EQ(lab.farm.RequestCount(2), 1);
+
+    Frame().ImportServersFrom(QString::fromStdString((folder_ / "missing.txt").string()));
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1], "Unable to open missing.txt to import servers");
+
+    std::unique_ptr<QFileDialog> dialog(Frame().MakeImportDialog());
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text files (*.txt)", "All files (*)"}));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->defaultSuffix(), "txt");
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("servers.txt"));
+}
+
+// A game program that writes its arguments to a file beside it.
+class Connect : public WindowTest {
+protected:
+    void Install(bool programExists, bool minimise, bool close) {
+        const std::filesystem::path game = folder_ / "game";
+        std::filesystem::create_directories(game);
+        if (programExists) {
+            const std::filesystem::path program = game / "fakequake3";
+            WriteFile(program, "#!/bin/sh\necho \"$@\" > \"" + (game / "joined").string() + "\"\n");
+            ::chmod(program.c_str(), 0755);
+        }
+        Configure([&](SettingsStore& store) {
+            const std::string key = GameSettingsKey("Quake 3");
+            store.WriteString(key, kInstallDirValue, game.string());
+            store.WriteString(key, kExeNameValue, "fakequake3");
+            WriteSetting(store, kMinimiseOnConnect, minimise ? 1 : 0);
+            WriteSetting(store, kCloseOnConnect, close ? 1 : 0);
+            WriteSetting(store, kIsMaximised, 0);
+        });
+        Open();
+        AddServer(27960, {{"sv_hostname", "join me"}, {"gamename", "osp"}});
+        ShowServers();
+        SelectRows({0});
+    }
+    std::filesystem::path Joined() { return folder_ / "game" / "joined"; }
+};
+
+TEST_F(Connect, StartsTheGameJoinedToTheServerThenMinimises) {
+    Install(true, true, false);
+    Frame().Action(CommandId::Connect)->trigger();
+    QTRY_VERIFY(std::filesystem::exists(Joined()) &&
+                ReadFile(Joined()).find('\n') != std::string::npos);
+    EXPECT_NE(ReadFile(Joined()).find("+connect 127.0.0.1:27960"), std::string::npos);
+    EXPECT_TRUE(Frame().isMinimized());
+}
+
+TEST_F(Connect, CloseWinsOverMinimise) {
+    Install(true, true, true);
+    const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
+    Frame().Action(CommandId::Connect)->trigger();
+    QTRY_COMPARE(closed.count(), 1);
+    EXPECT_FALSE(Frame().isMinimized());
+}
+
+TEST_F(Connect, AFailedLaunchShowsItsMessageAndChangesNothing) {
+    Install(false, true, true);
+    const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
+    ModalAnswers answers;
+    Frame().Action(CommandId::Connect)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(answers.messages[0].startsWith("Failed to launch "));
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(Frame().isMinimized());
+    EXPECT_TRUE(Frame().isVisible());
+}
+
+TEST_F(WindowTest, MinimisingGoesToTheTrayWhenThereIsOneAndALeftClickBringsItBack) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kMinimiseToSysTray, 1);
+        WriteSetting(store, kIsMaximised, 0);
+    });
+    Open();
+    Frame().SetTrayAvailable([] { return true; });
+    EXPECT_EQ(Frame().TrayIcon()->toolTip(), "Tarnwick");
+    EXPECT_FALSE(Frame().TrayIcon()->icon().isNull());
+    Frame().showMinimized();
+    QTRY_VERIFY(Frame().IsInTray());
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(Frame().TrayIcon()->isVisible());
+    // Other clicks on the icon do nothing.
+    emit Frame().TrayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(Frame().IsInTray());
+    emit Frame().TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(Frame().IsInTray());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(Frame().isMinimized());
+    EXPECT_FALSE(Frame().TrayIcon()->isVisible());
+
+    // Without a tray, minimising is ordinary.
+    Frame().SetTrayAvailable([] { return false; });
+    Frame().showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(Frame().IsInTray());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(Frame().isMinimized());
+}
+
+TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {
+    Open();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    Frame().GetFilterView()->setFocus();
+    const auto focused = [&] { return QApplication::focusWidget(); };
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), Frame().GetServerInfoView());
+    // The players are collapsed and passed over.
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), Frame().GetServerListView());
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), Frame().GetFilterView());
+    QTest::keyClick(focused(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), Frame().GetServerListView());
+}
+
+} // namespace
+} // namespace tarnwick::ui::test

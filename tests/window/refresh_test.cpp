@@ -1,0 +1,215 @@
+// The window against the lab: Refresh selected and Refresh visible rewrite their rows and keep
+// or recount the status bar; Refresh all servers, end to end, lists the lab's servers; the
+// progress window shows the queries and cancels them.
+#include "document/progress_job.h"
+#include "ui/host/progress_dialog.h"
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "window_support.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+
+namespace tarnwick::ui::test {
+namespace {
+
+using lab::Behaviour;
+using tarnwick::test::Quake3Lab;
+
+class Refresh : public WindowTest {
+protected:
+    // The lab's servers listed unqueried (ping 9999, no players).
+    void OpenWithRecords(const Quake3Lab& lab) {
+        Open();
+        for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+            Master().CreateServer("127.0.0.1", lab.PortOf(i));
+        }
+        ShowServers();
+    }
+    CServerBrowserView* List() { return Frame().GetServerListView(); }
+    int Column(const QString& title) {
+        for (int column = 0; column < List()->Model()->columnCount(); ++column) {
+            if (List()->Model()->headerData(column, Qt::Horizontal).toString() == title) {
+                return column;
+            }
+        }
+        return -1;
+    }
+    // The lab's index of the server in a row.
+    std::size_t LabIndex(const Quake3Lab& lab, int row) {
+        const GameServer* server = List()->ServerAt(row);
+        for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+            if (server->GetPort() == lab.PortOf(i)) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "row " << row << " is no lab server";
+        return 0;
+    }
+};
+
+TEST_F(Refresh, SelectedRowsAreRewrittenAndTheCountsStay) {
+    Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+    OpenWithRecords(lab);
+    ASSERT_EQ(List()->Model()->RowCount(), 3);
+    EXPECT_EQ(Frame().StatusText(1), "Servers: 3");
+    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+
+    List()->selectionModel()->select(List()->Model()->index(0, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    GameServer* chosen = List()->ServerAt(0);
+    const std::size_t index = LabIndex(lab, 0);
+    Frame().Action(CommandId::RefreshSelected)->trigger();
+
+    int rewritten = -1;
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        const bool isChosen = List()->ServerAt(row) == chosen;
+        const std::string ping = List()->Model()->Cell(row, Column("Ping"));
+        EXPECT_EQ(ping == "9999", !isChosen) << row;
+        if (isChosen) {
+            rewritten = row;
+        }
+    }
+    ASSERT_GE(rewritten, 0);
+    EXPECT_EQ(List()->Model()->Cell(rewritten, Column("Name")), lab.servers[index].plainHostname);
+    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+    // The panes show the refreshed server.
+    EXPECT_GT(Frame().GetServerInfoView()->Model()->RowCount(), 3);
+    EXPECT_EQ(Frame().GetPlayerInfoView()->Model()->RowCount(),
+              static_cast<int>(lab.servers[index].players.size()));
+}
+
+TEST_F(Refresh, VisibleRowsAreRewrittenAndTheCountsRecounted) {
+    Quake3Lab lab(std::vector<Behaviour>(4, Behaviour::Normal));
+    OpenWithRecords(lab);
+    Frame().Action(CommandId::RefreshVisible)->trigger();
+    int humans = 0;
+    int bots = 0;
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        const lab::SimServer& expected = lab.servers[LabIndex(lab, row)];
+        EXPECT_EQ(List()->Model()->Cell(row, Column("Name")), expected.plainHostname);
+        EXPECT_NE(List()->Model()->Cell(row, Column("Ping")), "9999");
+        humans += expected.HumanCount();
+        bots += expected.BotCount();
+    }
+    const QString players = bots > 0 ? QStringLiteral("Players: %1+%2").arg(humans).arg(bots)
+                                     : QStringLiteral("Players: %1").arg(humans);
+    EXPECT_EQ(Frame().StatusText(2), players);
+    // Sorted by ping, smallest first.
+    int previous = -1;
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        const int ping = std::stoi(List()->Model()->Cell(row, Column("Ping")));
+        EXPECT_GE(ping, previous);
+        previous = ping;
+    }
+}
+
+TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
+    std::vector<Behaviour> behaviours(30, Behaviour::Normal);
+    behaviours[3] = Behaviour::Silent;
+    behaviours[17] = Behaviour::Silent;
+    Quake3Lab lab(behaviours, 21);
+    Configure(
+        [&](SettingsStore& store) { tarnwick::test::PointMastersAt(store, lab.MasterPort()); });
+    Open();
+    ASSERT_EQ(List()->Model()->RowCount(), 0);
+
+    std::vector<QString> shownTexts;
+    bool progressClosed = false;
+    const QObject scope;
+    QObject::connect(
+        &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
+            QTimer::singleShot(0, dialog,
+                               [&, dialog] { shownTexts.push_back(dialog->StatusLine()->text()); });
+            QObject::connect(dialog, &QDialog::finished, [&] { progressClosed = true; });
+        });
+    QTimer::singleShot(0, Frame().Action(CommandId::RefreshAllServers), &QAction::trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(progressClosed && program_->Host().RunningProgress() == nullptr,
+                             20000);
+    QTRY_VERIFY(!Document().IsBusy());
+    ASSERT_FALSE(shownTexts.empty());
+    EXPECT_EQ(shownTexts.front(), "Contacting master server...");
+
+    std::set<std::string> expected;
+    for (const lab::SimServer& server : lab.servers) {
+        // TV servers are hidden until "Show TV Servers"; silent ones are listed unanswered.
+        if (!server.tv) {
+            expected.insert(server.behaviour == Behaviour::Silent ? "" : server.plainHostname);
+        }
+    }
+    std::multiset<std::string> shown;
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        shown.insert(List()->Model()->Cell(row, Column("Name")));
+        const lab::SimServer& server = lab.servers[LabIndex(lab, row)];
+        EXPECT_EQ(List()->Model()->Cell(row, Column("Ping")) == "9999",
+                  server.behaviour == Behaviour::Silent);
+    }
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
+    EXPECT_EQ(Frame().StatusText(1),
+              QStringLiteral("Servers: %1").arg(List()->Model()->RowCount()));
+    EXPECT_EQ(Master().Servers().size(), lab.servers.size());
+}
+
+TEST_F(Refresh, WithoutAListTheFirstStartFetchesOneUnderTheShownWindow) {
+    std::vector<Behaviour> behaviours(6, Behaviour::Normal);
+    // A silent server keeps the progress window up for a while.
+    behaviours[2] = Behaviour::Silent;
+    Quake3Lab lab(behaviours, 8);
+    Configure(
+        [&](SettingsStore& store) { tarnwick::test::PointMastersAt(store, lab.MasterPort()); });
+    bool seen = false;
+    bool overTheWindow = false;
+    const ModalAnswers answers([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<CProgressDlg*>(modal); dialog != nullptr && !seen) {
+            seen = true;
+            overTheWindow = dialog->parentWidget() == &Frame() && Frame().isVisible();
+        }
+        return false;
+    });
+    Open(false);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(overTheWindow);
+    EXPECT_EQ(Master().Servers().size(), lab.servers.size());
+}
+
+TEST_F(Refresh, TheProgressWindowCountsAndItsCancelStopsTheWork) {
+    // Silent servers keep the queries waiting for their three seconds.
+    Quake3Lab lab(std::vector<Behaviour>(40, Behaviour::Silent));
+    OpenWithRecords(lab);
+    struct Seen {
+        QString title;
+        QString text;
+        int maximum = 0;
+        bool cancelShown = false;
+        bool cancelledByCloseBox = false;
+    } seen;
+    const QObject scope;
+    QObject::connect(
+        &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
+            QTimer::singleShot(150, dialog, [&, dialog] {
+                seen.title = dialog->windowTitle();
+                seen.text = dialog->StatusLine()->text();
+                seen.maximum = dialog->Bar()->maximum();
+                seen.cancelShown = dialog->CancelButton()->isVisible();
+                EXPECT_TRUE(dialog->isModal());
+                // The close box asks the work to stop; the window stays until it has.
+                dialog->close();
+                seen.cancelledByCloseBox = program_->Host().RunningJob()->IsCancelled();
+                EXPECT_TRUE(dialog->isVisible());
+            });
+        });
+    Frame().Action(CommandId::RefreshVisible)->trigger();
+    EXPECT_EQ(seen.title, "Please wait...");
+    EXPECT_EQ(seen.text, "Queried 0 of 40 servers");
+    EXPECT_EQ(seen.maximum, 1000);
+    EXPECT_TRUE(seen.cancelShown);
+    EXPECT_TRUE(seen.cancelledByCloseBox);
+    EXPECT_EQ(program_->Host().RunningProgress(), nullptr);
+}
+
+} // namespace
+} // namespace tarnwick::ui::test

@@ -1,0 +1,363 @@
+// The server list: its columns from the game, the layout stored back, the sort rules through
+// header clicks, colours, shading, icons and flags, the selection timer, Find and favourites.
+#include "ui/dialogs/favourites_dialog.h"
+#include "ui/lists/row_shading.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "ui/views/server_rows.h"
+#include "ui/widgets/colour_value.h"
+#include "window_support.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tarnwick::ui::test {
+namespace {
+
+class ServerList : public WindowTest {
+protected:
+    void Open(const std::function<void(SettingsStore&)>& write = {}) {
+        Configure(write);
+        WindowTest::Open();
+        tester_ = std::make_unique<QAbstractItemModelTester>(
+            List()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    CServerBrowserView* List() { return Frame().GetServerListView(); }
+    ServerListModel* Model() { return List()->Model(); }
+
+    std::vector<QString> Titles() {
+        std::vector<QString> titles;
+        for (int column = 0; column < Model()->columnCount(); ++column) {
+            titles.push_back(Model()->headerData(column, Qt::Horizontal).toString());
+        }
+        return titles;
+    }
+    int ColumnTitled(const QString& title) {
+        const std::vector<QString> titles = Titles();
+        const auto at = std::find(titles.begin(), titles.end(), title);
+        return at == titles.end() ? -1 : static_cast<int>(at - titles.begin());
+    }
+    std::vector<std::string> Cells(const QString& title) {
+        std::vector<std::string> cells;
+        for (int row = 0; row < Model()->RowCount(); ++row) {
+            cells.push_back(Model()->Cell(row, ColumnTitled(title)));
+        }
+        return cells;
+    }
+    void ClickHeader(int column) {
+        QHeaderView* header = List()->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5));
+    }
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
+
+TEST_F(ServerList, ShowsTheGamesShownColumnsWithTheirTitlesAndWidths) {
+    Open();
+    EXPECT_EQ(Titles(), (std::vector<QString>{"Nationality", "Passworded", "Server IP", "Gametype",
+                                              "Name", "Map", "Game Name", "Players", "Ping",
+                                              "Gameplay", "Min Ping", "Max Ping"}));
+    const std::vector<int> widths = List()->ColumnWidths();
+    EXPECT_EQ(widths[0], 22);
+    EXPECT_EQ(widths[2], 80);
+    EXPECT_EQ(widths[4], 150);
+    EXPECT_EQ(widths[5], 100);
+    // Quake 3 starts sorted by its ninth column (Ping), smallest first.
+    EXPECT_EQ(Model()->SortColumn(), 8);
+    EXPECT_FALSE(Model()->IsReverse());
+    EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), 8);
+}
+
+TEST_F(ServerList, TakesTheStoredLayoutAndStoresItBackAtClose) {
+    const std::string columns = GameSettingsKey("Quake 3") + "\\Columns";
+    Open([&](SettingsStore& store) {
+        store.WriteInt(columns + "\\Hidden", "sv_punkbuster", 0);
+        store.WriteInt(columns + "\\Hidden", "gamename", 1);
+        store.WriteInt(columns + "\\Order", "ping", 0);
+        store.WriteInt(columns + "\\Widths", "mapname", 140);
+        store.WriteInt(columns, "SortColumn", 5);
+        store.WriteInt(columns, "ReverseSort", 1);
+    });
+    const std::vector<QString> titles = Titles();
+    EXPECT_NE(ColumnTitled("Punkbuster"), -1);
+    EXPECT_EQ(ColumnTitled("Game Name"), -1);
+    const QHeaderView* header = List()->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), ColumnTitled("Ping"));
+    EXPECT_EQ(List()->columnWidth(ColumnTitled("Map")), 140);
+    EXPECT_EQ(Model()->SortColumn(), 5);
+    EXPECT_TRUE(Model()->IsReverse());
+
+    // The person drags Name to the front, widens it and sorts by Map.
+    List()->horizontalHeader()->moveSection(header->visualIndex(ColumnTitled("Name")), 0);
+    List()->setColumnWidth(ColumnTitled("Name"), 222);
+    ClickHeader(ColumnTitled("Map"));
+    const int mapColumn = ColumnTitled("Map");
+    Close();
+
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(store.GetInt(columns + "\\Order", "sv_hostname"), 0);
+    EXPECT_EQ(store.GetInt(columns + "\\Order", "ping"), 1);
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "sv_hostname"), 222);
+    EXPECT_EQ(store.GetInt(columns + "\\Order", "gamename"), -1);
+    EXPECT_EQ(store.GetInt(columns, "SortColumn"), mapColumn);
+    EXPECT_EQ(store.GetInt(columns, "ReverseSort"), 1);
+}
+
+// Header clicks as the list rules say: whole numbers by their leading integer, text by bytes
+// from Z to A, the reverse flag kept when another column is clicked.
+TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
+    Open();
+    const std::vector<std::pair<std::string, std::string>> servers = {
+        {"b", "100"}, {"a", "20"}, {"c", "35"}, {"abc", "x"}};
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        AddServer(27960 + static_cast<int>(i),
+                  {{"sv_hostname", servers[i].first}, {"sv_minping", servers[i].second}});
+    }
+    ShowServers();
+    const int name = ColumnTitled("Name");
+    const int minPing = ColumnTitled("Min Ping");
+
+    struct Step {
+        int column;
+        const char* title;
+        std::vector<std::string> order;
+        bool reverse;
+    };
+    const std::vector<Step> steps = {
+        {minPing, "Min Ping", {"x", "20", "35", "100"}, false},
+        {name, "Name", {"c", "b", "abc", "a"}, false},
+        {name, "Name", {"a", "abc", "b", "c"}, true},
+        {minPing, "Min Ping", {"100", "35", "20", "x"}, true},
+    };
+    for (const Step& step : steps) {
+        ClickHeader(step.column);
+        EXPECT_EQ(Cells(step.title), step.order) << step.title;
+        EXPECT_EQ(Model()->IsReverse(), step.reverse);
+        EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), step.column);
+        EXPECT_EQ(List()->horizontalHeader()->sortIndicatorOrder(),
+                  step.reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+}
+
+TEST_F(ServerList, ColoursFullThenFavouriteServers) {
+    Open();
+    struct Row {
+        const char* name;
+        int players;
+        const char* maxClients; // nullptr: not sent
+        bool favourite;
+        RowTone tone;
+    };
+    const std::vector<Row> rows = {
+        {"normal", 3, "16", false, RowTone::Normal},
+        {"full", 4, "4", false, RowTone::Full},
+        {"empty without a maximum", 0, nullptr, false, RowTone::Full},
+        {"favourite", 1, "8", true, RowTone::Favourite},
+        {"full favourite", 2, "2", true, RowTone::Full},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::pair<std::string, std::string>> info = {{"sv_hostname", rows[i].name}};
+        if (rows[i].maxClients != nullptr) {
+            info.emplace_back("sv_maxclients", rows[i].maxClients);
+        }
+        std::vector<TestPlayer> players;
+        for (int p = 0; p < rows[i].players; ++p) {
+            players.push_back({"player" + std::to_string(p)});
+        }
+        GameServer* server = AddServer(27960 + static_cast<int>(i), info, players);
+        if (rows[i].favourite) {
+            server->favourites.SetFlag("friends", 1);
+        }
+    }
+    ShowServers();
+    const QColor full = ColourFromValue(255);
+    const QColor favourite = ColourFromValue(16711680);
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        const std::string name = Model()->Cell(row, ColumnTitled("Name"));
+        const auto expected =
+            std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return name == r.name; });
+        ASSERT_NE(expected, rows.end());
+        const QVariant colour = Model()->index(row, 0).data(Qt::ForegroundRole);
+        switch (expected->tone) {
+        case RowTone::Normal:
+            EXPECT_FALSE(colour.isValid()) << name;
+            break;
+        case RowTone::Full:
+            EXPECT_EQ(colour.value<QColor>(), full) << name;
+            break;
+        case RowTone::Favourite:
+            EXPECT_EQ(colour.value<QColor>(), favourite) << name;
+            break;
+        }
+    }
+}
+
+TEST_F(ServerList, ShadesAlternateRowsByThePalettesBase) {
+    Open();
+    EXPECT_TRUE(List()->alternatingRowColors());
+    const QPalette colours = List()->palette();
+    EXPECT_EQ(colours.color(QPalette::AlternateBase),
+              ShadedRowColour(colours.color(QPalette::Base)));
+    // A dark base is lightened.
+    QPalette dark = List()->palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    List()->setPalette(dark);
+    EXPECT_EQ(List()->palette().color(QPalette::AlternateBase), QColor(0x34, 0x34, 0x34));
+    // Off in one place, off in all three panes.
+    Frame().Shading().SetEnabled(false);
+    EXPECT_FALSE(List()->alternatingRowColors());
+    EXPECT_FALSE(Frame().GetServerInfoView()->alternatingRowColors());
+}
+
+TEST_F(ServerList, DrawsPicturesForPasswordAndPunkBusterAndFlagsForCountries) {
+    Open([](SettingsStore& store) {
+        store.WriteInt(GameSettingsKey("Quake 3") + "\\Columns\\Hidden", "sv_punkbuster", 0);
+    });
+    GameServer* server =
+        AddServer(27960, {{"sv_hostname", "guarded"}, {"g_needpass", "1"}, {"sv_punkbuster", "0"}});
+    server->info.SetAt("nationality", "de");
+    ShowServers();
+    const auto icon = [&](const char* title) {
+        return static_cast<CellIcon>(
+            Model()->index(0, ColumnTitled(title)).data(SortedListModel::CellIconRole).toInt());
+    };
+    EXPECT_EQ(icon("Passworded"), CellIcon::Padlock);
+    EXPECT_EQ(icon("Punkbuster"), CellIcon::PunkBuster);
+    EXPECT_EQ(icon("Nationality"), CellIcon::CountryFlag);
+    EXPECT_EQ(icon("Name"), CellIcon::None);
+    const QVariant flag = Model()->index(0, ColumnTitled("Nationality")).data(Qt::DecorationRole);
+    ASSERT_TRUE(flag.isValid());
+    EXPECT_EQ(flag.value<QPixmap>().size(), QSize(18, 12));
+    EXPECT_EQ(Model()->index(0, ColumnTitled("Nationality")).data().toString(), "de");
+}
+
+TEST_F(ServerList, ASelectedRowBecomesTheSelectedServerAndReachesThePanesOnce) {
+    Open();
+    GameServer* first = AddServer(27960, {{"sv_hostname", "first"}});
+    GameServer* second = AddServer(27961, {{"sv_hostname", "second"}});
+    ShowServers();
+    tarnwick::test::RecorderView recorder;
+    Document().AddView(&recorder);
+    const int firstRow = List()->ServerAt(0) == first ? 0 : 1;
+    SelectRows({firstRow});
+    EXPECT_EQ(Document().GetSelectedServer(), first);
+    SelectRows({1 - firstRow});
+    EXPECT_EQ(Document().GetSelectedServer(), second);
+    EXPECT_TRUE(recorder.hints.empty());
+    QTRY_COMPARE(recorder.hints.size(), std::size_t{1});
+    EXPECT_EQ(recorder.hints[0], HINT_SELECTION_CHANGED);
+    EXPECT_EQ(recorder.senders[0], List());
+    EXPECT_GT(Frame().GetServerInfoView()->Model()->RowCount(), 0);
+    Document().RemoveView(&recorder);
+
+    // After a fill no row is selected, while the document keeps its server.
+    ShowServers();
+    EXPECT_TRUE(List()->SelectedRows().empty());
+    EXPECT_EQ(Document().GetSelectedServer(), second);
+}
+
+TEST_F(ServerList, FindSelectsTheMatchingRows) {
+    Open();
+    EXPECT_EQ(List()->FindServers("x", false, false), 0);
+    EXPECT_EQ(TakeOpenMessage(), "No matching servers");
+
+    AddServer(27960, {{"sv_hostname", "Alpha Base"}, {"mapname", "q3dm17"}});
+    AddServer(27961, {{"sv_hostname", "beta"}, {"mapname", "alpha_ctf"}});
+    AddServer(27962, {{"sv_hostname", "Gamma"}, {"mapname", "q3dm6"}});
+    ShowServers();
+    const auto names = [&] {
+        std::vector<std::string> selected;
+        for (const int row : List()->SelectedRows()) {
+            selected.push_back(Model()->Cell(row, ColumnTitled("Name")));
+        }
+        std::sort(selected.begin(), selected.end());
+        return selected;
+    };
+    struct Case {
+        const char* text;
+        bool nameOnly;
+        bool caseSensitive;
+        std::vector<std::string> selected;
+    };
+    const std::vector<Case> cases = {
+        {"alpha", false, false, {"Alpha Base", "beta"}},
+        {"alpha", false, true, {"beta"}},
+        {"alpha", true, false, {"Alpha Base"}},
+        {"", false, false, {"Alpha Base", "Gamma", "beta"}},
+        {"q3dm", false, false, {"Alpha Base", "Gamma"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(List()->FindServers(QString::fromUtf8(c.text), c.nameOnly, c.caseSensitive),
+                  static_cast<int>(c.selected.size()))
+            << c.text;
+        EXPECT_EQ(names(), c.selected) << c.text;
+        EXPECT_TRUE(List()->hasFocus() || !List()->isActiveWindow());
+    }
+    EXPECT_EQ(List()->FindServers("nowhere", false, false), 0);
+    EXPECT_EQ(TakeOpenMessage(), "No matching servers");
+    EXPECT_TRUE(List()->SelectedRows().empty());
+}
+
+TEST_F(ServerList, FavouritesAreAddedToTheGroupNamedAndRemovedFromTheChosenOne) {
+    Open();
+    for (int i = 0; i < 3; ++i) {
+        AddServer(27960 + i,
+                  {{"sv_hostname", "server " + std::to_string(i)}, {"sv_maxclients", "8"}});
+    }
+    ShowServers();
+    SelectRows({0, 2});
+    WithDialog<CFavouritesDlg>([&] { Frame().Action(CommandId::AddToFavourites)->trigger(); },
+                               [](CFavouritesDlg& dialog) {
+                                   dialog.GroupField()->setCurrentText("Clan");
+                                   dialog.accept();
+                               });
+    EXPECT_EQ(List()->ServerAt(0)->favourites.Get("clan", ""), "1");
+    EXPECT_EQ(List()->ServerAt(2)->favourites.Get("clan", ""), "1");
+    EXPECT_FALSE(List()->ServerAt(1)->favourites.Contains("clan"));
+    QComboBox* groups = Frame().FavouriteGroupSelector();
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ(groups->itemText(1), "clan");
+    // The rows take the favourites' colour at once; the filter is not applied again.
+    EXPECT_EQ(Model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
+              ColourFromValue(16711680));
+    EXPECT_EQ(Model()->RowCount(), 3);
+
+    groups->setCurrentIndex(1);
+    emit groups->activated(1);
+    ASSERT_EQ(Model()->RowCount(), 2);
+    SelectRows({0, 1});
+    Frame().Action(CommandId::RemoveFromFavourites)->trigger();
+    EXPECT_EQ(groups->currentText(), "<Favourite groups>");
+    EXPECT_EQ(groups->count(), 1);
+    EXPECT_EQ(Document().GetFavouritesFilter(), "");
+    EXPECT_EQ(Model()->RowCount(), 3);
+    EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
+}
+
+TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "one"}});
+    ShowServers();
+    QMenu* shown = WithPopupMenu([&] { emit List()->customContextMenuRequested(QPoint(5, 5)); },
+                                 [](QMenu&) {});
+    EXPECT_EQ(shown, Frame().ServerMenu());
+
+    const QSignalSpy connects(List(), &CServerBrowserView::ConnectRequested);
+    const QRect cell = List()->visualRect(Model()->index(0, ColumnTitled("Name")));
+    // Quake 3 has no program here: the launch reports that it could not start.
+    ModalAnswers answers;
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(connects.count(), 1);
+    EXPECT_EQ(answers.messages.size(), 1u);
+}
+
+} // namespace
+} // namespace tarnwick::ui::test

@@ -1,0 +1,78 @@
+#include "ui/views/filter_view.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+
+namespace tarnwick::ui {
+
+CFilterView::CFilterView(FilterTree& tree, QWidget* parent) : QTreeView(parent), model_(tree) {
+    setModel(&model_);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    // The selected node stays visible when the focus moves to the list.
+    QPalette colours = palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    }
+    setPalette(colours);
+
+    connect(&model_, &QAbstractItemModel::modelReset, this, &CFilterView::ShowTreeState);
+    connect(&model_, &FilterTreeModel::ExpandedByProgram, this, [this](const QModelIndex& index) {
+        const QScopedValueRollback mirror(mirroring_, true);
+        expand(index);
+    });
+    connect(&model_, &FilterTreeModel::SelectedByProgram, this, [this](const QModelIndex& index) {
+        const QScopedValueRollback mirror(mirroring_, true);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (index.isValid()) {
+            scrollTo(index);
+        }
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (!mirroring_) {
+            model_.Tree().SetExpanded(FilterTreeModel::NodeOf(index), true);
+        }
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        model_.Tree().SetExpanded(FilterTreeModel::NodeOf(index), false);
+    });
+    ShowTreeState();
+}
+
+void CFilterView::ShowTreeState() {
+    // After a rebuild the tree's nodes tell which are open; the selection comes from the tree.
+    const QScopedValueRollback mirror(mirroring_, true);
+    std::vector<QModelIndex> open;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        open.push_back(model_.index(row, 0));
+    }
+    while (!open.empty()) {
+        const QModelIndex index = open.back();
+        open.pop_back();
+        const FilterNode* node = FilterTreeModel::NodeOf(index);
+        if (node == nullptr || !node->IsExpanded()) {
+            continue;
+        }
+        expand(index);
+        for (int row = 0; row < node->ChildCount(); ++row) {
+            open.push_back(model_.index(row, 0, index));
+        }
+    }
+    if (const FilterNode* selected = model_.Tree().Selected()) {
+        selectionModel()->setCurrentIndex(model_.IndexOf(selected),
+                                          QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void CFilterView::OnCurrentChanged(const QModelIndex& current) {
+    if (mirroring_ || !current.isValid()) {
+        return;
+    }
+    model_.Tree().SelectByUser(FilterTreeModel::NodeOf(current));
+}
+
+} // namespace tarnwick::ui

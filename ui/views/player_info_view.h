@@ -1,0 +1,41 @@
+#pragma once
+
+#include "document/document_view.h"
+#include "ui/lists/sorted_list_model.h"
+#include "ui/lists/sorted_table_view.h"
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+class CServerBrowserDoc;
+class GameServer;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+// The selected server's players, one column per player field of the current game ("Name" and
+// "Clan" sort as text, the others by their whole number). Rows hold copies of the texts.
+class CPlayerInfoView : public SortedTableView, public DocumentView {
+    Q_OBJECT
+public:
+    // leftColumnWidth stands in for the pane's width while the pane is not laid out yet.
+    CPlayerInfoView(CServerBrowserDoc& document, int leftColumnWidth, QWidget* parent = nullptr);
+    ~CPlayerInfoView() override;
+
+    void OnUpdate(DocumentView* sender, ViewHint hint) override;
+
+    SortedListModel* Model() { return &model_; }
+    // The current game's player columns, each (pane width - 32) / N pixels wide.
+    void RebuildColumns();
+    // The server's players, filled by the player columns of the server's own game; none for
+    // null.
+    void Fill(const GameServer* server);
+
+private:
+    CServerBrowserDoc& document_;
+    SortedListModel model_;
+    int leftColumnWidth_;
+};
+
+} // namespace tarnwick::ui

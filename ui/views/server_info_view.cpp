@@ -1,0 +1,69 @@
+#include "ui/views/server_info_view.h"
+
+#include "document/server_browser_doc.h"
+#include "servers/game_server.h"
+#include "ui/text/clipboard.h"
+#include "ui/text/display_text.h"
+
+#include <QMenu>
+
+namespace tarnwick::ui {
+
+CServerInfoView::CServerInfoView(CServerBrowserDoc& document, int leftColumnWidth, QWidget* parent)
+    : SortedTableView(parent), document_(document) {
+    model_.SetColumns(
+        {{QStringLiteral("Key"), SortKind::Text}, {QStringLiteral("Value"), SortKind::Text}});
+    SetListModel(&model_);
+    const int width = std::max(0, (leftColumnWidth - 32) / 2);
+    setColumnWidth(0, width);
+    setColumnWidth(1, width);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Copy"), this, &CServerInfoView::Copy);
+        menu.exec(viewport()->mapToGlobal(position));
+    });
+    document_.AddView(this);
+}
+
+CServerInfoView::~CServerInfoView() {
+    document_.RemoveView(this);
+}
+
+void CServerInfoView::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
+    // A change of game leaves no server selected, so the pane empties then as well.
+    if (hint == HINT_SELECTION_CHANGED || hint == HINT_SERVERS_REFRESHED ||
+        hint == HINT_GAME_CHANGED) {
+        Fill(document_.GetSelectedServer());
+    }
+}
+
+void CServerInfoView::Fill(const GameServer* server) {
+    std::vector<ListRow> rows;
+    if (server != nullptr) {
+        rows.reserve(server->info.Pairs().size());
+        for (const auto& [key, value] : server->info.Pairs()) {
+            rows.push_back({{key, value}});
+        }
+    }
+    model_.SetRows(std::move(rows));
+}
+
+QString CServerInfoView::CopyText() const {
+    QString text;
+    for (const int row : SelectedRows()) {
+        if (!text.isEmpty()) {
+            text += QStringLiteral(", ");
+        }
+        text += ToDisplayText(model_.Cell(row, 0)) + QStringLiteral(" = ") +
+                ToDisplayText(model_.Cell(row, 1));
+    }
+    return text;
+}
+
+void CServerInfoView::Copy() {
+    CopyToClipboard(CopyText());
+}
+
+} // namespace tarnwick::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "document/document_view.h"
+#include "ui/lists/sorted_list_model.h"
+#include "ui/lists/sorted_table_view.h"
+
+namespace tarnwick {
+class CServerBrowserDoc;
+class GameServer;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+// The selected server's settings: one row per key and value it reported, sorted like any list
+// (the keys first appear Z to A, as the text rule says). Rows hold copies of the texts. Copy, on
+// its context menu, puts "key = value" of the selected rows, joined by ", ", on the clipboard.
+class CServerInfoView : public SortedTableView, public DocumentView {
+    Q_OBJECT
+public:
+    // leftColumnWidth is the stored width of the left column; each column takes
+    // (leftColumnWidth - 32) / 2 pixels of it.
+    CServerInfoView(CServerBrowserDoc& document, int leftColumnWidth, QWidget* parent = nullptr);
+    ~CServerInfoView() override;
+
+    void OnUpdate(DocumentView* sender, ViewHint hint) override;
+
+    SortedListModel* Model() { return &model_; }
+    // The rows of the server's settings; none for null.
+    void Fill(const GameServer* server);
+    // The text Copy puts on the clipboard.
+    QString CopyText() const;
+    // Copies CopyText() to the clipboard.
+    void Copy();
+
+private:
+    CServerBrowserDoc& document_;
+    SortedListModel model_;
+};
+
+} // namespace tarnwick::ui

@@ -1,0 +1,345 @@
+#include "ui/views/server_list_view.h"
+
+#include "document/server_browser_doc.h"
+#include "games/game_definition.h"
+#include "servers/game_server.h"
+#include "ui/dialogs/favourites_dialog.h"
+#include "ui/text/display_text.h"
+#include "ui/text/plain_text.h"
+#include "ui/views/server_rows.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
+#include <numeric>
+
+namespace tarnwick::ui {
+
+namespace {
+
+// The column the server list starts sorted by, before a game says otherwise.
+constexpr int kInitialSortColumn = 7;
+constexpr int kMinimumColumnWidth = 8;
+
+CellIcon IconFor(const std::string& key, const GameDefinition& game) {
+    if (EqualsIgnoreCase(key, "nationality")) {
+        return CellIcon::CountryFlag;
+    }
+    if (EqualsIgnoreCase(key, game.GetPasswordKey())) {
+        return CellIcon::Padlock;
+    }
+    if (EqualsIgnoreCase(key, game.GetPunkBusterKey())) {
+        return CellIcon::PunkBuster;
+    }
+    return CellIcon::None;
+}
+
+} // namespace
+
+CServerBrowserView::CServerBrowserView(CServerBrowserDoc& document, const FlagPictures* flags,
+                                       QWidget* parent)
+    : SortedTableView(parent), document_(document) {
+    model_.SetSortColumn(kInitialSortColumn);
+    model_.SetFlagPictures(flags);
+    SetListModel(&model_);
+    // Columns as narrow as the game says (a flag column is 22 pixels).
+    horizontalHeader()->setMinimumSectionSize(kMinimumColumnWidth);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    selectionTimer_.setSingleShot(true);
+    selectionTimer_.setInterval(kSelectionDelayMilliseconds);
+    connect(&selectionTimer_, &QTimer::timeout, this, &CServerBrowserView::SendSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) { OnSelectionChanged(selected); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                // A click selects the row before it becomes current; the current row is the one
+                // the person means.
+                if (current.isValid() && selectionModel()->isRowSelected(current.row())) {
+                    document_.SetSelectedServer(ServerAt(current.row()));
+                    selectionTimer_.start();
+                }
+            });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit ConnectRequested(); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        emit ContextMenuRequested(viewport()->mapToGlobal(position));
+    });
+    document_.AddView(this);
+}
+
+CServerBrowserView::~CServerBrowserView() {
+    document_.RemoveView(this);
+    StoreLayout();
+}
+
+void CServerBrowserView::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
+    switch (hint) {
+    case HINT_FILTER_CHANGED:
+    case HINT_SERVERS_CHANGED:
+    case HINT_FILTER_TREE_CHANGED:
+        FillList();
+        return;
+    case HINT_COLUMNS_CHANGED:
+        RebuildColumns();
+        FillList();
+        return;
+    case HINT_GAME_CHANGED:
+        StoreLayout();
+        game_ = document_.GetCurrentGame();
+        if (game_ != nullptr) {
+            model_.SetSortColumn(game_->GetSortColumn());
+            model_.SetReverse(game_->IsReverseSort());
+        }
+        RebuildColumns();
+        FillList();
+        return;
+    case HINT_SERVERS_REFRESHED:
+        Recount();
+        return;
+    case HINT_SELECTION_CHANGED:
+        return;
+    }
+}
+
+void CServerBrowserView::RebuildColumns() {
+    columnMap_.clear();
+    std::vector<ListColumn> columns;
+    if (game_ != nullptr) {
+        const std::vector<ColumnDefinition>& definitions = game_->GetColumns();
+        for (std::size_t i = 0; i < definitions.size() && columnMap_.size() < kMaxColumns; ++i) {
+            const ColumnDefinition& definition = definitions[i];
+            if (definition.hidden) {
+                continue;
+            }
+            columnMap_.push_back(static_cast<int>(i));
+            columns.push_back({ToDisplayText(definition.title),
+                               definition.numeric ? SortKind::WholeNumber : SortKind::Text,
+                               IconFor(definition.key, *game_)});
+        }
+    }
+    model_.SetColumns(std::move(columns));
+    if (game_ == nullptr) {
+        return;
+    }
+    const std::vector<ColumnDefinition>& definitions = game_->GetColumns();
+    const int count = static_cast<int>(columnMap_.size());
+    std::vector<int> positions;
+    for (int column = 0; column < count; ++column) {
+        const ColumnDefinition& definition =
+            definitions[static_cast<std::size_t>(columnMap_[static_cast<std::size_t>(column)])];
+        setColumnWidth(column, std::max(0, definition.width));
+        // A column never placed goes after the others.
+        positions.push_back(definition.order < 0 ? count : definition.order);
+    }
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&positions](int a, int b) {
+        return positions[static_cast<std::size_t>(a)] < positions[static_cast<std::size_t>(b)];
+    });
+    SetColumnOrder(order);
+}
+
+void CServerBrowserView::StoreLayout() {
+    if (game_ == nullptr) {
+        return;
+    }
+    std::vector<ColumnDefinition>& definitions = game_->GetColumns();
+    const QHeaderView* header = horizontalHeader();
+    const int count = std::min(static_cast<int>(columnMap_.size()), header->count());
+    for (int column = 0; column < count; ++column) {
+        ColumnDefinition& definition =
+            definitions[static_cast<std::size_t>(columnMap_[static_cast<std::size_t>(column)])];
+        definition.order = header->visualIndex(column);
+        definition.width = columnWidth(column);
+    }
+    game_->SetSortColumn(model_.SortColumn());
+    game_->SetReverseSort(model_.IsReverse());
+}
+
+void CServerBrowserView::FillList() {
+    selectionTimer_.stop();
+    if (game_ == nullptr) {
+        model_.Clear();
+        emit StatusCounts(0, 0, 0);
+        emit RowSelectionChanged();
+        return;
+    }
+    const std::vector<GameServer*>& visible = document_.GetVisibleServers();
+    std::vector<ListRow> rows;
+    rows.reserve(visible.size());
+    for (const GameServer* server : visible) {
+        rows.push_back(MakeServerRow(*server, *game_, columnMap_));
+    }
+    model_.SetRows(std::move(rows));
+    const PlayerTotals totals = CountPlayers(visible);
+    emit StatusCounts(totals.servers, totals.humans, totals.bots);
+    emit RowSelectionChanged();
+}
+
+void CServerBrowserView::Recount() {
+    const PlayerTotals totals = CountPlayers(document_.GetVisibleServers());
+    emit StatusCounts(totals.servers, totals.humans, totals.bots);
+}
+
+GameServer* CServerBrowserView::ServerAt(int row) const {
+    if (row < 0 || row >= model_.RowCount()) {
+        return nullptr;
+    }
+    return reinterpret_cast<GameServer*>(model_.Row(row).data);
+}
+
+std::vector<GameServer*> CServerBrowserView::ServersOf(const std::vector<int>& rows) const {
+    std::vector<GameServer*> servers;
+    servers.reserve(rows.size());
+    for (const int row : rows) {
+        if (GameServer* server = ServerAt(row)) {
+            servers.push_back(server);
+        }
+    }
+    return servers;
+}
+
+std::vector<GameServer*> CServerBrowserView::SelectedServers() const {
+    return ServersOf(SelectedRows());
+}
+
+void CServerBrowserView::OnSelectionChanged(const QItemSelection& selected) {
+    if (!selected.isEmpty()) {
+        // Of the rows that became selected, the current one if it is among them, else the last.
+        int row = -1;
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && selected.contains(current)) {
+            row = current.row();
+        } else {
+            for (const QItemSelectionRange& range : selected) {
+                row = std::max(row, range.bottom());
+            }
+        }
+        document_.SetSelectedServer(ServerAt(row));
+        selectionTimer_.start();
+    }
+    emit RowSelectionChanged();
+}
+
+void CServerBrowserView::SendSelection() {
+    // The panes read the selected record; while a refresh may write it, they wait.
+    if (document_.IsBusy()) {
+        selectionTimer_.start();
+        return;
+    }
+    document_.UpdateAllViews(this, HINT_SELECTION_CHANGED);
+}
+
+void CServerBrowserView::FlushSelection() {
+    if (selectionTimer_.isActive()) {
+        selectionTimer_.stop();
+        SendSelection();
+    }
+}
+
+void CServerBrowserView::RefreshRows(const std::vector<int>& rows, bool recount) {
+    FlushSelection();
+    const std::vector<GameServer*> servers = ServersOf(rows);
+    if (servers.empty() || game_ == nullptr) {
+        return;
+    }
+    document_.RefreshServers(servers);
+    const auto rewrite = [this](ListRow& row) {
+        row = MakeServerRow(*reinterpret_cast<GameServer*>(row.data), *game_, columnMap_);
+    };
+    if (recount) {
+        model_.RewriteRows(rewrite);
+    } else {
+        model_.RewriteRows(rows, rewrite);
+    }
+    model_.Sort();
+    if (recount) {
+        Recount();
+    }
+    document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
+}
+
+void CServerBrowserView::RefreshVisibleServers() {
+    std::vector<int> rows(static_cast<std::size_t>(model_.RowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    RefreshRows(rows, true);
+}
+
+void CServerBrowserView::RefreshSelectedServers() {
+    RefreshRows(SelectedRows(), false);
+}
+
+void CServerBrowserView::AddSelectedToFavourites() {
+    const std::vector<int> rows = SelectedRows();
+    const std::vector<GameServer*> servers = ServersOf(rows);
+    if (servers.empty() || game_ == nullptr) {
+        return;
+    }
+    const std::vector<std::string>& entries =
+        document_.GetFilterTree().Entries(Selector::FavouriteGroup);
+    CFavouritesDlg dialog(std::vector<std::string>(entries.begin() + 1, entries.end()), this);
+    if (dialog.exec() != QDialog::Accepted ||
+        !document_.AddToFavourites(servers, dialog.GroupName())) {
+        return;
+    }
+    // The filter is not applied again, but the rows take the favourites' colour at once.
+    model_.RewriteRows(rows, [this](ListRow& row) {
+        row.mark = static_cast<std::uint8_t>(
+            ToneOf(*reinterpret_cast<const GameServer*>(row.data), *game_));
+    });
+}
+
+void CServerBrowserView::RemoveSelectedFromFavourites() {
+    document_.RemoveFromFavourites(SelectedServers());
+}
+
+int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool caseSensitive) {
+    static const QString kNoMatch = QStringLiteral("No matching servers");
+    if (model_.RowCount() == 0) {
+        ShowPlainMessage(this, QMessageBox::Information, kNoMatch);
+        return 0;
+    }
+    const Qt::CaseSensitivity sensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int columns = model_.columnCount();
+    const int nameCell = NameCellOf(columnMap_);
+    QItemSelection matches;
+    int first = -1;
+    int count = 0;
+    for (int row = 0; row < model_.RowCount(); ++row) {
+        bool match = false;
+        if (nameOnly) {
+            match = ToDisplayText(model_.Cell(row, nameCell)).contains(text, sensitivity);
+        } else {
+            for (int column = 0; column < columns && !match; ++column) {
+                match = ToDisplayText(model_.Cell(row, column)).contains(text, sensitivity);
+            }
+        }
+        if (match) {
+            matches.select(model_.index(row, 0), model_.index(row, std::max(columns - 1, 0)));
+            first = first < 0 ? row : first;
+            ++count;
+        }
+    }
+    selectionModel()->select(matches,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (count == 0) {
+        ShowPlainMessage(this, QMessageBox::Information, kNoMatch);
+        return 0;
+    }
+    const QModelIndex shown = model_.index(first, 0);
+    selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
+    scrollTo(shown);
+    setFocus();
+    return count;
+}
+
+void CServerBrowserView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        emit ConnectRequested();
+        return;
+    }
+    SortedTableView::keyPressEvent(event);
+}
+
+} // namespace tarnwick::ui

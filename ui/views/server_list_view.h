@@ -1,0 +1,101 @@
+#pragma once
+
+#include "document/document_view.h"
+#include "ui/lists/sorted_table_view.h"
+#include "ui/views/server_list_model.h"
+
+#include <QTimer>
+#include <vector>
+
+namespace tarnwick {
+class CServerBrowserDoc;
+class GameDefinition;
+class GameServer;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+class FlagPictures;
+
+// The server list: one row per visible server of the document, one column per shown column of
+// the current game, sorted by the clicked column (the list rules), full and favourite servers
+// coloured, padlock and PunkBuster pictures in place of those columns' numbers and the country
+// flag beside the nationality code. Rows hold copies of their cells, so painting never reads a
+// record while a refresh writes it. Carries out the row commands of the window.
+class CServerBrowserView : public SortedTableView, public DocumentView {
+    Q_OBJECT
+public:
+    // At most this many columns are shown.
+    static constexpr int kMaxColumns = 50;
+    // The selection reaches the other panes once per burst of changes, this long after the last.
+    static constexpr int kSelectionDelayMilliseconds = 5;
+
+    CServerBrowserView(CServerBrowserDoc& document, const FlagPictures* flags,
+                       QWidget* parent = nullptr);
+    ~CServerBrowserView() override;
+
+    void OnUpdate(DocumentView* sender, ViewHint hint) override;
+
+    ServerListModel* Model() { return &model_; }
+    // The game whose columns are shown (null for none).
+    GameDefinition* ShownGame() const { return game_; }
+    // List column to the index of the game's column definition it shows.
+    const std::vector<int>& ColumnMap() const { return columnMap_; }
+
+    // Every row anew from the document's visible servers, sorted; no row stays selected.
+    void FillList();
+    // The current game's shown columns, in their stored order and widths.
+    void RebuildColumns();
+    // The shown columns' order and widths and the sort column and direction go into the game.
+    void StoreLayout();
+
+    // The record of a row (null outside the rows).
+    GameServer* ServerAt(int row) const;
+    // The servers of the selected rows, in row order.
+    std::vector<GameServer*> SelectedServers() const;
+
+    // Queries the servers of every row (or of the selected rows) in row order and rewrites those
+    // rows in place; the rows keep their servers even where the filter no longer admits them.
+    // Refreshing every row also recounts the status bar.
+    void RefreshVisibleServers();
+    void RefreshSelectedServers();
+    // Asks for a favourite group and puts the selected rows' servers into it.
+    void AddSelectedToFavourites();
+    // Takes the selected rows' servers out of the group chosen in the selector.
+    void RemoveSelectedFromFavourites();
+    // Selects the rows with a cell (or, name only, a server name) holding the text, shows the
+    // first and takes the focus; "No matching servers" when there is none. Returns how many.
+    int FindServers(const QString& text, bool nameOnly, bool caseSensitive);
+
+    // Sends a selection change waiting for its timer now (before work that must not be
+    // interrupted by it).
+    void FlushSelection();
+
+signals:
+    // The status bar's figures: visible servers, their human players and their bots.
+    void StatusCounts(int servers, int players, int bots);
+    // The selected rows changed (or were cleared by a fill).
+    void RowSelectionChanged();
+    // A double click, or Enter, on a row.
+    void ConnectRequested();
+    // A right click: the server menu at this screen position.
+    void ContextMenuRequested(const QPoint& globalPosition);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnSelectionChanged(const QItemSelection& selected);
+    void SendSelection();
+    void RefreshRows(const std::vector<int>& rows, bool recount);
+    void Recount();
+    std::vector<GameServer*> ServersOf(const std::vector<int>& rows) const;
+
+    CServerBrowserDoc& document_;
+    ServerListModel model_;
+    GameDefinition* game_ = nullptr;
+    std::vector<int> columnMap_;
+    QTimer selectionTimer_;
+};
+
+} // namespace tarnwick::ui

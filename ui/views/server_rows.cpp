@@ -1,0 +1,44 @@
+#include "ui/views/server_rows.h"
+
+#include "games/game_definition.h"
+#include "servers/game_server.h"
+
+namespace tarnwick::ui {
+
+RowTone ToneOf(const GameServer& server, const GameDefinition& game) {
+    const int humans = server.GetPlayerCount() - server.bots;
+    if (humans == server.info.GetInt(game.GetMaxPlayersKey(), "0")) {
+        return RowTone::Full;
+    }
+    return server.favourites.GetCount() > 0 ? RowTone::Favourite : RowTone::Normal;
+}
+
+ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
+                      const std::vector<int>& columnMap) {
+    ListRow row;
+    row.cells.reserve(columnMap.size() + 1);
+    const std::vector<ColumnDefinition>& columns = game.GetColumns();
+    for (const int definition : columnMap) {
+        row.cells.push_back(server.info.Get(columns[static_cast<std::size_t>(definition)].key, ""));
+    }
+    row.cells.push_back(server.GetName());
+    row.data = reinterpret_cast<std::uintptr_t>(&server);
+    row.mark = static_cast<std::uint8_t>(ToneOf(server, game));
+    return row;
+}
+
+int NameCellOf(const std::vector<int>& columnMap) {
+    return static_cast<int>(columnMap.size());
+}
+
+PlayerTotals CountPlayers(std::span<GameServer* const> servers) {
+    PlayerTotals totals;
+    totals.servers = static_cast<int>(servers.size());
+    for (const GameServer* server : servers) {
+        totals.humans += server->GetPlayerCount() - server->bots;
+        totals.bots += server->bots;
+    }
+    return totals;
+}
+
+} // namespace tarnwick::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/lists/sorted_list_model.h"
+
+#include <span>
+#include <vector>
+
+namespace tarnwick {
+class GameDefinition;
+class GameServer;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+// How a server's row is coloured (ListRow::mark).
+enum class RowTone : std::uint8_t {
+    Normal = 0,
+    Full,      // its human players fill every slot
+    Favourite, // it belongs to a favourite group (and is not full)
+};
+
+// Full wins over favourite: a server whose player count minus its bots equals its maximum
+// players value (missing counts 0, so an empty server without one is full); otherwise a server
+// with any favourites entry is a favourite.
+RowTone ToneOf(const GameServer& server, const GameDefinition& game);
+
+// The row of a server for the list columns given (entry i: the index of the game's column
+// definition shown in list column i): each cell the server's value of that column's key ("" when
+// absent), then one extra cell with the server's name for a name-only search; the record as the
+// row's data and its tone as the mark.
+ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
+                      const std::vector<int>& columnMap);
+// The extra cell of MakeServerRow.
+int NameCellOf(const std::vector<int>& columnMap);
+
+// The status bar's figures over some servers: how many, their human players and their bots.
+struct PlayerTotals {
+    int servers = 0;
+    int humans = 0;
+    int bots = 0;
+};
+PlayerTotals CountPlayers(std::span<GameServer* const> servers);
+
+} // namespace tarnwick::ui

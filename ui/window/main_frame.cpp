@@ -1,0 +1,497 @@
+#include "ui/window/main_frame.h"
+
+#include "document/progress_job.h"
+#include "document/server_browser_doc.h"
+#include "settings/settings_store.h"
+#include "ui/host/progress_dialog.h"
+#include "ui/host/qt_ui_host.h"
+#include "ui/icons/app_icon.h"
+#include "ui/icons/toolbar_icons.h"
+#include "ui/text/display_text.h"
+#include "ui/text/plain_text.h"
+#include "ui/views/filter_view.h"
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "ui/widgets/colour_value.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+
+namespace tarnwick::ui {
+
+namespace {
+
+// How often a close that waits for the window to be free looks again.
+constexpr int kCloseRetryMilliseconds = 50;
+// The selectors' size on the toolbar and the height of their open lists.
+constexpr int kSelectorWidth = 120;
+constexpr int kSelectorListHeight = 250;
+// The status bar's count panes, in average character widths.
+constexpr int kServerPaneCharacters = 13;
+constexpr int kPlayerPaneCharacters = 17;
+
+std::optional<ToolbarPicture> PictureOf(CommandId id) {
+    switch (id) {
+    case CommandId::Connect:
+        return ToolbarPicture::Connect;
+    case CommandId::ViewDetails:
+        return ToolbarPicture::ViewDetails;
+    case CommandId::RefreshSelected:
+        return ToolbarPicture::RefreshSelected;
+    case CommandId::CopyIP:
+        return ToolbarPicture::CopyIP;
+    case CommandId::ToolShowPassworded:
+        return ToolbarPicture::ShowPassworded;
+    case CommandId::ToolShowEmpty:
+        return ToolbarPicture::ShowEmpty;
+    case CommandId::ToolShowFull:
+        return ToolbarPicture::ShowFull;
+    case CommandId::ToolShowWithoutPB:
+        return ToolbarPicture::ShowWithoutPB;
+    case CommandId::ToolShowWithPB:
+        return ToolbarPicture::ShowWithPB;
+    case CommandId::ToolShowTV:
+        return ToolbarPicture::ShowTV;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
+                       QWidget* parent)
+    : QMainWindow(parent), document_(document), store_(settings), host_(host),
+      settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows),
+      trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
+    setWindowIcon(ApplicationIcon());
+    MakeActions();
+    MakeMenus();
+    MakeToolBar();
+    MakeStatusBar();
+    MakePanes();
+    setGeometry(settings_.restored);
+
+    tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
+    tray_->setToolTip(QStringLiteral("Tarnwick"));
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    RestoreFromTray();
+                }
+            });
+
+    host_.SetMainWindow(this);
+    host_.SetConfigureGamesCommand([this] { Run([this] { ConfigureGames(); }); });
+    document_.AddView(this);
+    UpdateCaption();
+    UpdateCommands();
+}
+
+CMainFrame::~CMainFrame() {
+    document_.RemoveView(this);
+    host_.SetConfigureGamesCommand({});
+}
+
+void CMainFrame::Start() {
+    UpdateCaption();
+    UpdateCommands();
+    // The window is up before the document loads, so that a refresh at start shows its
+    // progress over the window rather than over an empty desktop.
+    ShowAtStart();
+    Run([this] { document_.OnNewDocument(); });
+    UpdateCaption();
+    UpdateCommands();
+}
+
+void CMainFrame::ShowAtStart() {
+    if (settings_.minimiseOnStartup) {
+        // Shown minimised, or only in the tray when minimising goes there.
+        setWindowState(settings_.maximised ? Qt::WindowMaximized | Qt::WindowMinimized
+                                           : Qt::WindowMinimized);
+        if (settings_.minimiseToSysTray && TrayAvailable()) {
+            MinimiseToTray();
+            return;
+        }
+        show();
+        return;
+    }
+    if (settings_.maximised) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+// ---- The bars and panes ---------------------------------------------------------------------
+
+void CMainFrame::MakeActions() {
+    for (const CommandInfo& info : AllCommands()) {
+        auto* action = new QAction(QString::fromUtf8(info.label), this);
+        if (info.prompt != nullptr) {
+            action->setStatusTip(QString::fromUtf8(info.prompt));
+        }
+        if (info.toolTip != nullptr) {
+            action->setToolTip(QString::fromUtf8(info.toolTip));
+        }
+        QList<QKeySequence> shortcuts;
+        for (const QKeyCombination key : info.shortcuts) {
+            if (key.key() != Qt::Key_unknown) {
+                shortcuts.append(QKeySequence(key));
+            }
+        }
+        action->setShortcuts(shortcuts);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setCheckable(info.checkable);
+        if (const std::optional<ToolbarPicture> picture = PictureOf(info.id)) {
+            action->setIcon(ToolbarIcon(*picture));
+        }
+        // Added to the window too, so that the shortcuts work while the bars are hidden.
+        addAction(action);
+        const CommandId id = info.id;
+        connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
+        actions_[static_cast<std::size_t>(id)] = action;
+    }
+}
+
+void CMainFrame::MakeMenus() {
+    for (const MenuInfo& info : MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(info.title));
+        for (const std::optional<CommandId>& item : info.items) {
+            if (item) {
+                menu->addAction(Action(*item));
+            } else {
+                menu->addSeparator();
+            }
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+        menus_.push_back(menu);
+        if (info.items.front() == CommandId::Connect) {
+            serverMenu_ = menu;
+        }
+    }
+}
+
+void CMainFrame::MakeToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolBar_->setObjectName(QStringLiteral("Toolbar"));
+    for (const std::optional<CommandId>& item : ToolbarButtons()) {
+        if (item) {
+            toolBar_->addAction(Action(*item));
+        } else {
+            toolBar_->addSeparator();
+        }
+    }
+    const auto makeSelector = [this](Selector selector, std::string_view firstEntry) {
+        auto* combo = new QComboBox(toolBar_);
+        // 120 pixels, or wider where the desktop's font needs more to show the first entry.
+        combo->addItem(ToDisplayText(firstEntry));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setFixedWidth(std::max(kSelectorWidth, combo->sizeHint().width()));
+        combo->clear();
+        combo->setMaxVisibleItems(
+            std::max(1, kSelectorListHeight / std::max(1, combo->fontMetrics().height() + 4)));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        connect(combo, &QComboBox::activated, this, [this, selector](int index) {
+            Run([this, selector, index] { document_.GetFilterTree().Choose(selector, index); });
+        });
+        toolBar_->addWidget(combo);
+        return combo;
+    };
+    versionSelector_ = makeSelector(Selector::Version, FilterTree::kAllVersions);
+    versionSelector_->setToolTip(QStringLiteral("Version"));
+    groupSelector_ = makeSelector(Selector::FavouriteGroup, FilterTree::kAllGroups);
+    groupSelector_->setToolTip(QStringLiteral("Favourite group"));
+    connect(toolBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::MakeStatusBar() {
+    prompt_ = new QLabel(QStringLiteral("Ready"), this);
+    serverCount_ = new QLabel(QStringLiteral("Servers: 0"), this);
+    playerCount_ = new QLabel(QStringLiteral("Players: 0"), this);
+    const int average = fontMetrics().averageCharWidth();
+    serverCount_->setMinimumWidth(kServerPaneCharacters * average);
+    playerCount_->setMinimumWidth(kPlayerPaneCharacters * average);
+    statusBar()->addWidget(prompt_, 1);
+    statusBar()->addPermanentWidget(serverCount_);
+    statusBar()->addPermanentWidget(playerCount_);
+}
+
+void CMainFrame::MakePanes() {
+    outer_ = new QSplitter(Qt::Horizontal, this);
+    inner_ = new QSplitter(Qt::Vertical);
+    inner_->setFrameShape(QFrame::StyledPanel);
+    listView_ = new CServerBrowserView(document_, &flags_);
+    filterView_ = new CFilterView(document_.GetFilterTree());
+    infoView_ = new CServerInfoView(document_, settings_.filterTreeWidth);
+    playerView_ = new CPlayerInfoView(document_, settings_.filterTreeWidth);
+    inner_->addWidget(filterView_);
+    inner_->addWidget(infoView_);
+    inner_->addWidget(playerView_);
+    outer_->addWidget(inner_);
+    outer_->addWidget(listView_);
+    // The left column and the filter tree keep their size as the window grows; the list and the
+    // server information take the rest, and the players keep theirs (none at first).
+    outer_->setStretchFactor(0, 0);
+    outer_->setStretchFactor(1, 1);
+    inner_->setStretchFactor(0, 0);
+    inner_->setStretchFactor(1, 1);
+    inner_->setStretchFactor(2, 0);
+    setCentralWidget(outer_);
+
+    for (SortedTableView* view :
+         {static_cast<SortedTableView*>(listView_), static_cast<SortedTableView*>(infoView_),
+          static_cast<SortedTableView*>(playerView_)}) {
+        view->SetRowShading(&shading_);
+    }
+    listView_->Model()->SetColours(ColourFromValue(settings_.fullColour),
+                                   ColourFromValue(settings_.favouritesColour));
+
+    connect(listView_, &CServerBrowserView::StatusCounts, this, &CMainFrame::SetStatusCounts);
+    connect(listView_, &CServerBrowserView::RowSelectionChanged, this, &CMainFrame::UpdateCommands);
+    connect(listView_, &CServerBrowserView::ConnectRequested, this,
+            [this] { Run([this] { Connect(); }); });
+    connect(listView_, &CServerBrowserView::ContextMenuRequested, this,
+            [this](const QPoint& position) {
+                Run([this, position] {
+                    UpdateCommands();
+                    serverMenu_->exec(position);
+                });
+            });
+    connect(filterView_->Model(), &FilterTreeModel::SelectorChanged, this,
+            [this](Selector selector) {
+                FillSelector(selector);
+                UpdateCommands();
+            });
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!panesSized_) {
+        panesSized_ = true;
+        ApplyPaneSizes();
+    }
+}
+
+void CMainFrame::ApplyPaneSizes() {
+    // The heights' defaults are shares of the client height, measured once the bars have their
+    // real sizes.
+    const int clientHeight = centralWidget()->height();
+    const int clientWidth = centralWidget()->width();
+    const WindowSettings sized = ReadWindowSettings(store_, clientHeight);
+    settings_.filterTreeHeight = sized.filterTreeHeight;
+    settings_.serverInfoHeight = sized.serverInfoHeight;
+    outer_->setSizes(
+        {settings_.filterTreeWidth, std::max(0, clientWidth - settings_.filterTreeWidth)});
+    // The players take what is left between the handles; what is too little to show them
+    // leaves them collapsed (at the defaults a pixel or two of rounding).
+    const int rows = inner_->contentsRect().height() - 2 * inner_->handleWidth();
+    int players = rows - settings_.filterTreeHeight - settings_.serverInfoHeight;
+    if (players < playerView_->minimumSizeHint().height()) {
+        players = 0;
+    }
+    inner_->setSizes({settings_.filterTreeHeight, settings_.serverInfoHeight, players});
+}
+
+void CMainFrame::FillSelector(Selector selector) {
+    QComboBox* combo = selector == Selector::Version ? versionSelector_ : groupSelector_;
+    const FilterTree& tree = document_.GetFilterTree();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const std::string& entry : tree.Entries(selector)) {
+        combo->addItem(ToDisplayText(entry));
+    }
+    combo->setCurrentIndex(tree.Choice(selector));
+}
+
+QString CMainFrame::StatusText(int pane) const {
+    switch (pane) {
+    case 0: {
+        const QString message = statusBar()->currentMessage();
+        return message.isEmpty() ? prompt_->text() : message;
+    }
+    case 1:
+        return serverCount_->text();
+    case 2:
+        return playerCount_->text();
+    default:
+        return {};
+    }
+}
+
+void CMainFrame::SetStatusCounts(int servers, int players, int bots) {
+    serverCount_->setText(QStringLiteral("Servers: ") + QString::number(servers));
+    QString text = QStringLiteral("Players: ") + QString::number(players);
+    if (bots > 0) {
+        text += QLatin1Char('+') + QString::number(bots);
+    }
+    playerCount_->setText(text);
+}
+
+void CMainFrame::UpdateCaption() {
+    const std::string title = document_.GetTitle();
+    SetPlainWindowTitle(this, title.empty() ? QStringLiteral("Tarnwick")
+                                            : ToDisplayText(title) + QStringLiteral(" - Tarnwick"));
+}
+
+void CMainFrame::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
+    if (hint == HINT_GAME_CHANGED) {
+        UpdateCaption();
+    }
+    UpdateCommands();
+}
+
+// ---- Closing --------------------------------------------------------------------------------
+
+void CMainFrame::Run(const std::function<void()>& command) {
+    if (closed_ || document_.IsBusy()) {
+        return;
+    }
+    ++commandDepth_;
+    try {
+        command();
+    } catch (...) {
+        --commandDepth_;
+        throw;
+    }
+    --commandDepth_;
+    UpdateCommands();
+    if (closeRequested_ && commandDepth_ == 0) {
+        QTimer::singleShot(0, this, &CMainFrame::TryClose);
+    }
+}
+
+void CMainFrame::OnTerminationSignal() {
+    // The first signal waits for running work to end; a second stops it first.
+    if (closeRequested_) {
+        if (ProgressJob* job = host_.RunningJob()) {
+            job->Cancel();
+        }
+    }
+    closeRequested_ = true;
+    TryClose();
+}
+
+void CMainFrame::TryClose() {
+    if (!closeRequested_ || closed_) {
+        return;
+    }
+    if (commandDepth_ > 0 || document_.IsBusy()) {
+        // Dialogs and menus close, so that the commands behind them end; the work in the
+        // progress window is left to finish.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != static_cast<QWidget*>(host_.RunningProgress())) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+        }
+        QTimer::singleShot(kCloseRetryMilliseconds, this, &CMainFrame::TryClose);
+        return;
+    }
+    close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (commandDepth_ > 0 || document_.IsBusy()) {
+        event->ignore();
+        closeRequested_ = true;
+        QTimer::singleShot(kCloseRetryMilliseconds, this, &CMainFrame::TryClose);
+        return;
+    }
+    SaveOnClose();
+    closed_ = true;
+    tray_->hide();
+    event->accept();
+    emit Closed();
+}
+
+void CMainFrame::SaveOnClose() {
+    document_.OnCloseFrame();
+    listView_->StoreLayout();
+    WindowSettings saved = settings_;
+    const QRect normal = normalGeometry();
+    saved.restored = normal.isValid() ? normal : geometry();
+    saved.maximised = (windowState() & Qt::WindowMaximized) != 0;
+    // A window never shown (started in the tray) keeps the sizes it read.
+    if (panesSized_) {
+        const QList<int> columns = outer_->sizes();
+        const QList<int> rows = inner_->sizes();
+        saved.filterTreeWidth = columns.value(0);
+        saved.filterTreeHeight = rows.value(0);
+        saved.serverInfoHeight = rows.value(1);
+    }
+    saved.fullColour = ValueFromColour(listView_->Model()->FullColour());
+    saved.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
+    saved.shadeAlternateRows = shading_.IsEnabled();
+    WriteWindowSettings(store_, saved);
+    store_.Sync();
+}
+
+// ---- The tray -------------------------------------------------------------------------------
+
+bool CMainFrame::TrayAvailable() const {
+    return trayAvailable_ && trayAvailable_();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        settings_.minimiseToSysTray && TrayAvailable() && !inTray_ && !closed_) {
+        // Hidden once the minimise has been handled.
+        QTimer::singleShot(0, this, [this] {
+            if ((windowState() & Qt::WindowMinimized) && !inTray_) {
+                MinimiseToTray();
+            }
+        });
+    }
+}
+
+void CMainFrame::MinimiseToTray() {
+    if (!TrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    if (inTray_) {
+        return;
+    }
+    inTray_ = true;
+    tray_->show();
+    if (!(windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    hide();
+}
+
+void CMainFrame::RestoreFromTray() {
+    if (!inTray_) {
+        return;
+    }
+    inTray_ = false;
+    tray_->hide();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace tarnwick::ui

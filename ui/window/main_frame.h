@@ -1,0 +1,188 @@
+#pragma once
+
+#include "document/document_view.h"
+#include "ui/icons/flag_pictures.h"
+#include "ui/lists/row_shading.h"
+#include "ui/window/commands.h"
+#include "ui/window/window_settings.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QToolBar;
+
+namespace tarnwick {
+class CServerBrowserDoc;
+class GameServer;
+class SettingsStore;
+enum class Selector;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+class CFilterView;
+class CPlayerInfoView;
+class CServerBrowserView;
+class CServerInfoView;
+class QtUiHost;
+
+// The program's one window: the filter tree, server information and players in the left column
+// and the server list on the right, in two splitters with their saved sizes; the menu bar, the
+// toolbar with the version and favourite-group selectors, the status bar and the tray icon.
+// Turns every command into a call on the document, the current game, the server list or a
+// dialog, and keeps the window's settings. It is one of the document's views, so that its
+// caption and its commands' states follow every change.
+class CMainFrame : public QMainWindow, public DocumentView {
+    Q_OBJECT
+public:
+    // Made after the document and before it loads (the views must hear the first game). Reads
+    // "Positions" and the window's "Settings" values.
+    CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Shows the window (maximised or minimised as it was left), then loads the document (its
+    // settings, lists and current game).
+    void Start();
+
+    void OnUpdate(DocumentView* sender, ViewHint hint) override;
+
+    QAction* Action(CommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    QMenu* ServerMenu() const { return serverMenu_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    QComboBox* VersionSelector() const { return versionSelector_; }
+    QComboBox* FavouriteGroupSelector() const { return groupSelector_; }
+    CServerBrowserView* GetServerListView() const { return listView_; }
+    CFilterView* GetFilterView() const { return filterView_; }
+    CServerInfoView* GetServerInfoView() const { return infoView_; }
+    CPlayerInfoView* GetPlayerInfoView() const { return playerView_; }
+    QSplitter* OuterSplitter() const { return outer_; }
+    QSplitter* InnerSplitter() const { return inner_; }
+    QSystemTrayIcon* TrayIcon() const { return tray_; }
+    RowShading& Shading() { return shading_; }
+
+    // The status bar's panes: 0 the prompt ("Ready"), 1 the servers, 2 the players.
+    QString StatusText(int pane) const;
+    // "Servers: %d", and "Players: %d" or, with bots, "Players: %d+%d".
+    void SetStatusCounts(int servers, int players, int bots);
+
+    // Enables, disables and ticks every command as the document and the selection say.
+    void UpdateCommands();
+
+    // The window behaviour the Settings dialog edits.
+    const WindowSettings& Behaviour() const { return settings_; }
+    void SetBehaviour(const WindowSettings& settings) { settings_ = settings; }
+
+    // Commands that tests and the views also reach.
+    void Connect();
+    void CopyIP();
+    void CopyDetails();
+    // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
+    // when it cannot be read.
+    void ImportServersFrom(const QString& path);
+    // The file chooser of Import servers, not yet shown.
+    QFileDialog* MakeImportDialog();
+    // The Add Server dialog and, for the server it added, the Server Details dialog.
+    void ShowAddServerDialog();
+    // The Server Details dialog for a server.
+    void ShowServerDetailsDialog(GameServer& server);
+
+    // Hides the window behind its tray icon, and back.
+    void MinimiseToTray();
+    void RestoreFromTray();
+    bool IsInTray() const { return inTray_; }
+    // Whether the desktop offers a tray (the platform's answer unless a test says otherwise).
+    void SetTrayAvailable(std::function<bool()> available) {
+        trayAvailable_ = std::move(available);
+    }
+
+    // A termination signal: closes as Exit does once the window is free; while work runs, the
+    // first waits for it and a second cancels it first.
+    void OnTerminationSignal();
+
+signals:
+    // The window has closed and saved what it keeps; the program may end.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void MakeActions();
+    void MakeMenus();
+    void MakeToolBar();
+    void MakeStatusBar();
+    void MakePanes();
+    void ApplyPaneSizes();
+    void ShowAtStart();
+
+    // Runs a command; closes afterwards when a close was asked for meanwhile.
+    void Run(const std::function<void()>& command);
+    void Trigger(CommandId id);
+    void ChooseGame(GameId game);
+    void ConfigureGames();
+    void RefreshAllOrNew(bool all);
+    void ImportServers();
+    void SetPassword();
+    void ViewDetails();
+    void FindServer();
+    void SelectColumns();
+    void EditFilterTree();
+    void EditSettings();
+    void ShowAbout();
+    void ToggleShowFlag(CommandId id);
+    void CyclePane(int step);
+    void FillSelector(Selector selector);
+    void UpdateCaption();
+
+    // The server of the one selected row, or null unless exactly one row is selected.
+    GameServer* SingleSelectedServer() const;
+    void TryClose();
+    void SaveOnClose();
+    bool TrayAvailable() const;
+
+    CServerBrowserDoc& document_;
+    SettingsStore& store_;
+    QtUiHost& host_;
+    WindowSettings settings_;
+    RowShading shading_;
+    FlagPictures flags_;
+
+    std::array<QAction*, kCommandCount> actions_{};
+    QMenu* serverMenu_ = nullptr;
+    std::vector<QMenu*> menus_;
+    QToolBar* toolBar_ = nullptr;
+    QComboBox* versionSelector_ = nullptr;
+    QComboBox* groupSelector_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QLabel* serverCount_ = nullptr;
+    QLabel* playerCount_ = nullptr;
+
+    QSplitter* outer_ = nullptr;
+    QSplitter* inner_ = nullptr;
+    CServerBrowserView* listView_ = nullptr;
+    CFilterView* filterView_ = nullptr;
+    CServerInfoView* infoView_ = nullptr;
+    CPlayerInfoView* playerView_ = nullptr;
+
+    QSystemTrayIcon* tray_ = nullptr;
+    std::function<bool()> trayAvailable_;
+    bool inTray_ = false;
+    bool panesSized_ = false;
+
+    int commandDepth_ = 0;
+    bool closeRequested_ = false;
+    bool closed_ = false;
+};
+
+} // namespace tarnwick::ui

@@ -1,0 +1,426 @@
+#include "document/server_browser_doc.h"
+#include "settings/settings_store.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/configure_games_dialog.h"
+#include "ui/dialogs/customise_filter_dialog.h"
+#include "ui/dialogs/find_server_dialog.h"
+#include "ui/dialogs/password_dialog.h"
+#include "ui/dialogs/select_columns_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/host/qt_ui_host.h"
+#include "ui/text/clipboard.h"
+#include "ui/text/display_text.h"
+#include "ui/views/filter_view.h"
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
+#include "ui/views/server_list_view.h"
+#include "ui/widgets/colour_value.h"
+#include "ui/window/main_frame.h"
+#include "ui/window/server_texts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace tarnwick::ui {
+
+namespace {
+
+std::optional<ShowFlag> ShowFlagOf(CommandId id) {
+    switch (id) {
+    case CommandId::ShowPassworded:
+    case CommandId::ToolShowPassworded:
+        return ShowFlag::Password;
+    case CommandId::ShowWithPB:
+    case CommandId::ToolShowWithPB:
+        return ShowFlag::PunkBuster;
+    case CommandId::ShowWithoutPB:
+    case CommandId::ToolShowWithoutPB:
+        return ShowFlag::NoPunkBuster;
+    case CommandId::ShowEmpty:
+    case CommandId::ToolShowEmpty:
+        return ShowFlag::Empty;
+    case CommandId::ShowFull:
+    case CommandId::ToolShowFull:
+        return ShowFlag::Full;
+    case CommandId::ShowTV:
+    case CommandId::ToolShowTV:
+        return ShowFlag::TV;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void CMainFrame::Trigger(CommandId id) {
+    if (const std::optional<GameId> game = GameOfCommand(id)) {
+        Run([this, game] { ChooseGame(*game); });
+        return;
+    }
+    if (const std::optional<ShowFlag> flag = ShowFlagOf(id)) {
+        Run([this, flag] { document_.ToggleShowFlag(*flag); });
+        return;
+    }
+    switch (id) {
+    case CommandId::Exit:
+        close();
+        return;
+    case CommandId::Toolbar:
+        toolBar_->setHidden(!toolBar_->isHidden());
+        UpdateCommands();
+        return;
+    case CommandId::StatusBar:
+        statusBar()->setHidden(!statusBar()->isHidden());
+        UpdateCommands();
+        return;
+    case CommandId::NextPane:
+        CyclePane(1);
+        return;
+    case CommandId::PreviousPane:
+        CyclePane(-1);
+        return;
+    default:
+        break;
+    }
+    Run([this, id] {
+        switch (id) {
+        case CommandId::ConfigureGames:
+            ConfigureGames();
+            return;
+        case CommandId::CheckForNewServers:
+            document_.CheckForNewServers();
+            return;
+        case CommandId::DeleteOldServers:
+            document_.DeleteOldServers();
+            return;
+        case CommandId::RefreshAllServers:
+            document_.RefreshAllServers();
+            return;
+        case CommandId::RefreshVisible:
+            listView_->RefreshVisibleServers();
+            return;
+        case CommandId::AddServer:
+            ShowAddServerDialog();
+            return;
+        case CommandId::FindServer:
+            FindServer();
+            return;
+        case CommandId::ImportServers:
+            ImportServers();
+            return;
+        case CommandId::Connect:
+            Connect();
+            return;
+        case CommandId::SetPassword:
+            SetPassword();
+            return;
+        case CommandId::ViewDetails:
+            ViewDetails();
+            return;
+        case CommandId::CopyDetails:
+            CopyDetails();
+            return;
+        case CommandId::CopyIP:
+            CopyIP();
+            return;
+        case CommandId::RefreshSelected:
+            listView_->RefreshSelectedServers();
+            return;
+        case CommandId::AddToFavourites:
+            listView_->AddSelectedToFavourites();
+            return;
+        case CommandId::RemoveFromFavourites:
+            listView_->RemoveSelectedFromFavourites();
+            return;
+        case CommandId::SelectColumns:
+            SelectColumns();
+            return;
+        case CommandId::EditFilterTree:
+            EditFilterTree();
+            return;
+        case CommandId::Settings:
+            EditSettings();
+            return;
+        case CommandId::About:
+            ShowAbout();
+            return;
+        default:
+            return;
+        }
+    });
+}
+
+void CMainFrame::UpdateCommands() {
+    const GameDefinition* current = document_.GetCurrentGame();
+    const bool hasGame = current != nullptr;
+    const int rows = listView_->Model()->RowCount();
+    const auto selected = static_cast<int>(listView_->SelectedRows().size());
+    const ShowFlags& show = document_.GetShowFlags();
+    const bool groupChosen =
+        document_.GetFilterTree().Choice(Selector::FavouriteGroup) > 0 && hasGame;
+
+    for (const CommandInfo& info : AllCommands()) {
+        QAction* action = Action(info.id);
+        bool enabled = true;
+        if (const std::optional<GameId> id = GameOfCommand(info.id)) {
+            const GameDefinition* game = document_.FindGame(*id);
+            enabled = game != nullptr && game->IsInstalled();
+            action->setChecked(game != nullptr && game == current);
+        } else if (const std::optional<ShowFlag> flag = ShowFlagOf(info.id)) {
+            action->setChecked(show.Get(*flag));
+        }
+        switch (info.id) {
+        case CommandId::CheckForNewServers:
+        case CommandId::DeleteOldServers:
+        case CommandId::RefreshAllServers:
+        case CommandId::AddServer:
+        case CommandId::ImportServers:
+        case CommandId::SelectColumns:
+        case CommandId::EditFilterTree:
+            enabled = hasGame;
+            break;
+        case CommandId::RefreshVisible:
+            enabled = rows > 0;
+            break;
+        case CommandId::Connect:
+        case CommandId::SetPassword:
+        case CommandId::ViewDetails:
+        case CommandId::CopyDetails:
+        case CommandId::CopyIP:
+            enabled = selected == 1;
+            break;
+        case CommandId::RefreshSelected:
+        case CommandId::AddToFavourites:
+            enabled = selected > 0;
+            break;
+        case CommandId::RemoveFromFavourites:
+            enabled = groupChosen && selected > 0;
+            break;
+        case CommandId::Toolbar:
+            action->setChecked(!toolBar_->isHidden());
+            break;
+        case CommandId::StatusBar:
+            action->setChecked(!statusBar()->isHidden());
+            break;
+        default:
+            break;
+        }
+        action->setEnabled(enabled);
+    }
+}
+
+GameServer* CMainFrame::SingleSelectedServer() const {
+    const std::vector<int> rows = listView_->SelectedRows();
+    return rows.size() == 1 ? listView_->ServerAt(rows.front()) : nullptr;
+}
+
+void CMainFrame::ChooseGame(GameId game) {
+    document_.SetCurrentGame(game);
+}
+
+void CMainFrame::ConfigureGames() {
+    std::vector<GameDefinition*> games;
+    for (const auto& game : document_.Games()) {
+        games.push_back(game.get());
+    }
+    CConfigureGamesDlg dialog(games, store_, this);
+    dialog.exec();
+    if (closeRequested_) {
+        return;
+    }
+    const GameDefinition* current = document_.GetCurrentGame();
+    if (current == nullptr || !current->IsInstalled()) {
+        for (int id = GAME_QUAKE4; id <= GAME_WARSOW; ++id) {
+            document_.SetCurrentGame(id);
+            if (document_.GetCurrentGame() != nullptr) {
+                break;
+            }
+        }
+    }
+}
+
+void CMainFrame::Connect() {
+    GameServer* server = SingleSelectedServer();
+    if (server == nullptr || !document_.Connect(*server)) {
+        return;
+    }
+    if (settings_.closeOnConnect) {
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    } else if (settings_.minimiseOnConnect) {
+        // Into the tray when minimising goes there.
+        showMinimized();
+    }
+}
+
+void CMainFrame::CopyIP() {
+    if (const GameServer* server = SingleSelectedServer()) {
+        CopyToClipboard(ServerAddressText(*server));
+    }
+}
+
+void CMainFrame::CopyDetails() {
+    if (const GameServer* server = SingleSelectedServer()) {
+        CopyToClipboard(ServerDetailsText(*server));
+    }
+}
+
+QFileDialog* CMainFrame::MakeImportDialog() {
+    auto* dialog = new QFileDialog(this, QStringLiteral("Import servers"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->selectFile(QStringLiteral("servers.txt"));
+    return dialog;
+}
+
+void CMainFrame::ImportServers() {
+    QFileDialog* dialog = MakeImportDialog();
+    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const QString path = chosen ? dialog->selectedFiles().front() : QString();
+    delete dialog;
+    if (chosen && !closeRequested_) {
+        ImportServersFrom(path);
+    }
+}
+
+void CMainFrame::ImportServersFrom(const QString& path) {
+    if (document_.GetCurrentGame() == nullptr) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        host_.ShowMessage("Unable to open " + FromDisplayText(QFileInfo(path).fileName()) +
+                              " to import servers",
+                          "", MessageKind::Warning);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Every line ends in "\n", the last one too.
+    std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!text.empty() && text.back() != '\n') {
+        text.push_back('\n');
+    }
+    document_.ImportServers(text);
+}
+
+void CMainFrame::ShowAddServerDialog() {
+    // CAddServerDlg, then CServerDetailsDlg for the server it added, then HINT_SERVERS_CHANGED.
+}
+
+void CMainFrame::ShowServerDetailsDialog(GameServer& /*server*/) {
+    // CServerDetailsDlg for the server.
+}
+
+void CMainFrame::SetPassword() {
+    GameServer* server = SingleSelectedServer();
+    if (server == nullptr) {
+        return;
+    }
+    CPasswordDlg dialog(server->GetHost(), server->GetPort(), server->GetName(), server->password,
+                        this);
+    if (dialog.exec() == QDialog::Accepted) {
+        document_.SetServerPassword(*server, dialog.Password());
+    }
+}
+
+void CMainFrame::ViewDetails() {
+    if (GameServer* server = SingleSelectedServer()) {
+        ShowServerDetailsDialog(*server);
+    }
+}
+
+void CMainFrame::FindServer() {
+    CFindServerDlg dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        listView_->FindServers(dialog.Text(), dialog.IsNameOnly(), dialog.IsCaseSensitive());
+    }
+}
+
+void CMainFrame::SelectColumns() {
+    GameDefinition* game = document_.GetCurrentGame();
+    if (game == nullptr) {
+        return;
+    }
+    // The dialog shows the columns as the list has them now.
+    listView_->StoreLayout();
+    CSelectColumnsDlg dialog(game->GetColumns(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        document_.UpdateAllViews(nullptr, HINT_COLUMNS_CHANGED);
+    }
+}
+
+void CMainFrame::EditFilterTree() {
+    GameDefinition* game = document_.GetCurrentGame();
+    if (game == nullptr) {
+        return;
+    }
+    CCustomiseFilterDlg dialog(game->GetFilterLevels(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        document_.ApplyFilter();
+        document_.UpdateAllViews(nullptr, HINT_FILTER_TREE_CHANGED);
+    }
+}
+
+void CMainFrame::EditSettings() {
+    SettingsValues values;
+    values.minimiseToSysTray = settings_.minimiseToSysTray;
+    values.minimiseOnStartup = settings_.minimiseOnStartup;
+    values.minimiseOnConnect = settings_.minimiseOnConnect;
+    values.closeOnConnect = settings_.closeOnConnect;
+    values.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
+    values.fullColour = ValueFromColour(listView_->Model()->FullColour());
+    values.shadeAlternateRows = shading_.IsEnabled();
+    const QuerySettings query = document_.GetQuerySettings();
+    values.fastRefresh = query.fastRefresh;
+    values.queryServerCount = query.queryServerCount;
+    values.useICMPPing = query.useICMPPing;
+
+    CSettingsDlg dialog(values, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    settings_.minimiseToSysTray = values.minimiseToSysTray;
+    settings_.minimiseOnStartup = values.minimiseOnStartup;
+    settings_.minimiseOnConnect = values.minimiseOnConnect;
+    settings_.closeOnConnect = values.closeOnConnect;
+    document_.SetQuerySettings({values.useICMPPing, values.queryServerCount, values.fastRefresh});
+    shading_.SetEnabled(values.shadeAlternateRows);
+    listView_->Model()->SetColours(ColourFromValue(values.fullColour),
+                                   ColourFromValue(values.favouritesColour));
+}
+
+void CMainFrame::ShowAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CMainFrame::CyclePane(int step) {
+    const std::array<QWidget*, 4> panes{filterView_, infoView_, playerView_, listView_};
+    const QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < static_cast<int>(panes.size()); ++i) {
+        if (focus != nullptr && (panes[static_cast<std::size_t>(i)] == focus ||
+                                 panes[static_cast<std::size_t>(i)]->isAncestorOf(focus))) {
+            at = i;
+        }
+    }
+    // A collapsed pane is passed over.
+    for (int tried = 0; tried < static_cast<int>(panes.size()); ++tried) {
+        at = (at + step + static_cast<int>(panes.size())) % static_cast<int>(panes.size());
+        QWidget* pane = panes[static_cast<std::size_t>(at)];
+        if (pane->isVisible() && pane->width() > 0 && pane->height() > 0) {
+            pane->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+}
+
+} // namespace tarnwick::ui

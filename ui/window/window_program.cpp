@@ -1,0 +1,63 @@
+#include "ui/window/window_program.h"
+
+#include "document/server_browser_doc.h"
+#include "games/install_detection.h"
+#include "paths/resource_files.h"
+#include "secret_service/secret_service_store.h"
+#include "settings/qt_settings_store.h"
+#include "ui/window/main_frame.h"
+#include "ui/window/termination_signals.h"
+
+#include <system_error>
+
+namespace tarnwick::ui {
+
+void WindowProgram::HostMessages::ShowMessage(const std::string& text) {
+    host_.ShowMessage(text, "", MessageKind::Error);
+}
+
+WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(host_) {
+    if (options.catchTerminationSignals) {
+        signals_ = std::make_unique<TerminationSignals>();
+    }
+    settings_ = options.settingsFile.empty()
+                    ? std::make_unique<QtSettingsStore>(&messages_)
+                    : std::make_unique<QtSettingsStore>(options.settingsFile, &messages_);
+    if (options.secretService) {
+        passwords_ = std::make_unique<SecretServiceStore>(&messages_);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(options.dataFolder, error);
+    if (error) {
+        host_.ShowMessage("Cannot create the folder for the server lists, " +
+                              options.dataFolder.string() + ": " + error.message(),
+                          "", MessageKind::Error);
+    }
+
+    DocumentServices services(*settings_, countries_, host_);
+    services.dataFolder = options.dataFolder;
+    services.passwords = passwords_.get();
+    services.pinger = &pinger_;
+    services.searchPath = options.searchPath ? *options.searchPath : SystemSearchPath();
+    services.start = ReadAppStartSettings(*settings_);
+    if (const auto table = FindResourceFile("IPData.dat")) {
+        services.countryTable = *table;
+    }
+    document_ = std::make_unique<CServerBrowserDoc>(services);
+    frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_);
+    if (signals_ != nullptr) {
+        QObject::connect(signals_.get(), &TerminationSignals::Received, frame_.get(),
+                         &CMainFrame::OnTerminationSignal);
+    }
+}
+
+WindowProgram::~WindowProgram() {
+    frame_.reset();
+    document_.reset();
+}
+
+void WindowProgram::Start() {
+    frame_->Start();
+}
+
+} // namespace tarnwick::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+#include <cstdint>
+
+namespace tarnwick {
+class SettingsStore;
+}
+
+namespace tarnwick::ui {
+
+// What the main window keeps between runs: its restored rectangle and maximised state and its
+// pane sizes ("Positions"), the four behaviour flags, and the list panes' colours and shading
+// ("Settings").
+struct WindowSettings {
+    QRect restored{30, 30, 600, 400};
+    bool maximised = true;
+    int filterTreeWidth = 200;
+    int filterTreeHeight = 0;
+    int serverInfoHeight = 0;
+
+    bool minimiseToSysTray = false;
+    bool minimiseOnConnect = false;
+    bool minimiseOnStartup = false;
+    bool closeOnConnect = false;
+
+    std::uint32_t favouritesColour = 0xFF0000; // 0x00BBGGRR
+    std::uint32_t fullColour = 0x0000FF;
+    bool shadeAlternateRows = true;
+};
+
+// The stored values; the two heights default to a third and four sixths of clientHeight.
+WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight);
+void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings);
+
+} // namespace tarnwick::ui
