@@ -6,6 +6,7 @@
 #include "document/ui_host.h"
 #include "games/game_definition.h"
 #include "masters/create_master.h"
+#include "sample_server.h"
 #include "settings/memory_settings_store.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/add_server_dialog.h"
@@ -201,35 +202,25 @@ void DocumentDialogs() {
     MasterServer& master = *document.GetCurrentGame()->GetMasterServer();
 
     GameServer& server = *master.CreateServer("203.0.113.7", 27960);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"sv_hostname", "Late <b>night</b> CTF %1"},
-             {"gamename", "osp"},
-             {"g_gametype", "4"},
-             {"mapname", "q3ctf4"},
-             {"sv_maxclients", "16"},
-             {"players", "5 / 16"},
-             {"sv_punkbuster", "1"},
-             {"g_needpass", "1"},
-             {"protocol", "68"},
-             {"version", "ioq3 1.36_GIT linux-x86_64"},
-             {"capturelimit", "8"},
-             {"timelimit", "20"}}) {
-        server.info.SetAt(key, value);
-    }
-    for (const auto& [name, score, ping] :
-         std::vector<std::tuple<const char*, const char*, const char*>>{{"Anarki", "24", "38"},
-                                                                        {"Sarge", "17", "45"},
-                                                                        {"Klesk", "9", "61"},
-                                                                        {"Hunter", "3", "52"},
-                                                                        {"Visor", "-1", "120"}}) {
-        InfoMap player;
-        player.SetAt("name", name);
-        player.SetAt("score", score);
-        player.SetAt("ping", ping);
-        server.players.push_back(player);
-    }
-    server.ping = 38;
-    server.info.SetInt("ping", 38);
+    test::FillAsQueried(server,
+                        {{"sv_hostname", "Late <b>night</b> CTF %1"},
+                         {"gamename", "osp"},
+                         {"g_gametype", "4"},
+                         {"mapname", "q3ctf4"},
+                         {"sv_maxclients", "16"},
+                         {"players", "5 / 16"},
+                         {"sv_punkbuster", "1"},
+                         {"g_needpass", "1"},
+                         {"protocol", "68"},
+                         {"version", "ioq3 1.36_GIT linux-x86_64"},
+                         {"capturelimit", "8"},
+                         {"timelimit", "20"}},
+                        {{"Anarki", "24", "38"},
+                         {"Sarge", "17", "45"},
+                         {"Klesk", "9", "61"},
+                         {"Hunter", "3", "52"},
+                         {"Visor", "-1", "120"}},
+                        38);
     server.password = "secret";
     GameServer* members[] = {&server};
     document.AddToFavourites(members, "clan");

@@ -4,6 +4,7 @@
 
 #include "dialog_support.h"
 #include "qt_test_host.h"
+#include "sample_server.h"
 #include "support/document_support.h"
 #include "support/recording_game.h"
 #include "ui/dialogs/server_details_dialog.h"
@@ -58,28 +59,18 @@ protected:
     // A queried Quake 3 server as the list holds it, named with markup.
     GameServer& SampleServer() {
         GameServer& server = *Master().CreateServer("10.0.0.5", 27960);
-        for (const auto& [key, value] :
-             std::vector<std::pair<std::string, std::string>>{{"sv_hostname", kHostile},
-                                                              {"gamename", "osp"},
-                                                              {"g_gametype", "4"},
-                                                              {"mapname", "q3ctf4"},
-                                                              {"players", "3 / 16"},
-                                                              {"sv_punkbuster", "1"},
-                                                              {"g_needpass", "1"},
-                                                              {"version", "ioq3 1.36 <i>linux</i>"},
-                                                              {"protocol", "68"}}) {
-            server.info.SetAt(key, value);
-        }
-        for (const auto& [name, score, ping] :
-             std::vector<std::tuple<std::string, std::string, std::string>>{
-                 {"Zed", "4", "48"}, {"anna", "12", "61"}, {kHostile, "-1", "999"}}) {
-            InfoMap player;
-            player.SetAt("name", name);
-            player.SetAt("score", score);
-            player.SetAt("ping", ping);
-            server.players.push_back(player);
-        }
-        server.ping = 48;
+        test::FillAsQueried(server,
+                            {{"sv_hostname", kHostile},
+                             {"gamename", "osp"},
+                             {"g_gametype", "4"},
+                             {"mapname", "q3ctf4"},
+                             {"players", "3 / 16"},
+                             {"sv_punkbuster", "1"},
+                             {"g_needpass", "1"},
+                             {"version", "ioq3 1.36 <i>linux</i>"},
+                             {"protocol", "68"}},
+                            {{"Zed", "4", "48"}, {"anna", "12", "61"}, {kHostile, "-1", "999"}},
+                            48);
         return server;
     }
 
