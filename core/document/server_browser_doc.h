@@ -182,9 +182,9 @@ public:
     int DeleteOldServers();
     // Adds a server by dotted address and port (0: the game's default port) and, unless group
     // is empty or "<Not a favourite>", joins it to that favourite group, which the
-    // favourite-group selector then lists. A new server is queried
-    // first; when it does not answer the person is asked whether to keep it. Tells no view: the
-    // window does once its dialogs are closed.
+    // favourite-group selector then lists. A new server is queried first; when it does not
+    // answer the person is asked whether to keep it. Tells no view: the window does once its
+    // dialogs are closed.
     AddServerResult AddServer(const std::string& host, int port, std::string_view group);
     // Adds the unseen "host:port" lines of text, queries them and tells the views; the person
     // reads "No new servers were found" or "Successfully imported %d servers". Returns how

@@ -58,8 +58,9 @@ private:
     QComboBox* group_;
     QPushButton* ok_;
     QFutureWatcher<std::optional<std::string>>* lookup_;
-    // What OK read, kept while the host is looked up.
+    // Set while OK waits for a look-up whose answer is still wanted.
     bool lookupWanted_ = false;
+    // What OK read, kept while the host is looked up.
     int port_ = 0;
     std::string chosenGroup_;
     GameServer* server_ = nullptr;

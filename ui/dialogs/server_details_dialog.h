@@ -8,7 +8,6 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tarnwick {
 class CServerBrowserDoc;
@@ -71,14 +70,14 @@ private:
     // Each player column shows the player's value under its title.
     std::vector<std::string> playerKeys_;
     std::vector<std::pair<QString, QLabel*>> values_;
-    QLabel* name_;
-    QLabel* mod_;
-    QLabel* gameType_;
-    QLabel* map_;
-    QLabel* players_;
-    QLabel* punkBuster_;
-    QLabel* passworded_;
-    QLabel* ping_;
+    QLabel* name_ = nullptr;
+    QLabel* mod_ = nullptr;
+    QLabel* gameType_ = nullptr;
+    QLabel* map_ = nullptr;
+    QLabel* players_ = nullptr;
+    QLabel* punkBuster_ = nullptr;
+    QLabel* passworded_ = nullptr;
+    QLabel* ping_ = nullptr;
     bool columnsSized_ = false;
 };
 
