@@ -39,7 +39,12 @@ std::unique_ptr<tarnwick::Quake3Master> FullList() {
         }
         for (int p = 0; p < kPlayers; ++p) {
             tarnwick::InfoMap player;
-            player.SetAt("name", "^" + std::to_string(p) + "Player\xe9" + std::to_string(p));
+            // Appended piece by piece: GCC 12 at -O3 warns on a prepend (-Wrestrict).
+            std::string name = "^";
+            name += std::to_string(p);
+            name += "Player\xe9";
+            name += std::to_string(p);
+            player.SetAt("name", name);
             player.SetInt("score", p * 3);
             player.SetInt("ping", 30 + p);
             server->players.push_back(std::move(player));

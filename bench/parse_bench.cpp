@@ -58,7 +58,12 @@ std::string LargeEtqwReply() {
     for (int i = 0; i < 32; ++i) {
         players.push_back(static_cast<char>(i));
         Append16(players, 30 + i);
-        players += "^" + std::to_string(i % 10) + "Soldier^7Number" + std::to_string(i) + '\0';
+        // Appended piece by piece: GCC 12 at -O3 warns on a prepend (-Wrestrict).
+        players += '^';
+        players += std::to_string(i % 10);
+        players += "Soldier^7Number";
+        players += std::to_string(i);
+        players += '\0';
         players.push_back('\0');
         players += "^1[GDF]" + std::to_string(i % 4) + '\0';
         players.push_back(static_cast<char>(i % 5 == 0 ? 1 : 0));

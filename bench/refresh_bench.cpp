@@ -1,17 +1,23 @@
-// The refresh engine against simulated servers in tarnwick-lab processes: how long a refresh
-// takes, how true its pings are, how many live servers it loses, how much memory it needs.
-// Prints one line per figure with its mode and parameters, and the target where there is one.
+// Refreshes through the browser document against simulated servers in tarnwick-lab processes:
+// how long a refresh takes, with and without its master contact, how true its pings are, how
+// many live servers it loses, how soon a cancel ends it, how much memory it needs. Prints one
+// line per figure with its mode and parameters, and the target where there is one.
 //
 //   refresh_bench [--only NAME]... [--lab PATH] [--cli PATH]
 //
-// NAME is one of time, ping, loss, cancel, memory. Every figure goes through Refresh() below,
-// which takes the server list and refreshes it: the one place to route it elsewhere.
+// NAME is one of time, master, ping, loss, cancel, memory. Every figure goes through a
+// CServerBrowserDoc, as the window and tarnwick-cli refresh: the servers are records of its
+// current game, and its UiHost stands in for the progress window.
 
-#include "document/refresh_engine.h"
+#include "country/country_lookup.h"
+#include "document/progress_job.h"
+#include "document/server_browser_doc.h"
+#include "document/ui_host.h"
 #include "lab_fleet.h"
 #include "peak_memory.h"
-#include "servers/create_server.h"
 #include "servers/game_server.h"
+#include "settings/memory_settings_store.h"
+#include "settings/settings_layout.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +27,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
-#include <thread>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,62 +49,116 @@ struct Programs {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 };
 
-// ---- The refresh under measurement ------------------------------------------------------------
+// ---- The document under measurement ----------------------------------------------------------
+
+// A browser document on Quake 3, with its settings in memory and a data folder of its own, in
+// the mode asked for. As its UiHost it shows nothing, answers No, and can cancel a job after a
+// given time as the progress window's Cancel would.
+class BenchDocument : public UiHost {
+public:
+    explicit BenchDocument(bool fast, std::optional<std::uint16_t> masterPort = {}) {
+        char pattern[] = "/tmp/tarnwick-bench-data-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        folder_ = pattern;
+        WriteFlag(settings_, kFastRefresh, fast);
+        DocumentServices services(settings_, countries_, *this);
+        services.dataFolder = folder_;
+        if (masterPort) {
+            services.masterEndpoints.push_back({GAME_QUAKE3, {"127.0.0.1", *masterPort, {}}});
+        }
+        document_ = std::make_unique<CServerBrowserDoc>(services);
+        if (!document_->OpenSingleGame(GAME_QUAKE3)) {
+            throw std::runtime_error("the document has no Quake 3");
+        }
+    }
+    ~BenchDocument() override {
+        document_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    BenchDocument(const BenchDocument&) = delete;
+    BenchDocument& operator=(const BenchDocument&) = delete;
+
+    CServerBrowserDoc& Document() { return *document_; }
+    MasterServer& Master() { return *document_->GetCurrentGame()->GetMasterServer(); }
+
+    // The game's records, in list order.
+    std::vector<GameServer*> Records() {
+        std::vector<GameServer*> records;
+        for (const auto& server : Master().Servers()) {
+            records.push_back(server.get());
+        }
+        return records;
+    }
+    void AddServers(const std::vector<LabAddress>& addresses) {
+        for (const LabAddress& address : addresses) {
+            Master().CreateServer(address.host, address.port);
+        }
+    }
+    int Answered() {
+        const std::vector<GameServer*> records = Records();
+        return static_cast<int>(std::count_if(records.begin(), records.end(), [](auto* r) {
+            return r->LastOutcome() == QueryOutcome::Answered;
+        }));
+    }
+
+    // The next job is cancelled this long after it starts; CancelledAt() tells when that was.
+    void CancelAfter(std::chrono::milliseconds wait) { cancelAfter_ = wait; }
+    Clock::time_point CancelledAt() const { return cancelledAt_; }
+
+    void ShowMessage(const std::string&, const std::string&, MessageKind) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void PostConfigureGames() override {}
+    void RunProgress(ProgressJob& job) override {
+        if (cancelAfter_ && !job.WaitFor(*cancelAfter_)) {
+            cancelledAt_ = Clock::now();
+            job.Cancel();
+        }
+        cancelAfter_.reset();
+        job.Wait();
+    }
+
+private:
+    MemorySettingsStore settings_;
+    CountryLookup countries_;
+    std::filesystem::path folder_;
+    std::unique_ptr<CServerBrowserDoc> document_;
+    std::optional<std::chrono::milliseconds> cancelAfter_;
+    Clock::time_point cancelledAt_;
+};
 
 struct RefreshRun {
     double seconds = 0;
-    RefreshStats stats;
+    RefreshResult result;
 };
 
-// Refreshes the servers once, as the browser would, and times it.
-RefreshRun Refresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                   RefreshProgress& progress) {
+// "Refresh visible" over all the game's servers: the records queried once, timed.
+RefreshRun Refresh(BenchDocument& bench) {
+    const std::vector<GameServer*> records = bench.Records();
     const Clock::time_point start = Clock::now();
     RefreshRun run;
-    run.stats = RunRefresh(servers, settings, progress);
+    run.result = bench.Document().RefreshServers(records);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return run;
 }
 
-struct Records {
-    std::vector<std::unique_ptr<GameServer>> owned;
-    std::vector<GameServer*> list;
-};
-
-Records RecordsFor(const std::vector<LabAddress>& addresses) {
-    Records records;
-    records.owned.reserve(addresses.size());
-    for (const LabAddress& address : addresses) {
-        records.owned.push_back(CreateServer(GAME_QUAKE3, address.host, address.port));
-        records.list.push_back(records.owned.back().get());
-    }
-    return records;
+// The settings the document gives the engine in each mode (the defaults of "QueryServerCount").
+RefreshSettings ModeSettings(bool fast) {
+    QuerySettings query;
+    query.fastRefresh = fast;
+    return MakeRefreshSettings(query, nullptr);
 }
 
-RefreshSettings Fast() {
-    return RefreshSettings{};
-}
-
-RefreshSettings Off(int concurrency = 20) {
-    RefreshSettings settings;
-    settings.fast = false;
-    settings.concurrency = concurrency;
-    return settings;
-}
-
-std::string ModeText(const RefreshSettings& settings) {
+std::string ModeText(bool fast) {
+    const RefreshSettings settings = ModeSettings(fast);
     if (!settings.fast) {
         return "off (" + std::to_string(settings.concurrency) + " at once)";
     }
     return "fast (" + std::to_string(settings.maxInFlight) + " in flight, a send every " +
            std::to_string(settings.sendInterval.count()) + " us, resend after " +
            std::to_string(settings.resendAfter.count()) + " ms)";
-}
-
-int Answered(const Records& records) {
-    return static_cast<int>(std::count_if(records.list.begin(), records.list.end(), [](auto* r) {
-        return r->LastOutcome() == QueryOutcome::Answered;
-    }));
 }
 
 void Line(const std::string& text) {
@@ -109,15 +172,15 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-// Refreshes the lab's servers once in each mode, into fresh records each time, and hands each
+// Refreshes the lab's servers once in each mode, in a fresh document each time, and hands each
 // result to report.
 template <typename Report>
 void InEachMode(const LabFleet& lab, Report report) {
-    for (const RefreshSettings& settings : {Fast(), Off()}) {
-        Records records = RecordsFor(lab.Addresses());
-        RefreshProgress progress;
-        const RefreshRun run = Refresh(records.list, settings, progress);
-        report(settings, records, run);
+    for (const bool fast : {true, false}) {
+        BenchDocument bench(fast);
+        bench.AddServers(lab.Addresses());
+        const RefreshRun run = Refresh(bench);
+        report(fast, bench, run);
     }
 }
 
@@ -127,16 +190,53 @@ void InEachMode(const LabFleet& lab, Report report) {
 void TimeOfTheQueries(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 11);
-    InEachMode(lab,
-               [](const RefreshSettings& settings, const Records& records, const RefreshRun& run) {
-                   Line("time    5000 quake3 servers, 20 % silent, " + ModeText(settings) + ": " +
-                        Fixed(run.seconds, 2) + " s (last request at " +
-                        Fixed(std::chrono::duration<double>(run.stats.sending).count(), 2) +
-                        " s), " + std::to_string(Answered(records)) + " answered, " +
-                        std::to_string(run.stats.requests) + " requests, at most " +
-                        std::to_string(run.stats.peakInFlight) + " in flight" +
-                        (settings.fast ? "  [target < 4.5 s]" : ""));
-               });
+    InEachMode(lab, [](bool fast, BenchDocument& bench, const RefreshRun& run) {
+        const RefreshStats& engine = run.result.engine;
+        Line("time    5000 quake3 servers, 20 % silent, " + ModeText(fast) + ": " +
+             Fixed(run.seconds, 2) + " s (last request at " +
+             Fixed(std::chrono::duration<double>(engine.sending).count(), 2) + " s), " +
+             std::to_string(bench.Answered()) + " answered, " + std::to_string(engine.requests) +
+             " requests, at most " + std::to_string(engine.peakInFlight) + " in flight" +
+             (fast ? "  [target < 4.5 s]" : ""));
+    });
+}
+
+// A free UDP port on loopback for a lab master.
+std::uint16_t FreeUdpPort() {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 ||
+        ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot find a free port");
+    }
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// "Refresh all servers" of an empty list: the master contact with a dpmaster-style master
+// (which never sends an end marker) listing 5,000 servers, 20 % silent, then their queries.
+void RefreshAllWithMaster(const Programs& programs) {
+    constexpr int kServers = 5000;
+    const std::uint16_t masterPort = FreeUdpPort();
+    const LabFleet lab(programs.lab, kServers,
+                       {"--game", "quake3", "--silent", "20", "--master-port",
+                        std::to_string(masterPort), "--master-style", "dpmaster"},
+                       16);
+    for (const bool fast : {true, false}) {
+        BenchDocument bench(fast, masterPort);
+        const Clock::time_point start = Clock::now();
+        const MasterContactResult result = bench.Document().RefreshAllServers();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        Line("master  Refresh all servers, dpmaster-style master listing 5000 quake3 servers "
+             "(20 % silent), " +
+             ModeText(fast) + ": " + Fixed(seconds, 2) + " s, " + std::to_string(result.added) +
+             " added, " + std::to_string(result.refresh.answered) + " answered" +
+             (fast ? "  [target < 5.5 s]" : ""));
+    }
 }
 
 // 1,000 servers answering at once behind 50 ms of latency: the reported ping minus 50 ms.
@@ -146,9 +246,9 @@ void PingError(const Programs& programs) {
     const LabFleet lab(programs.lab, kServers,
                        {"--game", "quake3", "--latency", std::to_string(kLatency), "--jitter", "0"},
                        12);
-    InEachMode(lab, [](const RefreshSettings& settings, const Records& records, const RefreshRun&) {
+    InEachMode(lab, [](bool fast, BenchDocument& bench, const RefreshRun&) {
         std::vector<int> errors;
-        for (const GameServer* record : records.list) {
+        for (const GameServer* record : bench.Records()) {
             if (record->LastOutcome() == QueryOutcome::Answered) {
                 errors.push_back(record->ping - kLatency);
             }
@@ -161,11 +261,11 @@ void PingError(const Programs& programs) {
                              errors.size() - 1,
                              static_cast<std::size_t>(share * static_cast<double>(errors.size())))];
         };
-        Line("ping    1000 quake3 servers, latency 50 ms, jitter 0, " + ModeText(settings) +
+        Line("ping    1000 quake3 servers, latency 50 ms, jitter 0, " + ModeText(fast) +
              ": error p50 " + std::to_string(at(0.50)) + " ms, p99 " + std::to_string(at(0.99)) +
              " ms, max " + std::to_string(errors.empty() ? 0 : errors.back()) + " ms, " +
              std::to_string(errors.size()) + " answered" +
-             (settings.fast ? "  [target p99 within 2 ms]" : ""));
+             (fast ? "  [target p99 within 2 ms]" : ""));
     });
 }
 
@@ -173,38 +273,31 @@ void PingError(const Programs& programs) {
 void LossShare(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--loss", "1"}, 13);
-    InEachMode(
-        lab, [](const RefreshSettings& settings, const Records& records, const RefreshRun& run) {
-            const int silent = kServers - Answered(records);
-            Line("loss    5000 live quake3 servers, 1 % of requests lost, " + ModeText(settings) +
-                 ": " + Fixed(100.0 * silent / kServers, 2) + " % not answering (" +
-                 std::to_string(silent) + "), " + std::to_string(run.stats.resends) + " resends, " +
-                 Fixed(run.seconds, 2) + " s" + (settings.fast ? "  [target <= 0.2 %]" : ""));
-        });
+    InEachMode(lab, [](bool fast, BenchDocument& bench, const RefreshRun& run) {
+        const int silent = kServers - bench.Answered();
+        Line("loss    5000 live quake3 servers, 1 % of requests lost, " + ModeText(fast) + ": " +
+             Fixed(100.0 * silent / kServers, 2) + " % not answering (" + std::to_string(silent) +
+             "), " + std::to_string(run.result.engine.resends) + " resends, " +
+             Fixed(run.seconds, 2) + " s" + (fast ? "  [target <= 0.2 %]" : ""));
+    });
 }
 
 // How soon a refresh of 5,000 servers (20 % silent) ends once cancelled.
 void CancelDelay(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 14);
-    for (const RefreshSettings& settings : {Fast(), Off()}) {
+    for (const bool fast : {true, false}) {
         std::vector<double> delays;
         for (const auto after : {300ms, 1000ms, 2500ms}) {
-            Records records = RecordsFor(lab.Addresses());
-            RefreshProgress progress;
-            Clock::time_point cancelledAt;
-            std::jthread canceller([&] {
-                std::this_thread::sleep_for(after);
-                cancelledAt = Clock::now();
-                progress.cancel = true;
-            });
-            Refresh(records.list, settings, progress);
-            const Clock::time_point ended = Clock::now();
-            canceller.join();
+            BenchDocument bench(fast);
+            bench.AddServers(lab.Addresses());
+            bench.CancelAfter(after);
+            Refresh(bench);
             delays.push_back(
-                std::chrono::duration<double, std::milli>(ended - cancelledAt).count());
+                std::chrono::duration<double, std::milli>(Clock::now() - bench.CancelledAt())
+                    .count());
         }
-        Line("cancel  5000 quake3 servers, 20 % silent, " + ModeText(settings) + ": ended " +
+        Line("cancel  5000 quake3 servers, 20 % silent, " + ModeText(fast) + ": ended " +
              Fixed(delays[0], 1) + ", " + Fixed(delays[1], 1) + ", " + Fixed(delays[2], 1) +
              " ms after a cancel at 0.3, 1 and 2.5 s  [target 100 ms]");
     }
@@ -218,7 +311,7 @@ void PeakMemory(const Programs& programs) {
             {programs.self, "--refresh-child", lab.AddressFile().string()}, {}, true, {});
         const std::int64_t reported = std::atoll(child.output.c_str());
         Line("memory  refresh of " + std::to_string(servers) +
-             " quake3 servers (20 % silent), fast: peak RSS " +
+             " quake3 servers (20 % silent) through the document, fast: peak RSS " +
              Fixed(static_cast<double>(std::max(reported, child.peakBytes)) / (1 << 20), 1) +
              " MB" + (servers == 20'000 ? "  [target < 150 MB]" : ""));
         if (servers == 20'000) {
@@ -234,7 +327,8 @@ void PeakMemory(const Programs& programs) {
     }
 }
 
-// The child of PeakMemory: makes the records, refreshes them and prints its own peak.
+// The child of PeakMemory: a document with the servers as records, refreshed once; prints its
+// own peak.
 int RefreshChild(const char* addressFile) {
     std::vector<LabAddress> addresses;
     std::ifstream in(addressFile);
@@ -243,11 +337,11 @@ int RefreshChild(const char* addressFile) {
         addresses.push_back(
             {line.substr(0, colon), static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)))});
     }
-    Records records = RecordsFor(addresses);
-    RefreshProgress progress;
-    Refresh(records.list, Fast(), progress);
+    BenchDocument bench(true);
+    bench.AddServers(addresses);
+    Refresh(bench);
     std::printf("%lld\n", static_cast<long long>(PeakResidentBytes(::getpid())));
-    return Answered(records) > 0 ? 0 : 1;
+    return bench.Answered() > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -269,8 +363,9 @@ int main(int argc, char** argv) {
         } else if (option == "--cli") {
             programs.cli = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: refresh_bench [--only time|ping|loss|cancel|memory]... "
-                                 "[--lab PATH] [--cli PATH]\n");
+            std::fprintf(stderr,
+                         "usage: refresh_bench [--only time|master|ping|loss|cancel|memory]... "
+                         "[--lab PATH] [--cli PATH]\n");
             return 2;
         }
     }
@@ -282,6 +377,9 @@ int main(int argc, char** argv) {
         }
         if (wanted("time")) {
             TimeOfTheQueries(programs);
+        }
+        if (wanted("master")) {
+            RefreshAllWithMaster(programs);
         }
         if (wanted("ping")) {
             PingError(programs);

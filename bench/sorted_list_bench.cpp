@@ -49,7 +49,10 @@ std::vector<ListRow> Rows() {
     std::vector<ListRow> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
-        std::string name = "^" + number(10) + "Server ";
+        // Appended piece by piece: GCC 12 at -O3 warns of a false overlap in "^" + number(10).
+        std::string name = "^";
+        name += number(10);
+        name += "Server ";
         for (int letter = 0; letter < 12; ++letter) {
             name.push_back(static_cast<char>('A' + random() % 58));
         }

@@ -1,6 +1,7 @@
 // Any text imported as "host:port" lines.
 #include "masters/quake3_master.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const tarnwick::GameServer* server : master.NewServers()) {
         if (master.FindServer(server->GetHost(), server->GetPort()) != server) {
+            std::abort();
+        }
+        // No host keeps a control byte (the list file would drop it) or a blank at either end.
+        const std::string& host = server->GetHost();
+        const auto control = [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+        };
+        if (host.empty() || std::any_of(host.begin(), host.end(), control) || host.front() == ' ' ||
+            host.back() == ' ') {
             std::abort();
         }
     }

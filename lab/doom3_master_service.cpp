@@ -2,6 +2,7 @@
 
 #include "quake3_master_service.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnwick::lab {
@@ -10,6 +11,21 @@ namespace {
 constexpr std::string_view kRequestWord{"\xFF\xFFgetServers\0", 13};
 constexpr std::string_view kHeader{"\xFF\xFFservers\0", 10};
 constexpr std::size_t kEntryBytes = 6;
+
+// One datagram of a flood: count made-up servers from `first` on. Written into its bytes at
+// once: a flood makes thousands.
+std::string FloodDatagram(std::uint32_t first, std::size_t count) {
+    std::string datagram(kHeader.size() + count * kEntryBytes, '\0');
+    std::copy(kHeader.begin(), kHeader.end(), datagram.begin());
+    char* entry = datagram.data() + kHeader.size();
+    for (std::size_t i = 0; i < count; ++i, entry += kEntryBytes) {
+        const auto address = MadeUpAddress(first + static_cast<std::uint32_t>(i));
+        std::copy(address.begin(), address.end(), entry);
+        entry[4] = static_cast<char>(kMadeUpPort & 0xFF);
+        entry[5] = static_cast<char>(kMadeUpPort >> 8);
+    }
+    return datagram;
+}
 
 } // namespace
 
@@ -62,6 +78,13 @@ void Doom3MasterService::Answer(std::string_view request, const ServiceState& st
     const std::span<const ListedServer> listed =
         behaviour_ == MasterBehaviour::Nothing ? std::span<const ListedServer>() : servers_;
     AppendPaced(Doom3MasterDatagrams(listed), out);
+    if (behaviour_ == MasterBehaviour::Flood) {
+        const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes;
+        for (std::size_t k = 1; k <= kFloodDatagrams; ++k) {
+            out.push_back({FloodDatagram(floodNext_, room), kFloodInterval * static_cast<int>(k)});
+            floodNext_ += static_cast<std::uint32_t>(room);
+        }
+    }
 }
 
 } // namespace tarnwick::lab

@@ -33,6 +33,7 @@ private:
     LabGame game_;
     std::vector<ListedServer> servers_;
     MasterBehaviour behaviour_;
+    std::uint32_t floodNext_ = 0; // the next made-up server of a flood
 };
 
 } // namespace tarnwick::lab

@@ -1,6 +1,7 @@
 #include "encode.h"
 
 #include "encode_doom3.h"
+#include "info_reply.h"
 
 #include <algorithm>
 
@@ -9,19 +10,34 @@ namespace {
 
 constexpr std::string_view kOutOfBand = "\xFF\xFF\xFF\xFF";
 
+constexpr std::string_view kStatusCommand = "getstatus";
+constexpr std::string_view kInfoCommand = "getinfo";
+
 std::string_view CommandFor(LabGame game) {
-    return game == LabGame::Warsow ? "getinfo" : "getstatus";
+    return game == LabGame::Warsow ? kInfoCommand : kStatusCommand;
 }
 
 std::string_view ReplyWordFor(LabGame game) {
     return game == LabGame::Warsow ? "infoResponse" : "statusResponse";
 }
 
-std::string Header(LabGame game) {
+std::string Header(std::string_view replyWord) {
     std::string header(kOutOfBand);
-    header += ReplyWordFor(game);
+    header += replyWord;
     header += '\n';
     return header;
+}
+
+std::string Header(LabGame game) {
+    return Header(ReplyWordFor(game));
+}
+
+// The argument after a command word and its separator: up to the next blank, newline or NUL.
+std::string FirstArgument(std::string_view rest) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\n' || rest.front() == '\0')) {
+        rest.remove_prefix(1);
+    }
+    return std::string(rest.substr(0, rest.find_first_of(std::string_view(" \n\0", 3))));
 }
 
 void AppendInfo(std::string& out, const SimServer& server) {
@@ -98,21 +114,32 @@ std::string RequestFor(LabGame game) {
     return std::string(kOutOfBand) + std::string(CommandFor(game));
 }
 
-bool IsRequestFor(LabGame game, std::string_view datagram) {
+std::optional<LabRequest> ParseRequest(LabGame game, std::string_view datagram) {
     if (IsDoom3Family(game)) {
-        return Doom3RequestChallenge(datagram).has_value();
+        if (!Doom3RequestChallenge(datagram)) {
+            return std::nullopt;
+        }
+        return LabRequest{LabRequest::Kind::Info, {}};
     }
-    const std::string_view command = CommandFor(game);
     if (!datagram.starts_with(kOutOfBand)) {
-        return false;
+        return std::nullopt;
     }
     datagram.remove_prefix(kOutOfBand.size());
-    if (!datagram.starts_with(command)) {
-        return false;
+    for (const auto& [command, kind] : {std::pair{kStatusCommand, LabRequest::Kind::Status},
+                                        {kInfoCommand, LabRequest::Kind::Info}}) {
+        if (!datagram.starts_with(command)) {
+            continue;
+        }
+        const std::string_view rest = datagram.substr(command.size());
+        if (rest.empty() || rest.front() == ' ' || rest.front() == '\n' || rest.front() == '\0') {
+            return LabRequest{kind, FirstArgument(rest)};
+        }
     }
-    datagram.remove_prefix(command.size());
-    return datagram.empty() || datagram.front() == ' ' || datagram.front() == '\n' ||
-           datagram.front() == '\0';
+    return std::nullopt;
+}
+
+bool IsRequestFor(LabGame game, std::string_view datagram) {
+    return ParseRequest(game, datagram).has_value();
 }
 
 std::string EncodeReply(const SimServer& server) {
@@ -120,6 +147,30 @@ std::string EncodeReply(const SimServer& server) {
         return EncodeDoom3Reply(server).bytes;
     }
     return Header(server.game) + Body(server);
+}
+
+bool IsUsualRequest(LabGame game, const LabRequest& request) {
+    if (IsDoom3Family(game)) {
+        return true;
+    }
+    const auto usual = game == LabGame::Warsow ? LabRequest::Kind::Info : LabRequest::Kind::Status;
+    return request.kind == usual && request.challenge.empty();
+}
+
+std::string EncodeReplyTo(const SimServer& server, const LabRequest& request) {
+    if (IsUsualRequest(server.game, request)) {
+        return EncodeReply(server);
+    }
+    if (server.game != LabGame::Warsow && request.kind == LabRequest::Kind::Info) {
+        return Quake3InfoResponse(server, request.challenge);
+    }
+    // The status reply (Warsow: either reply), the challenge as its first key: real servers
+    // put it in front of the info string they already have.
+    const std::string_view word =
+        request.kind == LabRequest::Kind::Status ? "statusResponse" : "infoResponse";
+    const std::string challenge =
+        request.challenge.empty() ? std::string() : "\\challenge\\" + request.challenge;
+    return Header(word) + challenge + Body(server);
 }
 
 std::string EchoChallenge(const SimServer& server, std::string reply, std::string_view request) {
@@ -158,7 +209,8 @@ std::string TruncatedReply(const SimServer& server, std::string_view fullReply) 
         const std::size_t cut = cuts[static_cast<std::size_t>(server.variant) % cuts.size()];
         return std::string(fullReply.substr(0, cut));
     }
-    const std::size_t infoStart = Header(server.game).size();
+    // The header is the marker and the reply word, which ends at the first newline.
+    const std::size_t infoStart = std::min(fullReply.find('\n'), fullReply.size() - 1) + 1;
     const std::size_t infoEnd = fullReply.find('\n', infoStart);
     if (infoEnd == std::string_view::npos || infoEnd <= infoStart + 1) {
         return std::string(fullReply.substr(0, fullReply.size() / 2));
@@ -196,19 +248,21 @@ std::string OversizedReply(const SimServer& server) {
 
 std::optional<std::string> ReplyFor(const SimServer& server, Behaviour behaviour,
                                     std::string_view request) {
-    if (!IsRequestFor(server.game, request)) {
+    const std::optional<LabRequest> asked = ParseRequest(server.game, request);
+    if (!asked) {
         return std::nullopt;
     }
     switch (behaviour) {
     case Behaviour::Normal:
     case Behaviour::Slow:
-        return EchoChallenge(server, EncodeReply(server), request);
+        return EchoChallenge(server, EncodeReplyTo(server, *asked), request);
     case Behaviour::Silent:
         return std::nullopt;
     case Behaviour::WrongHeader:
         return WrongHeaderReply(server);
     case Behaviour::Truncated:
-        return TruncatedReply(server, EchoChallenge(server, EncodeReply(server), request));
+        return TruncatedReply(server,
+                              EchoChallenge(server, EncodeReplyTo(server, *asked), request));
     case Behaviour::Empty:
         return std::string();
     case Behaviour::Oversized:

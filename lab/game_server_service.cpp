@@ -9,17 +9,24 @@ GameServerService::GameServerService(SimServer server)
 
 void GameServerService::Answer(std::string_view request, const ServiceState& state,
                                std::vector<Outgoing>& out) {
-    if (!IsRequestFor(server_.game, request)) {
+    const std::optional<LabRequest> asked = ParseRequest(server_.game, request);
+    if (!asked) {
         return;
     }
+    // The browser's own request gets the reply made once; other tools' requests a fresh one.
+    const auto fullReply = [&] {
+        return EchoChallenge(server_,
+                             IsUsualRequest(server_.game, *asked) ? normalReply_
+                                                                  : EncodeReplyTo(server_, *asked),
+                             request);
+    };
     switch (state.behaviour) {
     case Behaviour::Normal:
-        out.push_back({EchoChallenge(server_, normalReply_, request), {}});
+        out.push_back({fullReply(), {}});
         return;
     case Behaviour::Slow:
-        out.push_back(
-            {EchoChallenge(server_, normalReply_, request),
-             std::chrono::milliseconds(state.delayMs > 0 ? state.delayMs : kDefaultSlowDelayMs)});
+        out.push_back({fullReply(), std::chrono::milliseconds(
+                                        state.delayMs > 0 ? state.delayMs : kDefaultSlowDelayMs)});
         return;
     default:
         if (auto reply = ReplyFor(server_, state.behaviour, request)) {

@@ -35,7 +35,7 @@ std::string_view LabUsage() {
            "                    [--delay MS] [--seed N] [--host ADDR] [--port FIRST_PORT]\n"
            "                    [--addresses FILE] [--master-port PORT]\n"
            "                    [--master-style eot|dpmaster]\n"
-           "                    [--master-broken silent|foreign|nothing|error|404]\n"
+           "                    [--master-broken silent|foreign|nothing|error|404|flood]\n"
            "                    [--latency MS] [--jitter MS] [--loss PERCENT]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
@@ -48,7 +48,9 @@ std::string_view LabUsage() {
            "--master-style is how a quake3, et or warsow master splits its answer (default\n"
            "dpmaster: only the last datagram ends in EOT; eot: EOT after each, EOF at the\n"
            "end). --master-broken makes the master silent, send a foreign datagram first (etqw:\n"
-           "no status line), list nothing, or (etqw only) answer \"error: busy\" or 404.\n"
+           "no status line), list nothing, (etqw only) answer \"error: busy\" or 404, or\n"
+           "flood: follow the list with made-up servers for two minutes (etqw: a body without\n"
+           "a length that goes on for 48 MiB).\n"
            "--latency holds back every UDP reply by MS, --jitter by 0 to MS more, and --loss\n"
            "drops that share of the UDP requests; the draws are the same for the same --seed.\n"
            "Runs until SIGINT or SIGTERM.\n";
@@ -133,7 +135,7 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             const auto behaviour = MasterBehaviourFromName(text);
             if (!behaviour || *behaviour == MasterBehaviour::Normal) {
                 throw LabUsageError("unknown master misbehaviour \"" + std::string(text) +
-                                    "\": use silent, foreign, nothing, error or 404");
+                                    "\": use silent, foreign, nothing, error, 404 or flood");
             }
             options.masterBehaviour = *behaviour;
         } else {

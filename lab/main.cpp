@@ -74,6 +74,9 @@ std::size_t StartMaster(const LabOptions& options, ServerFarm& farm) {
         case MasterBehaviour::NotFound:
             service->SetMode(HttpListService::Mode::NotFound);
             break;
+        case MasterBehaviour::Flood:
+            service->SetMode(HttpListService::Mode::HugeUnmarked);
+            break;
         case MasterBehaviour::Normal:
         case MasterBehaviour::Nothing:
             break;

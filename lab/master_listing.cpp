@@ -10,13 +10,14 @@
 namespace tarnwick::lab {
 namespace {
 
-constexpr std::array<std::pair<MasterBehaviour, std::string_view>, 6> kNames{{
+constexpr std::array<std::pair<MasterBehaviour, std::string_view>, 7> kNames{{
     {MasterBehaviour::Normal, "normal"},
     {MasterBehaviour::Silent, "silent"},
     {MasterBehaviour::Foreign, "foreign"},
     {MasterBehaviour::Nothing, "nothing"},
     {MasterBehaviour::Error, "error"},
     {MasterBehaviour::NotFound, "404"},
+    {MasterBehaviour::Flood, "flood"},
 }};
 
 constexpr std::array<std::pair<MasterStyle, std::string_view>, 2> kStyleNames{{

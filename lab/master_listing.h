@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,7 +38,23 @@ enum class MasterBehaviour {
     Nothing,  // a correct answer that lists no server
     Error,    // ETQW only: "error: busy"
     NotFound, // ETQW only: status 404
+    Flood,    // the list, then made-up servers that keep coming (see kFloodDatagrams; HTTP: a
+              // body without a length that goes on far beyond what a client takes)
 };
+
+// A flooding UDP master follows its list with kFloodDatagrams more datagrams, one every
+// kFloodInterval (two minutes in all, beyond any fetch's time bound), each full of made-up
+// servers no earlier datagram listed and never marked as the last one.
+inline constexpr std::chrono::milliseconds kFloodInterval{40};
+inline constexpr std::size_t kFloodDatagrams = 3000;
+
+// The n-th made-up server of a flood (wrapping after 2^24): 10.x.y.z, port kMadeUpPort. None is
+// on loopback, so none is a farm server.
+inline constexpr std::uint16_t kMadeUpPort = 27960;
+inline std::array<std::uint8_t, 4> MadeUpAddress(std::uint32_t n) {
+    return {10, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n)};
+}
 
 // How a Quake 3 family master splits its answer.
 enum class MasterStyle {
@@ -50,7 +67,7 @@ enum class MasterStyle {
 std::string_view MasterStyleName(MasterStyle style);
 std::optional<MasterStyle> MasterStyleFromName(std::string_view name);
 
-// "normal", "silent", "foreign", "nothing", "error", "404".
+// "normal", "silent", "foreign", "nothing", "error", "404", "flood".
 std::string_view MasterBehaviourName(MasterBehaviour behaviour);
 std::optional<MasterBehaviour> MasterBehaviourFromName(std::string_view name);
 

@@ -1,5 +1,6 @@
 #include "quake3_master_service.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -118,6 +119,28 @@ std::vector<ListedServer> Quake3MasterService::Select(const GetServersRequest& r
     return selected;
 }
 
+namespace {
+
+// One datagram of a flood: count made-up servers from `first` on, ending as a datagram that is
+// not the last one does. Written into its bytes at once: a flood makes thousands.
+std::string FloodDatagram(std::uint32_t first, std::size_t count, MasterStyle style) {
+    std::string datagram(kHeader.size() + count * kEntryBytes, '\\');
+    std::copy(kHeader.begin(), kHeader.end(), datagram.begin());
+    char* entry = datagram.data() + kHeader.size();
+    for (std::size_t i = 0; i < count; ++i, entry += kEntryBytes) {
+        const auto address = MadeUpAddress(first + static_cast<std::uint32_t>(i));
+        std::copy(address.begin(), address.end(), entry + 1);
+        entry[5] = static_cast<char>(kMadeUpPort >> 8);
+        entry[6] = static_cast<char>(kMadeUpPort & 0xFF);
+    }
+    if (style == MasterStyle::EotEof) {
+        datagram += kEot;
+    }
+    return datagram;
+}
+
+} // namespace
+
 void Quake3MasterService::Answer(std::string_view request, const ServiceState& state,
                                  std::vector<Outgoing>& out) {
     const auto query = ParseGetServers(request);
@@ -130,7 +153,22 @@ void Quake3MasterService::Answer(std::string_view request, const ServiceState& s
     }
     const std::vector<ListedServer> selected =
         behaviour_ == MasterBehaviour::Nothing ? std::vector<ListedServer>() : Select(*query);
-    AppendPaced(Quake3MasterDatagrams(selected, style_), out);
+    std::vector<std::string> listing = Quake3MasterDatagrams(selected, style_);
+    if (behaviour_ == MasterBehaviour::Flood && listing.back().ends_with(kEof)) {
+        // A flood never ends the answer.
+        listing.back().replace(listing.back().size() - kEof.size(), kEof.size(), kEot);
+    }
+    AppendPaced(std::move(listing), out);
+    if (behaviour_ == MasterBehaviour::Flood) {
+        // An EOT datagram keeps room for its marker.
+        const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes -
+                                 (style_ == MasterStyle::EotEof ? 1 : 0);
+        for (std::size_t k = 1; k <= kFloodDatagrams; ++k) {
+            out.push_back(
+                {FloodDatagram(floodNext_, room, style_), kFloodInterval * static_cast<int>(k)});
+            floodNext_ += static_cast<std::uint32_t>(room);
+        }
+    }
 }
 
 } // namespace tarnwick::lab

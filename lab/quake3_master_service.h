@@ -51,6 +51,7 @@ private:
     std::vector<ListedServer> servers_;
     MasterStyle style_;
     MasterBehaviour behaviour_;
+    std::uint32_t floodNext_ = 0; // the next made-up server of a flood
 };
 
 // Datagrams sent at once before the service spaces the rest by a millisecond per burst.

@@ -84,6 +84,29 @@ PY
     ls "$work/data/"*.xml >/dev/null || fail "$game: no list file"
 done
 
+# A master that does not answer, or a list server's HTTP error, is a failure: one line on
+# standard error, exit status 1, and the stored list as it was.
+start_lab silentmaster doom3 --servers 3 --seed 2 --master-port 0 --master-broken silent
+start_lab notfound etqw --servers 3 --seed 2 --master-port 0 --master-broken 404
+failed_fetch() { # name game list-file says args...
+    local name=$1 game=$2 list=$3 says=$4
+    shift 4
+    local before status=0
+    before=$(md5sum <"$work/data/$list")
+    "$cli" master --game "$game" "$@" --data-dir "$work/data" >"$work/$name.out" \
+        2>"$work/$name.err" || status=$?
+    [ "$status" -eq 1 ] || fail "$name: master exit status $status, expected 1"
+    [ "$(cat "$work/$name.err")" = "tarnwick-cli: $says" ] || fail "$name: $(cat "$work/$name.err")"
+    [ ! -s "$work/$name.out" ] || fail "$name: printed $(cat "$work/$name.out")"
+    [ "$(md5sum <"$work/data/$list")" = "$before" ] || fail "$name: the list file changed"
+}
+master=$(sed -n 's/.*master on \([0-9.:]*\).*/\1/p' "$work/silentmaster.log")
+failed_fetch silentmaster doom3 D3Servers.xml "the master server at $master did not answer" \
+    --master "$master"
+url=$(grep -o 'http://[^ ]*' "$work/notfound.log")
+failed_fetch notfound etqw ETQWServers.xml \
+    "the list server at $url answered with HTTP status 404" --url "$url"
+
 # Silent and broken servers read as not answering; the exit status says so.
 start_lab broken quake3 --servers 20 --silent 20 --broken 30 --delay 100 --seed 5
 status=0
@@ -100,6 +123,13 @@ for args in "query --game quake5 127.0.0.1:1" "query --game et" "query --game et
     [ "$status" -eq 2 ] || fail "'$args': exit status $status, expected 2"
     [ "$(wc -l <"$work/usage.err")" -eq 1 ] || fail "'$args': expected one line on stderr"
 done
+
+# A usage error quotes the command line with its control characters replaced.
+status=0
+"$cli" $'\e]0;title\a\e[31m' >/dev/null 2>"$work/escape.err" || status=$?
+[ "$status" -eq 2 ] || fail "escape sequences: exit status $status, expected 2"
+[ "$(cut -d: -f1-2 "$work/escape.err")" = 'tarnwick-cli: unknown command "?]0;title??[31m"' ] \
+    || fail "escape sequences reached the terminal: $(cat -v "$work/escape.err")"
 
 # A name that does not resolve.
 status=0

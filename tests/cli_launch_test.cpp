@@ -6,6 +6,7 @@
 #include "secret_service/secret_service_store.h"
 #include "settings/qt_settings_store.h"
 #include "settings/settings_layout.h"
+#include "stderr_messages.h"
 #include "support/udp_peer.h"
 #include "usage_error.h"
 
@@ -92,6 +93,22 @@ TEST_F(CliLaunch, ListedServerIsNotAskedAgain) {
     EXPECT_EQ(server.Requests(), 0);
 }
 
+// The plan names the stored join password's place but never prints the password itself.
+TEST_F(CliLaunch, DryRunHidesTheStoredPassword) {
+    test::UdpPeer server([](const std::string&) { return StatusReply("baseq3"); });
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    {
+        auto list = CreateMaster(GAME_QUAKE3, nullptr, nullptr);
+        list->CreateServer("127.0.0.1", server.Port())->password = "hunter2";
+        ASSERT_TRUE(SaveList(*list, folder_, &passwords_));
+    }
+    std::string out;
+    EXPECT_EQ(Run({"--game", "quake3", "--dry-run", address}, &out), 0);
+    EXPECT_NE(out.find("\n+set\npassword\n(stored password)\n+connect\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+}
+
 TEST_F(CliLaunch, HostileModNameIsRefused) {
     test::UdpPeer server([](const std::string&) { return StatusReply("x +exec evil"); });
     std::string out;
@@ -100,6 +117,27 @@ TEST_F(CliLaunch, HostileModNameIsRefused) {
         1);
     EXPECT_TRUE(out.empty());
     ASSERT_EQ(messages_.texts.size(), 1u);
+}
+
+// A refusal quotes the server's mod name; on the terminal its escape sequences are inert.
+TEST_F(CliLaunch, ARefusalNeverSendsTheServersEscapeSequencesToTheTerminal) {
+    test::UdpPeer server([](const std::string&) {
+        return StatusReply("\x1B]0;owned\x07\x1B[41m\x9B"
+                           "2J");
+    });
+    std::ostringstream terminal;
+    StderrMessages toTerminal(terminal);
+    std::ostringstream out;
+    const std::vector<std::string> args = {
+        "--game",     "quake3",        "--dry-run", "127.0.0.1:" + std::to_string(server.Port()),
+        "--data-dir", folder_.string()};
+    EXPECT_EQ(RunLaunch(args, *settings_, passwords_, countries_, toTerminal, out), 1);
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_NE(terminal.str().find("\"?]0;owned??[41m?2J\""), std::string::npos) << terminal.str();
+    for (const char control : {'\x1B', '\x07', '\x9B'}) {
+        EXPECT_EQ(terminal.str().find(control), std::string::npos);
+    }
+    EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
 }
 
 TEST_F(CliLaunch, StartsTheGame) {

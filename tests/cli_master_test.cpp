@@ -1,9 +1,15 @@
 #include "country/country_lookup.h"
 #include "data_folder.h"
+#include "doom3_master_service.h"
 #include "http_list_server.h"
 #include "master_command.h"
 #include "messages/message_sink.h"
 #include "secret_service/secret_service_store.h"
+#include "server_farm.h"
+#include "settings/memory_settings_store.h"
+#include "settings/settings_layout.h"
+#include "stderr_messages.h"
+#include "support/closed_port.h"
 #include "support/udp_master_peer.h"
 #include "usage_error.h"
 
@@ -11,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -35,7 +42,8 @@ protected:
     std::string Run(std::vector<std::string> args, int expectedStatus = 0) {
         args.insert(args.end(), {"--data-dir", folder_.string()});
         std::ostringstream out;
-        EXPECT_EQ(RunMaster(args, out, messages_, passwords_, countries_), expectedStatus);
+        EXPECT_EQ(RunMaster(args, out, messages_, passwords_, countries_, settings_),
+                  expectedStatus);
         return out.str();
     }
 
@@ -43,6 +51,7 @@ protected:
     Collected messages_;
     SecretServiceStore passwords_{&messages_};
     CountryLookup countries_;
+    MemorySettingsStore settings_;
 };
 
 std::string Quake3Entry(int a, int port) {
@@ -73,6 +82,18 @@ TEST_F(CliMaster, FetchesPrintsAndKeepsTheList) {
     EXPECT_TRUE(messages_.texts.empty());
 }
 
+// Without --master the master stored in the settings is asked.
+TEST_F(CliMaster, AsksTheMasterStoredInTheSettings) {
+    test::UdpMasterPeer master({{"\xFF\xFF\xFF\xFFgetserversResponse" + Quake3Entry(3, 27960) +
+                                     std::string("\\EOF\0\0\0", 8),
+                                 {}}});
+    const std::string key = GameSettingsKey("Quake 3");
+    settings_.WriteString(key, kMasterHostValue, "127.0.0.1");
+    settings_.WriteInt(key, kMasterPortValue, master.Port());
+    EXPECT_EQ(Run({"--game", "quake3"}), "127.0.0.3:27960\n");
+    EXPECT_EQ(master.LastRequest(), std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full", 29));
+}
+
 TEST_F(CliMaster, EtqwListOverHttp) {
     lab::HttpListServer list("127.0.0.5:27733\r\n127.0.0.6:27733\r\n");
     const auto json =
@@ -80,10 +101,115 @@ TEST_F(CliMaster, EtqwListOverHttp) {
     EXPECT_EQ(json["added"], (nlohmann::json{"127.0.0.5:27733", "127.0.0.6:27733"}));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "ETQWServers.xml"));
 
+    // The list server's own report is shown as it is, and is a failure too.
     list.SetList("error: busy");
-    Run({"--game", "etqw", "--url", list.ListUrl()});
+    Run({"--game", "etqw", "--url", list.ListUrl()}, 1);
     ASSERT_EQ(messages_.texts.size(), 1u);
     EXPECT_EQ(messages_.texts[0], "Error returned from " + list.ListUrl() + "\n\terror: busy");
+}
+
+// The list server's error reply reaches the terminal with its control characters replaced.
+TEST_F(CliMaster, AnErrorReplyReachesTheTerminalWithoutEscapeSequences) {
+    lab::HttpListServer list("error: \x1B]0;owned\x07\x1B[41m\xC2\x9B"
+                             "2J\r\n\tline two");
+    std::ostringstream terminal;
+    StderrMessages toTerminal(terminal);
+    std::ostringstream out;
+    RunMaster({"--game", "etqw", "--url", list.ListUrl(), "--data-dir", folder_.string()}, out,
+              toTerminal, passwords_, countries_, settings_);
+    EXPECT_EQ(terminal.str().substr(0, terminal.str().find('\n', terminal.str().find('\t'))),
+              "tarnwick-cli: Error returned from " + list.ListUrl() +
+                  "\n\terror: ?]0;owned??[41m?2J?");
+    EXPECT_NE(terminal.str().find("\n\tline two"), std::string::npos);
+    EXPECT_EQ(terminal.str().find('\x1B'), std::string::npos);
+    EXPECT_EQ(terminal.str().find('\x07'), std::string::npos);
+    EXPECT_EQ(terminal.str().find("\xC2\x9B"), std::string::npos);
+}
+
+// A master that cannot be reached, does not answer or answers with an HTTP error is a failure:
+// one line says what happened, the exit status is 1, and the stored list stays as it was.
+TEST_F(CliMaster, AFailedFetchSaysSoAndLeavesTheListAsItWas) {
+    lab::HttpListServer notFound("10.0.0.1:27733\n");
+    notFound.SetMode(lab::HttpListServer::Mode::NotFound);
+    test::UdpMasterPeer foreign({{std::string("\xFE\xFFprint\0busy\0", 12), {}}});
+    const std::string closed = "127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_DGRAM));
+    const std::string closedUrl =
+        "http://127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_STREAM)) + "/ipgetter/";
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--game", "quake3", "--master", closed},
+         "the master server at " + closed + " did not answer"},
+        {{"--game", "quake3", "--master", "no-such-host.invalid:27950"},
+         "cannot resolve the master server's name no-such-host.invalid"},
+        {{"--game", "doom3", "--master", "127.0.0.1:" + std::to_string(foreign.Port())},
+         "the master server at 127.0.0.1:" + std::to_string(foreign.Port()) +
+             " sent a reply that is not a server list"},
+        {{"--game", "etqw", "--url", notFound.ListUrl()},
+         "the list server at " + notFound.ListUrl() + " answered with HTTP status 404"},
+        {{"--game", "etqw", "--url", closedUrl},
+         "cannot connect to the list server at " + closedUrl},
+    };
+    std::filesystem::create_directories(folder_);
+    for (const char* list : {"Q3Servers.xml", "D3Servers.xml", "ETQWServers.xml"}) {
+        std::ofstream(folder_ / list) << "<masterserver><server host=\"10.9.9.9\" port=\"1\"/>"
+                                         "</masterserver>";
+    }
+    const auto modified = [&](const char* list) {
+        return std::filesystem::last_write_time(folder_ / list);
+    };
+    const auto before = modified("Q3Servers.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        messages_.texts.clear();
+        EXPECT_EQ(Run(c.args, 1), "");
+        EXPECT_EQ(messages_.texts, std::vector<std::string>{c.says});
+    }
+    EXPECT_EQ(modified("Q3Servers.xml"), before);
+    for (const char* list : {"Q3Servers.xml", "D3Servers.xml", "ETQWServers.xml"}) {
+        std::ifstream file(folder_ / list);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+                  "<masterserver><server host=\"10.9.9.9\" port=\"1\"/></masterserver>")
+            << list;
+    }
+}
+
+// A master that keeps sending is cut at the fetch's bounds; the line says what was kept, and
+// the list is saved with it.
+TEST_F(CliMaster, AFloodIsCutAndSaysWhatItKept) {
+    lab::ServerFarm farm;
+    const std::size_t master = farm.AddService(std::make_unique<lab::Doom3MasterService>(
+        lab::LabGame::Doom3, std::vector<lab::ListedServer>(), lab::MasterBehaviour::Flood));
+    farm.Start();
+    const std::string endpoint = "127.0.0.1:" + std::to_string(farm.PortOf(master));
+    const std::vector<std::string> args = {"--game", "doom3",      "--master",      endpoint,
+                                           "--json", "--data-dir", folder_.string()};
+    std::ostringstream out;
+    EXPECT_EQ(
+        RunMaster(args, out, messages_, passwords_, countries_, settings_,
+                  {.total = std::chrono::seconds(60), .maxNewRecords = 500, .quickFinish = {}}),
+        0);
+    EXPECT_EQ(nlohmann::json::parse(out.str())["added"].size(), 500u);
+    EXPECT_EQ(messages_.texts,
+              std::vector<std::string>{"the master server at " + endpoint +
+                                       " sent at least 500 new servers; the fetch stopped there "
+                                       "and keeps them"});
+
+    messages_.texts.clear();
+    std::ostringstream again;
+    EXPECT_EQ(
+        RunMaster(args, again, messages_, passwords_, countries_, settings_,
+                  {.total = std::chrono::seconds(2), .maxNewRecords = 100000, .quickFinish = {}}),
+        0);
+    const auto json = nlohmann::json::parse(again.str());
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_EQ(messages_.texts[0], "the master server at " + endpoint +
+                                      " was still sending after 2 s; the fetch stopped there and "
+                                      "keeps the " +
+                                      std::to_string(json["added"].size()) +
+                                      " new servers that came");
+    EXPECT_EQ(json["total"], 500 + json["added"].size());
 }
 
 TEST_F(CliMaster, UsageErrors) {
@@ -97,7 +223,7 @@ TEST_F(CliMaster, UsageErrors) {
     };
     for (const auto& args : cases) {
         std::ostringstream out;
-        EXPECT_THROW(RunMaster(args, out, messages_, passwords_, countries_), UsageError)
+        EXPECT_THROW(RunMaster(args, out, messages_, passwords_, countries_, settings_), UsageError)
             << testing::PrintToString(args);
     }
 }

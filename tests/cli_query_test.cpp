@@ -82,6 +82,8 @@ TEST(CliDisplayText, Utf8StaysLatin1IsConvertedControlsAreReplaced) {
                              "31m"),
               "?31m");
     EXPECT_EQ(ToTerminalText("\x9B"), "?");
+    // A message keeps the line feeds and tabs of its layout, and nothing else.
+    EXPECT_EQ(ToTerminalMessage("a\n\tb\x1B[2J\r\x7F\x9B"), "a\n\tb?[2J???");
 }
 
 TEST(CliQuery, UsageErrorsNameTheProblem) {
@@ -203,6 +205,30 @@ TEST(CliJson, ArrayWrittenOneElementAtATimeLooksLikeTheWholeArray) {
         writer.Finish();
         EXPECT_EQ(out.str(), array.dump(2) + "\n");
     }
+}
+
+// What a terminal would act on never leaves the JSON raw: C0 controls, DEL and the C1 controls
+// (in UTF-8 text and as Latin-1 bytes) are all \u escapes.
+TEST(CliQuery, JsonEscapesEveryControlCharacter) {
+    test::UdpPeer answering([](const std::string&) {
+        return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\a\x1B]0;t\x07\x7F\x9B"
+                           "31mb\\sv_maxclients\\8\n0 5 \"\xC2\x9B"
+                           "2J\x7F\"\n");
+    });
+    const CliRun run =
+        Query({"--json", "--game", "quake3", "127.0.0.1:" + std::to_string(answering.Port())});
+    EXPECT_NE(run.out.find("\"a\\u001b]0;t\\u0007\\u007f\\u009b31mb\""), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"\\u009b2J\\u007f\""), std::string::npos) << run.out;
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(run.out[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < run.out.size() &&
+                        static_cast<unsigned char>(run.out[i + 1]) < 0xA0;
+        EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) << "at " << i;
+    }
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json[0]["players"][0]["name"], "\xC2\x9B"
+                                             "2J\x7F");
 }
 
 TEST(CliCountry, OneLinePerAddress) {

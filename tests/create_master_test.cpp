@@ -1,48 +1,81 @@
+#include "http_list_server.h"
 #include "masters/create_master.h"
 #include "masters/etqw_master.h"
+#include "support/udp_peer.h"
 
 #include <gtest/gtest.h>
 
 namespace tarnwick {
 namespace {
 
-TEST(CreateMaster, EachGameGetsItsClassAndDefaultEndpoint) {
+// Each game's master, pointed at a loopback peer, asks it with the game's own request and makes
+// records of the game's own class from the answer; its list lives in the game's own file.
+TEST(CreateMaster, EachGameAsksItsEndpointWithItsOwnRequest) {
+    const std::string quake3Answer = std::string("\xFF\xFF\xFF\xFFgetserversResponse\\") +
+                                     std::string("\x0A\x00\x00\x01\x6D\x38", 6) +
+                                     std::string("\\EOF\0\0\0", 8);
+    const std::string doom3Answer =
+        std::string("\xFF\xFFservers\0", 10) + std::string("\x0A\x00\x00\x01\x12\x6C", 6);
+    const std::string doom3Request =
+        std::string("\xFF\xFFgetServers\0", 13) + std::string(12, '\0');
+    std::string quake4Request = std::string("\xFF\xFFgetServers\0", 13) + std::string(9, '\0');
+    quake4Request[16] = '\x80';
     const struct {
         GameId game;
         const char* listFile;
-        const char* host;
-        std::uint16_t port;
+        std::string request;
+        GameId records; // Prey servers are Doom 3 records
     } cases[] = {
-        {GAME_QUAKE4, "Q4Servers.xml", "idnet.ua-corp.com", 27650},
-        {GAME_DOOM3, "D3Servers.xml", "idnet.ua-corp.com", 27650},
-        {GAME_PREY, "PreyServers.xml", "idnet.ua-corp.com", 27650},
-        {GAME_QUAKE3, "Q3Servers.xml", "master.ioquake3.org", 27950},
-        {GAME_ETQW, "ETQWServers.xml", "127.0.0.1", 27655},
-        {GAME_ET, "ETServers.xml", "etmaster.idsoftware.com", 27950},
-        {GAME_WARSOW, "WSWServers.xml", "dpmaster.deathmask.net", 27950},
+        {GAME_QUAKE4, "Q4Servers.xml", quake4Request, GAME_QUAKE4},
+        {GAME_DOOM3, "D3Servers.xml", doom3Request, GAME_DOOM3},
+        {GAME_PREY, "PreyServers.xml", doom3Request, GAME_DOOM3},
+        {GAME_QUAKE3, "Q3Servers.xml",
+         std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full\0", 29), GAME_QUAKE3},
+        {GAME_ET, "ETServers.xml", std::string("\xFF\xFF\xFF\xFFgetservers 84 empty full\0", 29),
+         GAME_ET},
+        {GAME_WARSOW, "WSWServers.xml",
+         std::string("\xFF\xFF\xFF\xFFgetservers Warsow 10 empty full\0", 36), GAME_WARSOW},
     };
     for (const auto& c : cases) {
-        const auto master = CreateMaster(c.game, nullptr, nullptr);
-        ASSERT_NE(master, nullptr);
+        SCOPED_TRACE(c.listFile);
+        const bool quake3Family = c.request[2] == '\xFF';
+        test::UdpPeer peer(
+            [&](const std::string&) { return quake3Family ? quake3Answer : doom3Answer; });
+        const auto master =
+            CreateMaster(c.game, nullptr, nullptr, MasterEndpoint{"127.0.0.1", peer.Port(), {}});
+        // The Doom 3 family's answer has no end: no need to wait its 3 s on loopback.
+        master->SetTimeout(0, 300000);
         EXPECT_EQ(master->GetListFileName(), c.listFile);
-        EXPECT_EQ(master->GetHost(), c.host) << c.listFile;
-        EXPECT_EQ(master->GetPort(), c.port) << c.listFile;
+        EXPECT_TRUE(master->QueryMaster(0));
+        EXPECT_EQ(peer.LastRequest(), c.request);
+        ASSERT_EQ(master->NewServers().size(), 1u);
+        EXPECT_EQ(master->NewServers()[0]->GetAddressKey(),
+                  quake3Family ? "10.0.0.1:27960" : "10.0.0.1:27666");
+        EXPECT_EQ(master->NewServers()[0]->GetGameId(), c.records);
     }
-    const auto etqw = CreateMaster(GAME_ETQW, nullptr, nullptr);
-    EXPECT_EQ(dynamic_cast<const ETQWMaster&>(*etqw).GetListUrl(),
-              "http://etqw-ipgetter.demonware.net/ipgetter/");
+
+    lab::HttpListServer list("10.0.0.1:27733\n");
+    const auto etqw =
+        CreateMaster(GAME_ETQW, nullptr, nullptr, MasterEndpoint{{}, 0, list.ListUrl()});
+    EXPECT_EQ(etqw->GetListFileName(), "ETQWServers.xml");
+    EXPECT_TRUE(etqw->QueryMaster(0));
+    EXPECT_EQ(list.Requests(), 1);
+    ASSERT_EQ(etqw->NewServers().size(), 1u);
+    EXPECT_EQ(etqw->NewServers()[0]->GetGameId(), GAME_ETQW);
 }
 
-TEST(CreateMaster, EndpointOverride) {
-    const auto quake3 =
-        CreateMaster(GAME_QUAKE3, nullptr, nullptr, MasterEndpoint{"127.0.0.5", 40000, {}});
-    EXPECT_EQ(quake3->GetHost(), "127.0.0.5");
-    EXPECT_EQ(quake3->GetPort(), 40000);
-    const auto etqw = CreateMaster(GAME_ETQW, nullptr, nullptr,
-                                   MasterEndpoint{{}, 0, "http://127.0.0.1:8080/ipgetter/"});
-    EXPECT_EQ(dynamic_cast<const ETQWMaster&>(*etqw).GetListUrl(),
-              "http://127.0.0.1:8080/ipgetter/");
-    EXPECT_EQ(etqw->GetPort(), 27655);
+// Without an endpoint every game still has a master to ask: a host and port, or for ETQW an
+// HTTP list URL.
+TEST(CreateMaster, EveryGameHasADefaultMaster) {
+    for (const GameId game :
+         {GAME_QUAKE4, GAME_DOOM3, GAME_PREY, GAME_QUAKE3, GAME_ET, GAME_WARSOW}) {
+        const auto master = CreateMaster(game, nullptr, nullptr);
+        EXPECT_FALSE(master->GetHost().empty()) << master->GetListFileName();
+        EXPECT_NE(master->GetPort(), 0) << master->GetListFileName();
+    }
+    const auto etqw = CreateMaster(GAME_ETQW, nullptr, nullptr);
+    const std::string& url = dynamic_cast<const ETQWMaster&>(*etqw).GetListUrl();
+    EXPECT_TRUE(url.starts_with("http://") && url.ends_with("/ipgetter/")) << url;
 }
 
 } // namespace

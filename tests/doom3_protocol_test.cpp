@@ -85,30 +85,85 @@ TEST(Doom3Protocol, TelevisionPlayersText) {
     EXPECT_EQ(server.info.Get("players", ""), "7 / 64");
 }
 
-// Every cut of a reply stores exactly the whole fields before it and reads nothing past it.
-TEST(Doom3Protocol, EveryCutKeepsTheWholeFields) {
-    const std::string full = Doom3ReplyBuilder::Doom3(1, 40)
-                                 .Pair("si_name", "cut")
-                                 .Pair("si_maxplayers", "4")
-                                 .EndPairs()
-                                 .Doom3Player(1, 300, "name")
-                                 .Byte(32)
-                                 .Bytes();
-    for (std::size_t length = 14; length <= full.size(); ++length) {
-        Quake4Server server("127.0.0.1", 1);
-        Feed(server, full.substr(0, length));
-        const bool versionWhole = length >= 22;
-        EXPECT_EQ(server.info.Contains("protocol"), versionWhole) << length;
-        // "si_name\0cut\0": the pair needs its key's NUL and at least the start of its value.
-        EXPECT_EQ(server.info.Contains("si_name"), length > 23 + 8) << length;
-        if (server.GetPlayerCount() == 1) {
-            const InfoMap& player = server.players[0];
-            EXPECT_EQ(player.Get("entitynum", ""), "1");
-            if (player.Contains("ping")) {
-                // A ping cut after its first byte reads its low byte only.
-                EXPECT_TRUE(player.Get("ping", "") == "300" || player.Get("ping", "") == "44")
-                    << length;
-            }
+using Pairs = std::vector<InfoMap::Pair>;
+
+// What a reader keeps of a reply cut after `from` to `to` bytes (both included).
+struct Cut {
+    std::size_t from;
+    std::size_t to;
+    Pairs player; // the one player map, in order; empty: no player at all
+};
+
+// Every cut of a reply stores exactly the fields (or the start of the field) that arrived and
+// reads nothing past it. The layout, by offset: header and challenge 0-18, version 19-22, then
+// "si_name" "cut" (23-34), "si_maxplayers" "4" (35-50), the two empty strings ending the pairs
+// (51-52), one player record at 53: client number, ping 300 (54-55), rate (56-59), name
+// "name" (60-64), for Quake 4 its clan "clan" (65-69); then the ending 32.
+TEST(Doom3Protocol, EveryCutKeepsExactlyTheFieldsThatArrived) {
+    const auto player = [](std::initializer_list<InfoMap::Pair> pairs) { return Pairs(pairs); };
+    const Pairs whole = player({{"entitynum", "1"}, {"ping", "300"}, {"name", "name"}});
+    const std::vector<Cut> common = {
+        {14, 53, {}},
+        {54, 54, player({{"entitynum", "1"}})},
+        // A ping cut after its first byte reads that byte alone: 300 is 0x12C.
+        {55, 55, player({{"entitynum", "1"}, {"ping", "44"}})},
+        {56, 60, player({{"entitynum", "1"}, {"ping", "300"}})},
+        {61, 61, player({{"entitynum", "1"}, {"ping", "300"}, {"name", "n"}})},
+        {62, 62, player({{"entitynum", "1"}, {"ping", "300"}, {"name", "na"}})},
+        {63, 63, player({{"entitynum", "1"}, {"ping", "300"}, {"name", "nam"}})},
+    };
+    std::vector<Cut> doom3 = common;
+    doom3.push_back({64, 66, whole});
+    std::vector<Cut> quake4 = common;
+    quake4.push_back({64, 65, whole});
+    for (const auto& [at, clan] :
+         {std::pair<std::size_t, const char*>{66, "c"}, {67, "cl"}, {68, "cla"}}) {
+        Pairs withClan = whole;
+        withClan.emplace_back("clan", clan);
+        quake4.push_back({at, at, withClan});
+    }
+    Pairs wholeClan = whole;
+    wholeClan.emplace_back("clan", "clan");
+    quake4.push_back({69, 71, wholeClan});
+
+    Doom3ReplyBuilder reply = Doom3ReplyBuilder::Doom3(1, 40)
+                                  .Pair("si_name", "cut")
+                                  .Pair("si_maxplayers", "4")
+                                  .EndPairs()
+                                  .Doom3Player(1, 300, "name");
+    const std::string doom3Reply = Doom3ReplyBuilder(reply).Byte(32).Bytes();
+    const std::string quake4Reply = reply.String("clan").Byte(32).Bytes();
+    ASSERT_EQ(doom3Reply.size(), 66u);
+    ASSERT_EQ(quake4Reply.size(), 71u);
+
+    const auto check = [](GameServer& server, const std::string& cutReply, const Pairs& wanted,
+                          const char* version, const char* mod) {
+        const std::size_t length = cutReply.size();
+        Feed(server, cutReply);
+        EXPECT_EQ(server.info.Get("protocol", "none"), length >= 22 ? version : "none");
+        const std::string name = length < 32 ? "none" : std::string("cut").substr(0, length - 31);
+        EXPECT_EQ(server.info.Get("si_name", "none"), name);
+        EXPECT_EQ(server.info.Get("si_maxplayers", "none"), length >= 50 ? "4" : "none");
+        EXPECT_EQ(server.info.Get("fs_game", ""), mod);
+        EXPECT_EQ(server.info.Get("players", ""),
+                  std::to_string(wanted.empty() ? 0 : 1) + " / " + (length >= 50 ? "4" : "0"));
+        ASSERT_EQ(server.GetPlayerCount(), wanted.empty() ? 0 : 1);
+        if (!wanted.empty()) {
+            EXPECT_EQ(server.players[0].Pairs(), wanted);
+        }
+    };
+    for (const Cut& cut : doom3) {
+        for (std::size_t length = cut.from; length <= cut.to; ++length) {
+            SCOPED_TRACE("Doom 3, " + std::to_string(length) + " bytes");
+            Doom3Server server("127.0.0.1", 1);
+            check(server, doom3Reply.substr(0, length), cut.player, "D3 1.3", "base");
+        }
+    }
+    for (const Cut& cut : quake4) {
+        for (std::size_t length = cut.from; length <= cut.to; ++length) {
+            SCOPED_TRACE("Quake 4, " + std::to_string(length) + " bytes");
+            Quake4Server server("127.0.0.1", 1);
+            check(server, quake4Reply.substr(0, length), cut.player, "Protocol 1.40", "q4base");
         }
     }
 }
@@ -160,7 +215,9 @@ TEST(EtqwProtocol, PlayersBotsRankedAndRules) {
                                   .Pair("si_maxplayers", "24")
                                   .EndPairs();
     for (int i = 0; i < 10; ++i) {
-        reply = EtqwPlayer(std::move(reply), i, "p" + std::to_string(i), "^1GDF", i < 3);
+        std::string name = "p";
+        name += std::to_string(i); // appended: GCC 12 -O3 warns on a prepend (-Wrestrict)
+        reply = EtqwPlayer(std::move(reply), i, name, "^1GDF", i < 3);
     }
     ETQWServer server("127.0.0.1", 27733);
     Feed(server, reply.EtqwTail(true, false, 0, 0).Bytes());
@@ -226,16 +283,64 @@ TEST(EtqwProtocol, ReplyEndingAfterThePlayersKeepsEarlierTelevisionState) {
     EXPECT_EQ(server.info.Get("si_tv", ""), "1");
 }
 
-TEST(EtqwProtocol, EveryCutIsSafeAndShortRepliesHaveNoVersion) {
+// Every cut of an ETQW reply keeps exactly what arrived. The layout, by offset: header and
+// unread bytes 0-22, version 23-26, unread 27-30, "si_name" "n" (31-40), the pairs' end
+// (41-42), one player at 43: client number 5, ping 45 (44-45), name "player" (46-52), the byte
+// before the clan (53), clan "clan" (54-58), bot flag 1 (59); the ending 32 (60), then the tail:
+// ranked at 65, the TV flag at 70, viewers 3 at 72, maximum viewers 9 at 76, 80 bytes in all.
+TEST(EtqwProtocol, EveryCutKeepsExactlyTheFieldsThatArrived) {
     Doom3ReplyBuilder reply = Doom3ReplyBuilder::Etqw(10, 21).Pair("si_name", "n").EndPairs();
     reply = EtqwPlayer(std::move(reply), 5, "player", "clan", true);
     const std::string full = reply.EtqwTail(true, true, 3, 9).Bytes();
-    for (std::size_t length = 14; length <= full.size(); ++length) {
-        ETQWServer server("127.0.0.1", 1);
-        Feed(server, full.substr(0, length));
-        EXPECT_EQ(server.info.Contains("protocol"), length >= 27) << length;
-        EXPECT_LE(server.GetPlayerCount(), 1);
-        EXPECT_EQ(server.info.Contains("ri_numviewers"), length == full.size()) << length;
+    ASSERT_EQ(full.size(), 80u);
+
+    const auto player = [](std::initializer_list<InfoMap::Pair> pairs) { return Pairs(pairs); };
+    std::vector<Cut> cuts = {
+        {14, 43, {}},
+        {44, 44, player({{"entitynum", "5"}})},
+        {45, 46, player({{"entitynum", "5"}, {"ping", "45"}})},
+    };
+    for (std::size_t length = 47; length <= 53; ++length) {
+        const std::string name = std::string("player").substr(0, length - 46);
+        cuts.push_back(
+            {length, length, player({{"entitynum", "5"}, {"ping", "45"}, {"name", name}})});
+    }
+    const Pairs named = player({{"entitynum", "5"}, {"ping", "45"}, {"name", "player"}});
+    cuts.push_back({54, 54, named});
+    for (std::size_t length = 55; length <= 59; ++length) {
+        Pairs withClan = named;
+        withClan.emplace_back("clan", std::string("clan").substr(0, length - 54));
+        cuts.push_back({length, length, withClan});
+    }
+    Pairs whole = named;
+    whole.emplace_back("clan", "clan");
+    whole.emplace_back("bot", "1");
+    cuts.push_back({60, 80, whole});
+
+    for (const Cut& cut : cuts) {
+        for (std::size_t length = cut.from; length <= cut.to; ++length) {
+            SCOPED_TRACE(std::to_string(length) + " bytes");
+            ETQWServer server("127.0.0.1", 1);
+            Feed(server, full.substr(0, length));
+            EXPECT_EQ(server.info.Get("protocol", "none"), length >= 27 ? "ETQW v1.5" : "none");
+            EXPECT_EQ(server.info.Get("si_name", "none"), length >= 40 ? "n" : "none");
+            const bool bot = cut.player.size() == 5;
+            EXPECT_EQ(server.bots, bot ? 1 : 0);
+            ASSERT_EQ(server.GetPlayerCount(), cut.player.empty() ? 0 : 1);
+            if (!cut.player.empty()) {
+                EXPECT_EQ(server.players[0].Pairs(), cut.player);
+            }
+            // The tail: ranked once its byte is in, the TV block only whole.
+            EXPECT_EQ(server.info.Get("ranked", "none"), length > 65 ? "Ranked" : "none");
+            const bool television = length == full.size();
+            EXPECT_EQ(server.info.Get("si_tv", "none"), television ? "1" : "none");
+            EXPECT_EQ(server.info.Get("ri_numviewers", "none"), television ? "3" : "none");
+            EXPECT_EQ(server.info.Get("ri_maxviewers", "none"), television ? "9" : "none");
+            EXPECT_EQ(server.info.Get("players", ""),
+                      television ? "3 / 9"
+                      : bot      ? "0+1 / 0"
+                                 : std::to_string(server.GetPlayerCount()) + " / 0");
+        }
     }
 }
 

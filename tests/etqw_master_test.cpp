@@ -2,13 +2,12 @@
 #include "masters/etqw_master.h"
 #include "masters/http_client.h"
 #include "messages/message_sink.h"
+#include "support/closed_port.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -29,19 +28,6 @@ Keys_ Keys(const std::vector<GameServer*>& servers) {
         keys.push_back(server->GetAddressKey());
     }
     return keys;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // The tests talk to loopback directly, whatever proxy the environment names; one test sets
@@ -114,9 +100,10 @@ TEST_F(HTTPClientFetch, EmptyBodyIsAnAnswer) {
 TEST_F(HTTPClientFetch, NoConnectionIsNoRequest) {
     HTTPClient client;
     std::string reply = "untouched";
-    EXPECT_EQ(
-        client.FetchUrl("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ipgetter/", reply),
-        HTTPClient::kNoRequest);
+    EXPECT_EQ(client.FetchUrl("http://127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_STREAM)) +
+                                  "/ipgetter/",
+                              reply),
+              HTTPClient::kNoRequest);
     EXPECT_EQ(client.FetchUrl("ftp://127.0.0.1/ipgetter/", reply), HTTPClient::kNoRequest);
     EXPECT_EQ(reply, "untouched");
 }
@@ -202,7 +189,8 @@ TEST_F(ETQWMasterQuery, FailuresAddNothing) {
     }
     // Nothing listening.
     ETQWMaster master(nullptr, nullptr,
-                      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ipgetter/");
+                      "http://127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_STREAM)) +
+                          "/ipgetter/");
     EXPECT_FALSE(master.QueryMaster(0));
 }
 
@@ -216,6 +204,10 @@ TEST(ETQWMasterBody, TakeListBody) {
     } cases[] = {
         {"", false, {}, {}},
         {"10.0.0.1:27733", true, {"10.0.0.1:27733"}, {}},
+        {"10.0.0.1:27733\r\n 10.0.0.2:27733 \r\n\r\n",
+         true,
+         {"10.0.0.1:27733", "10.0.0.2:27733"},
+         {}},
         {"error: busy", false, {}, {"Error returned from " + url + "\n\terror: busy"}},
         {"error", false, {}, {"Error returned from " + url + "\n\terror"}},
         // Only the lower-case word is a report.

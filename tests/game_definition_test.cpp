@@ -2,7 +2,9 @@
 #include "games/game_definition.h"
 #include "games/game_tables.h"
 #include "games/install_detection.h"
+#include "http_list_server.h"
 #include "settings/memory_settings_store.h"
+#include "support/udp_peer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -266,29 +268,42 @@ TEST(GameDefinition, CreationOrderFollowsTheSupportFlags) {
     }
 }
 
+// A master endpoint in the settings is where the game's master is asked; an empty or
+// out-of-range setting counts as none, giving what a store without settings gives.
 TEST(GameDefinition, MasterEndpointsAreSettings) {
+    test::UdpPeer quake3Master([](const std::string&) {
+        return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
+               std::string("\\EOF\0\0\0", 8);
+    });
+    lab::HttpListServer etqwList("10.0.0.8:27733\n");
     MemorySettingsStore store;
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).host, DefaultMasterEndpoint(GAME_QUAKE3).host);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, 27950);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_PREY).port, 27650);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_ETQW).url, DefaultMasterEndpoint(GAME_ETQW).url);
-
     store.WriteString("Settings\\Games\\Quake 3", "MasterHost", "127.0.0.1");
-    store.WriteInt("Settings\\Games\\Quake 3", "MasterPort", 40000);
+    store.WriteInt("Settings\\Games\\Quake 3", "MasterPort", quake3Master.Port());
     store.WriteString("Settings\\Games\\Doom 3", "MasterHost", ""); // empty: the default
     store.WriteInt("Settings\\Games\\Doom 3", "MasterPort", 70000); // out of range: the default
-    store.WriteString("Settings\\Games\\ETQW", "MasterURL", "http://127.0.0.1:8080/ipgetter/");
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).host, "127.0.0.1");
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, 40000);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_DOOM3).host, DefaultMasterEndpoint(GAME_DOOM3).host);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_DOOM3).port, 27650);
-    EXPECT_EQ(ReadMasterEndpoint(store, GAME_ETQW).url, "http://127.0.0.1:8080/ipgetter/");
+    store.WriteString("Settings\\Games\\ETQW", "MasterURL", etqwList.ListUrl());
 
-    std::vector<std::unique_ptr<GameDefinition>> games = CreateGames(store, nullptr, nullptr, "");
-    for (const auto& game : games) {
-        if (game->GetGameId() == GAME_QUAKE3) {
-            EXPECT_EQ(game->GetMasterServer()->GetHost(), "127.0.0.1");
-            EXPECT_EQ(game->GetMasterServer()->GetPort(), 40000);
+    const MemorySettingsStore none;
+    for (const auto& game : CreateGames(store, nullptr, nullptr, "")) {
+        MasterServer& master = *game->GetMasterServer();
+        const auto unset = CreateGame(game->GetGameId(), none, nullptr, nullptr, "");
+        switch (game->GetGameId()) {
+        case GAME_QUAKE3:
+            EXPECT_TRUE(master.QueryMaster(0));
+            EXPECT_EQ(quake3Master.Requests(), 1);
+            ASSERT_EQ(master.NewServers().size(), 1u);
+            EXPECT_EQ(master.NewServers()[0]->GetAddressKey(), "10.0.0.7:27960");
+            break;
+        case GAME_ETQW:
+            EXPECT_TRUE(master.QueryMaster(0));
+            EXPECT_EQ(etqwList.Requests(), 1);
+            EXPECT_EQ(master.NewServers().size(), 1u);
+            break;
+        default:
+            EXPECT_EQ(master.GetHost(), unset->GetMasterServer()->GetHost()) << game->GetName();
+            EXPECT_EQ(master.GetPort(), unset->GetMasterServer()->GetPort()) << game->GetName();
+            EXPECT_NE(master.GetHost(), "127.0.0.1") << game->GetName();
+            break;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "transport/icmp_echo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,12 +33,13 @@ inline std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
 // An ICMP message with a correct checksum; `rest` follows the 8-byte header.
 inline Bytes IcmpMessage(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq,
                          const Bytes& rest = {}) {
-    Bytes message(8, 0);
+    // Sized once and copied into: GCC 12 at -O3 misreads a growing insert as out of bounds.
+    Bytes message(8 + rest.size(), 0);
     message[0] = type;
     message[1] = code;
     Put16(message, 4, id);
     Put16(message, 6, seq);
-    message.insert(message.end(), rest.begin(), rest.end());
+    std::copy(rest.begin(), rest.end(), message.begin() + 8);
     Put16(message, 2, InternetChecksum(message));
     return message;
 }

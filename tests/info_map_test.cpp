@@ -83,11 +83,19 @@ TEST(InfoMap, MergeKeepsPairsTheOtherLacks) {
     EXPECT_EQ(mine.Get("added", ""), "2");
 }
 
+// "k" and the number, built by appending: GCC 12 at -O3 warns of a false overlap in
+// "k" + std::to_string(i).
+std::string NumberedKey(int i) {
+    std::string key = "k";
+    key += std::to_string(i);
+    return key;
+}
+
 TEST(InfoMap, RemoveKeepsTheOrderAndTheIndexOfTheOthers) {
     for (const int size : {3, 20}) { // a small map searched in turn, a larger one indexed
         InfoMap map;
         for (int i = 0; i < size; ++i) {
-            map.SetInt("k" + std::to_string(i), i);
+            map.SetInt(NumberedKey(i), i);
         }
         EXPECT_TRUE(map.Remove("K1"));
         EXPECT_FALSE(map.Remove("k1"));
@@ -95,7 +103,7 @@ TEST(InfoMap, RemoveKeepsTheOrderAndTheIndexOfTheOthers) {
         EXPECT_FALSE(map.Contains("k1"));
         EXPECT_EQ(map.GetPair(1)->first, "k2");
         for (int i = 2; i < size; ++i) {
-            EXPECT_EQ(map.GetInt("k" + std::to_string(i), "-1"), i);
+            EXPECT_EQ(map.GetInt(NumberedKey(i), "-1"), i);
         }
         map.SetAt("k1", "back");
         EXPECT_EQ(map.GetPair(size - 1)->first, "k1");

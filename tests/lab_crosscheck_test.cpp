@@ -395,6 +395,68 @@ int AskedProtocol(LabGame game) {
 
 // What a core master adds when it asks the lab's master of its game: with a well-behaved master
 // every listed server once (of the protocol asked for), with a broken one as its Part says.
+// A known server that goes silent keeps the info pairs of its last reply but shows no players,
+// the provisional players text and ping 9999, in every game.
+TEST(LabCrossCheck, AKnownServerThatGoesSilentKeepsItsPairs) {
+    for (const LabGame game : kAllGames) {
+        SCOPED_TRACE(std::string(lab::LabGameName(game)));
+        // One with players and no TV, whose players text is players over the maximum.
+        SimServer sim;
+        for (int index = 0; sim.players.empty() || sim.tv; ++index) {
+            sim = lab::GenerateServer(game, 3, index);
+        }
+        lab::ServerFarm farm;
+        const std::size_t index = farm.Add(sim);
+        farm.Start();
+        const auto record = CreateServer(CoreGame(game), farm.Host(), farm.PortOf(index), "xx");
+        record->SetTimeout(0, 300'000);
+        ASSERT_TRUE(record->Query());
+        ASSERT_FALSE(record->players.empty());
+        const InfoMap answered = record->info;
+
+        farm.SetBehaviour(index, Behaviour::Silent);
+        EXPECT_FALSE(record->Query());
+        EXPECT_EQ(record->LastOutcome(), QueryOutcome::NoReply);
+        EXPECT_EQ(record->ping, GameServer::kNoReply);
+        EXPECT_TRUE(record->players.empty());
+        EXPECT_EQ(record->bots, 0);
+        EXPECT_EQ(record->info.Get("ping", ""), "9999");
+        EXPECT_EQ(record->info.Get("players", ""), "0 / " + std::to_string(sim.maxClients));
+        EXPECT_EQ(record->info.GetCount(), answered.GetCount());
+        for (const auto& [key, value] : answered.Pairs()) {
+            if (key != "ping" && key != "players") {
+                EXPECT_EQ(record->info.Get(key, "<gone>"), value) << key;
+            }
+        }
+    }
+}
+
+// A record whose host no longer resolves is left exactly as it was: ping, pairs and players.
+TEST(LabCrossCheck, AHostThatNoLongerResolvesLeavesTheRecordAsItWas) {
+    for (const LabGame game : kAllGames) {
+        SCOPED_TRACE(std::string(lab::LabGameName(game)));
+        const auto record = CreateServer(CoreGame(game), "no-such-host.invalid", 27960, "xx");
+        record->ping = 42;
+        record->info.SetInt("ping", 42);
+        record->info.SetAt("sv_hostname", "Kept");
+        record->info.SetAt("players", "0+1 / 8");
+        InfoMap player;
+        player.SetAt("name", "bot");
+        player.SetAt("bot", "1");
+        record->players.push_back(player);
+        record->bots = 1;
+        const std::vector<InfoMap::Pair> pairs = record->info.Pairs();
+
+        EXPECT_FALSE(record->Query());
+        EXPECT_EQ(record->LastOutcome(), QueryOutcome::CannotResolve);
+        EXPECT_EQ(record->ping, 42);
+        EXPECT_EQ(record->info.Pairs(), pairs);
+        ASSERT_EQ(record->players.size(), 1u);
+        EXPECT_EQ(record->players[0].Pairs(), player.Pairs());
+        EXPECT_EQ(record->bots, 1);
+    }
+}
+
 TEST(LabCrossCheck, CoreMastersListTheLabServers) {
     using lab::MasterBehaviour;
     using lab::MasterStyle;
@@ -415,33 +477,40 @@ TEST(LabCrossCheck, CoreMastersListTheLabServers) {
         }
         ASSERT_GT(wanted.size(), 196u) << "enough for several datagrams";
 
+        using Outcome = MasterFetchOutcome;
         struct Case {
             MasterBehaviour behaviour;
             MasterStyle style;
             bool reached;      // what QueryMaster returns
             bool listsServers; // whether the wanted servers are added
+            Outcome outcome;   // how LastFetch tells it
         };
         std::vector<Case> cases;
         const bool quake3Family = !lab::IsDoom3Family(game);
         if (quake3Family) {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     {MasterBehaviour::Normal, MasterStyle::Dpmaster, true, true},
-                     // A foreign datagram is skipped; the list after it counts.
-                     {MasterBehaviour::Foreign, MasterStyle::Dpmaster, true, true},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
-                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                {MasterBehaviour::Normal, MasterStyle::Dpmaster, true, true, Outcome::Answered},
+                // A foreign datagram is skipped; the list after it counts.
+                {MasterBehaviour::Foreign, MasterStyle::Dpmaster, true, true, Outcome::Answered},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false, Outcome::Answered},
+                {MasterBehaviour::Silent, MasterStyle::EotEof, true, false, Outcome::NoAnswer}};
         } else if (game != LabGame::ETQW) {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     // A foreign datagram ends the query at once.
-                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false},
-                     {MasterBehaviour::Silent, MasterStyle::EotEof, true, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                // A foreign datagram ends the query at once.
+                {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false,
+                 Outcome::ForeignReply},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, true, false, Outcome::Answered},
+                {MasterBehaviour::Silent, MasterStyle::EotEof, true, false, Outcome::NoAnswer}};
         } else {
-            cases = {{MasterBehaviour::Normal, MasterStyle::EotEof, true, true},
-                     {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Error, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::NotFound, MasterStyle::EotEof, false, false},
-                     {MasterBehaviour::Nothing, MasterStyle::EotEof, false, false}};
+            cases = {
+                {MasterBehaviour::Normal, MasterStyle::EotEof, true, true, Outcome::Answered},
+                {MasterBehaviour::Foreign, MasterStyle::EotEof, false, false, Outcome::HttpFailure},
+                {MasterBehaviour::Error, MasterStyle::EotEof, false, false, Outcome::ErrorReport},
+                {MasterBehaviour::NotFound, MasterStyle::EotEof, false, false,
+                 Outcome::HttpFailure},
+                {MasterBehaviour::Nothing, MasterStyle::EotEof, false, false, Outcome::Answered}};
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(lab::MasterBehaviourName(c.behaviour)) + " " +
@@ -472,6 +541,11 @@ TEST(LabCrossCheck, CoreMastersListTheLabServers) {
             // The answers come at once on loopback: no need to wait the masters' seconds.
             master->SetTimeout(0, 400'000);
             EXPECT_EQ(master->QueryMaster(0), c.reached);
+            EXPECT_EQ(master->LastFetch().outcome, c.outcome);
+            EXPECT_EQ(master->LastFetch().newRecords, master->NewServers().size());
+            if (c.behaviour == MasterBehaviour::NotFound) {
+                EXPECT_EQ(master->LastFetch().httpResult, 404);
+            }
             std::set<std::string> added;
             for (const GameServer* record : master->NewServers()) {
                 EXPECT_TRUE(added.insert(record->GetAddressKey()).second) << "listed twice";

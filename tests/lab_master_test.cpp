@@ -15,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -39,7 +40,10 @@ constexpr std::string_view kD3Header{"\xFF\xFFservers\0", 10};
 std::string Address(std::string_view four) {
     std::string text;
     for (std::size_t i = 0; i < 4; ++i) {
-        text += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(four[i]));
+        if (i > 0) {
+            text += '.';
+        }
+        text += std::to_string(static_cast<unsigned char>(four[i]));
     }
     return text;
 }
@@ -220,9 +224,14 @@ TEST(LabMaster, Doom3Datagrams) {
 
 // Datagrams from one port until a wait passes without any.
 std::vector<std::string> Gather(const UdpClient& client, std::uint16_t from,
-                                std::chrono::milliseconds quiet) {
+                                std::chrono::milliseconds quiet,
+                                std::size_t most = std::numeric_limits<std::size_t>::max()) {
     std::vector<std::string> datagrams;
-    while (const auto d = client.Receive(quiet)) {
+    while (datagrams.size() < most) {
+        const auto d = client.Receive(quiet);
+        if (!d) {
+            break;
+        }
         EXPECT_EQ(d->fromPort, from);
         datagrams.push_back(d->bytes);
     }
@@ -351,20 +360,23 @@ TEST(LabMaster, Misbehaviours) {
     const std::string q3Request("\xFF\xFF\xFF\xFFgetservers 68 empty full\0", 29);
     ServerFarm farm;
     std::map<std::pair<bool, MasterBehaviour>, std::size_t> masters;
-    for (const MasterBehaviour b :
-         {MasterBehaviour::Silent, MasterBehaviour::Foreign, MasterBehaviour::Nothing}) {
+    for (const MasterBehaviour b : {MasterBehaviour::Silent, MasterBehaviour::Foreign,
+                                    MasterBehaviour::Nothing, MasterBehaviour::Flood}) {
         masters[{true, b}] = farm.AddService(std::make_unique<Quake3MasterService>(
             LabGame::Quake3, servers, MasterStyle::EotEof, b));
         masters[{false, b}] =
             farm.AddService(std::make_unique<Doom3MasterService>(LabGame::Doom3, servers, b));
     }
     farm.Start();
-    UdpClient client;
     for (const auto& [key, index] : masters) {
         const auto [quake3, behaviour] = key;
         SCOPED_TRACE((quake3 ? "quake3 " : "doom3 ") + std::string(MasterBehaviourName(behaviour)));
+        // A client of its own: a flood goes on after the test has seen enough of it.
+        UdpClient client;
         client.Send(farm.PortOf(index), quake3 ? q3Request : Doom3MasterRequest(LabGame::Doom3));
-        const std::vector<std::string> got = Gather(client, farm.PortOf(index), 300ms);
+        const bool flood = behaviour == MasterBehaviour::Flood;
+        const std::vector<std::string> got =
+            Gather(client, farm.PortOf(index), flood ? 2000ms : 300ms, flood ? 2 + 6 : 100);
         switch (behaviour) {
         case MasterBehaviour::Silent:
             EXPECT_TRUE(got.empty());
@@ -378,6 +390,23 @@ TEST(LabMaster, Misbehaviours) {
                       quake3 ? Quake3MasterDatagrams(servers, MasterStyle::EotEof)
                              : Doom3MasterDatagrams(servers));
             break;
+        case MasterBehaviour::Flood: {
+            // The list, then a full datagram of new made-up servers every 40 ms, never the end.
+            ASSERT_EQ(got.size(), 2u + 6u);
+            std::set<Entry> seen;
+            std::size_t madeUp = 0;
+            for (const std::string& datagram : got) {
+                EXPECT_FALSE(datagram.ends_with(kEof));
+                for (const Entry& entry :
+                     quake3 ? Quake3Entries(datagram) : Doom3Entries(datagram)) {
+                    EXPECT_TRUE(seen.insert(entry).second) << entry.first << " twice";
+                    madeUp += entry.second == 27960 ? 1 : 0; // no listed server has it
+                }
+            }
+            EXPECT_GE(madeUp, 4u * (quake3 ? 195u : 230u));
+            EXPECT_EQ(seen.size(), servers.size() + madeUp);
+            break;
+        }
         default:
             EXPECT_EQ(got,
                       std::vector<std::string>{quake3 ? std::string(kQ3Header) + std::string(kEof)

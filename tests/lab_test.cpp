@@ -9,6 +9,7 @@
 #include "network_faults.h"
 #include "server_farm.h"
 #include "sim_server.h"
+#include "support/fixtures.h"
 #include "support/lab_clients.h"
 
 #include <algorithm>
@@ -296,18 +297,27 @@ TEST(LabGenerate, FleetSharesAreDeterministic) {
 }
 
 TEST(LabEncode, RecognisesOnlyItsGamesRequest) {
+    using Kind = LabRequest::Kind;
     const struct {
         LabGame game;
         std::string datagram;
         bool answered;
+        Kind kind = Kind::Status;
+        std::string challenge = "";
     } cases[] = {
         {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus"), true},
         {LabGame::ET, std::string("\xFF\xFF\xFF\xFFgetstatus"), true},
-        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus tw-chal-1"), true},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus tw-chal-1"), true, Kind::Status,
+         "tw-chal-1"},
         {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatus\n"), true},
-        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetinfo"), true},
-        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetinfo"), false},
-        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetstatus"), false},
+        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetinfo"), true, Kind::Info},
+        // Every server of the family answers both requests, as the real ones do.
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetinfo"), true, Kind::Info},
+        {LabGame::ET, std::string("\xFF\xFF\xFF\xFFgetinfo  xyz more\n"), true, Kind::Info, "xyz"},
+        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetstatus"), true},
+        {LabGame::Warsow, std::string("\xFF\xFF\xFF\xFFgetinfo\0abc\0", 16), true, Kind::Info,
+         "abc"},
+        {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetinfox"), false},
         {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatusx"), false},
         {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFgetstatu"), false},
         {LabGame::Quake3, std::string("\xFF\xFF\xFF\xFFGETSTATUS"), false},
@@ -316,9 +326,134 @@ TEST(LabEncode, RecognisesOnlyItsGamesRequest) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsRequestFor(c.game, c.datagram), c.answered) << c.datagram;
+        if (const auto request = ParseRequest(c.game, c.datagram)) {
+            EXPECT_EQ(request->kind, c.kind) << c.datagram;
+            EXPECT_EQ(request->challenge, c.challenge) << c.datagram;
+        }
     }
     EXPECT_EQ(RequestFor(LabGame::Quake3), std::string("\xFF\xFF\xFF\xFFgetstatus", 13));
     EXPECT_EQ(RequestFor(LabGame::Warsow), std::string("\xFF\xFF\xFF\xFFgetinfo", 11));
+}
+
+// The pairs of a "\\key\\value..." info string, in order.
+std::vector<std::pair<std::string, std::string>> InfoPairs(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < text.size();) {
+        EXPECT_EQ(text[at], '\\');
+        const std::size_t next = std::min(text.find('\\', at + 1), text.size());
+        parts.emplace_back(text.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    EXPECT_EQ(parts.size() % 2, 0u);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    }
+    return pairs;
+}
+
+// Other tools ask Quake 3 and Enemy Territory servers "getinfo" first and Warsow servers
+// "getstatus": the lab answers both requests of the family as real servers do, with or without
+// a challenge, and the replies the browser reads stay as they were.
+TEST(LabEncode, GetinfoAndGetstatusAreAnsweredAsRealServersAnswer) {
+    const std::string oob = "\xFF\xFF\xFF\xFF";
+    const std::string infoHeader = oob + "infoResponse\n";
+    const std::string statusHeader = oob + "statusResponse\n";
+    // A real ioquake3 server's getinfo reply: its keys, in its order.
+    const std::string captured = test::ReadCapture("oa-ffa--getinfo-tw-chal-1.bin");
+    ASSERT_TRUE(captured.starts_with(infoHeader));
+    std::vector<std::string> capturedKeys;
+    for (const auto& [key, value] :
+         InfoPairs(std::string_view(captured).substr(infoHeader.size()))) {
+        capturedKeys.push_back(key);
+    }
+    ASSERT_EQ(capturedKeys.back(), "challenge");
+
+    std::map<std::string, int> seen;
+    for (const LabGame game : {LabGame::Quake3, LabGame::ET, LabGame::Warsow}) {
+        for (int index = 0; index < 200; ++index) {
+            const SimServer s = GenerateServer(game, 7, index);
+            const std::string usual = EncodeReply(s);
+            for (const std::string challenge : {"", "tw-chal-9"}) {
+                SCOPED_TRACE(std::string(LabGameName(game)) + " " + std::to_string(index) + " " +
+                             challenge);
+                const std::string argument = challenge.empty() ? "" : " " + challenge;
+                const std::string info = *ReplyFor(s, oob + "getinfo" + argument);
+                const std::string status = *ReplyFor(s, oob + "getstatus" + argument);
+                const std::string withChallenge =
+                    challenge.empty() ? "" : "\\challenge\\" + challenge;
+                if (game == LabGame::Warsow) {
+                    const std::string body = usual.substr(infoHeader.size());
+                    EXPECT_EQ(info, infoHeader + withChallenge + body);
+                    EXPECT_EQ(status, statusHeader + withChallenge + body);
+                    continue;
+                }
+                EXPECT_EQ(status, statusHeader + withChallenge + usual.substr(statusHeader.size()));
+
+                ASSERT_TRUE(info.starts_with(infoHeader));
+                EXPECT_EQ(info.find('\n'), infoHeader.size() - 1) << "one line, no newline after";
+                const auto pairs = InfoPairs(std::string_view(info).substr(infoHeader.size()));
+                std::map<std::string, std::string> values(pairs.begin(), pairs.end());
+                EXPECT_EQ(values.size(), pairs.size()) << "each key once";
+                EXPECT_EQ(values["hostname"], *s.Info("sv_hostname"));
+                EXPECT_EQ(values["mapname"], *s.Info("mapname"));
+                EXPECT_EQ(values["clients"], std::to_string(s.players.size()));
+                EXPECT_EQ(values["gametype"], *s.Info("g_gametype"));
+                EXPECT_EQ(values["protocol"], std::to_string(s.protocol));
+                EXPECT_EQ(values["sv_maxclients"],
+                          std::to_string(s.maxClients -
+                                         std::stoi(s.Info("sv_privateClients").value_or("0"))));
+                EXPECT_EQ(values.contains("challenge"), !challenge.empty());
+                if (!challenge.empty()) {
+                    EXPECT_EQ(pairs.back(), std::pair(std::string("challenge"), challenge));
+                }
+                const std::string version = *s.Info("version");
+                if (game == LabGame::ET) {
+                    ++seen["et"];
+                    EXPECT_EQ(values["gamename"], "et");
+                    EXPECT_EQ(values["needpass"], *s.Info("g_needpass"));
+                    EXPECT_EQ(values.contains("game"), s.mod != "etmain");
+                } else if (version.starts_with("ioq3 1.36")) {
+                    ++seen["ioquake3 1.36"];
+                    EXPECT_EQ(values["g_humanplayers"], std::to_string(s.HumanCount()));
+                    EXPECT_EQ(values["g_needpass"], *s.Info("g_needpass"));
+                    // The capture's keys in the capture's order; a mod adds "game" and a
+                    // ping limit its key, in front.
+                    std::vector<std::string> keys;
+                    for (const auto& [key, value] : pairs) {
+                        if (key != "game" && key != "maxPing") {
+                            keys.push_back(key);
+                        }
+                    }
+                    if (challenge.empty()) {
+                        keys.push_back("challenge");
+                    }
+                    EXPECT_EQ(keys, capturedKeys);
+                } else {
+                    ++seen[version.starts_with("ioq3") ? "ioquake3" : "id"];
+                    EXPECT_FALSE(values.contains("voip"));
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen["et"], 0);
+    EXPECT_GT(seen["ioquake3 1.36"], 0);
+    EXPECT_GT(seen["ioquake3"], 0);
+    EXPECT_GT(seen["id"], 0);
+
+    // And on the wire, from the farm.
+    ServerFarm farm;
+    const SimServer quake3 = GenerateServer(LabGame::Quake3, 7, 1);
+    const SimServer warsow = GenerateServer(LabGame::Warsow, 7, 1);
+    const std::size_t q3 = farm.Add(quake3);
+    const std::size_t wsw = farm.Add(warsow);
+    farm.Start();
+    UdpClient client;
+    client.Send(farm.PortOf(q3), oob + "getinfo xyz");
+    EXPECT_EQ(client.Receive(2000ms)->bytes, *ReplyFor(quake3, oob + "getinfo xyz"));
+    client.Send(farm.PortOf(wsw), oob + "getstatus");
+    EXPECT_EQ(client.Receive(2000ms)->bytes,
+              statusHeader + EncodeReply(warsow).substr(infoHeader.size()));
 }
 
 TEST(LabEncode, LayoutOfAReply) {
@@ -905,8 +1040,8 @@ TEST(LabFarm, SetBehaviourRequestCountAndForeignRequests) {
     EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
     EXPECT_GE(Clock::now() - before, 120ms);
     farm.SetBehaviour(i, Behaviour::Normal);
-    // Requests of other games and stray bytes are received but never answered.
-    EXPECT_FALSE(ask(RequestFor(LabGame::Quake3), 100ms));
+    // Requests of the other family and stray bytes are received but never answered.
+    EXPECT_FALSE(ask(RequestFor(LabGame::Doom3), 100ms));
     EXPECT_FALSE(ask("hello", 50ms));
     EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
     EXPECT_EQ(farm.RequestCount(i), 7);
@@ -1096,6 +1231,11 @@ TEST(LabOptions, ParsesAndRejects) {
     EXPECT_EQ(
         parse({"--game", "etqw", "--master-port", "0", "--master-broken", "404"}).masterBehaviour,
         MasterBehaviour::NotFound);
+    for (const std::string_view game : {"quake3", "doom3", "etqw"}) {
+        EXPECT_EQ(parse({"--game", game, "--master-port", "0", "--master-broken", "flood"})
+                      .masterBehaviour,
+                  MasterBehaviour::Flood);
+    }
     EXPECT_EQ(parse({"--game", "doom3", "--master-port", "0"}).masterStyle, MasterStyle::Dpmaster);
 
     const struct {

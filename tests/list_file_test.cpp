@@ -6,9 +6,12 @@
 #include "support/list_file_support.h"
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 namespace {
@@ -367,8 +370,103 @@ TEST(ListFileReader, FilesThatDoNotParseGiveTheParseErrorMessageAndNoRecord) {
         CollectedMessages messages;
         EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
         EXPECT_TRUE(master.Servers().empty());
-        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+        // An empty file holds nothing to keep.
+        const std::string kept = (folder / "Q3Servers.xml.unreadable").string();
+        const std::string note =
+            c.bytes.empty() ? "" : "\n\nThe file as it was is kept as " + kept + ".";
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message + note});
+        std::filesystem::remove(kept);
     }
+}
+
+// A file that does not parse is copied aside before the next save replaces it, so a broken
+// list (favourites and all) is never lost; the message names the copy.
+TEST(ListFileReader, AFileThatDoesNotParseIsKeptBeforeASaveReplacesIt) {
+    ListMaster saved;
+    for (int i = 0; i < 20; ++i) {
+        GameServer* server = saved.CreateServer("10.0.0." + std::to_string(i), 27960);
+        server->info.SetAt("sv_hostname", "server " + std::to_string(i));
+        server->favourites.SetFlag("Favourites", 1);
+    }
+    const std::string whole = ListFileText(saved);
+    std::string random(4096, '\0');
+    std::uint32_t state = 12345;
+    for (char& byte : random) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", whole.substr(0, whole.size() / 2)},
+        {"random bytes", random},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        const std::filesystem::path file = folder / "Q3Servers.xml";
+        const std::string kept = file.string() + ".unreadable";
+        WriteFile(file, c.bytes);
+        CollectedMessages messages;
+        {
+            ListMaster master;
+            EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+            // Loading it again keeps no second copy of the same bytes.
+            EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+            master.CreateServer("10.9.9.9", 27960);
+            ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+        }
+        ASSERT_EQ(messages.texts.size(), 2u);
+        for (const std::string& text : messages.texts) {
+            EXPECT_TRUE(text.ends_with("\n\nThe file as it was is kept as " + kept + ".")) << text;
+        }
+        EXPECT_EQ(ReadFile(kept), c.bytes);
+        EXPECT_NE(ReadFile(file), c.bytes);
+        EXPECT_EQ(FolderNames(folder.path()),
+                  (std::vector<std::string>{"Q3Servers.xml", "Q3Servers.xml.unreadable"}));
+
+        // Another broken file later gets a name of its own; the first copy stays.
+        WriteFile(file, c.bytes + "<broken again");
+        ListMaster again;
+        EXPECT_FALSE(LoadList(again, folder.path(), nullptr, &messages));
+        EXPECT_EQ(ReadFile(kept + ".1"), c.bytes + "<broken again");
+        EXPECT_EQ(ReadFile(kept), c.bytes);
+    }
+}
+
+// A list file this user may not read cannot be copied, so it is moved aside whole. Runs in a
+// child that is not root, since root reads any file.
+TEST(ListFileReader, AFileThatCannotBeReadIsMovedAside) {
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 &&
+                (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)) {
+                std::_Exit(2);
+            }
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "tarnwickXXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                std::_Exit(3);
+            }
+            const std::filesystem::path folder = pattern;
+            const std::filesystem::path file = folder / "Q3Servers.xml";
+            WriteFile(file, "<masterserver/>");
+            ::chmod(file.c_str(), 0);
+            ListMaster master;
+            CollectedMessages messages;
+            const bool loaded = LoadList(master, folder, nullptr, &messages);
+            const std::filesystem::path kept = folder / "Q3Servers.xml.unreadable";
+            ::chmod(kept.c_str(), 0600);
+            const bool keptWhole =
+                !std::filesystem::exists(file) && ReadFile(kept) == "<masterserver/>" &&
+                messages.texts.size() == 1 &&
+                messages.texts[0].ends_with("Permission denied\n\nThe file as it was is kept as " +
+                                            kept.string() + ".");
+            std::filesystem::remove_all(folder);
+            std::_Exit(!loaded && keptWhole ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ListFileReader, MissingFileIsSilentAndAnUnreadableOneSaysSo) {
@@ -406,6 +504,52 @@ TEST(ListFileSave, ReplacesTheFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(file, ListFileText(master));
     EXPECT_EQ(file.find("password"), std::string::npos);
     EXPECT_EQ(file.find("never"), std::string::npos);
+}
+
+// A store that answers but keeps nothing, as a Secret Service that refuses every write.
+class RefusingStore : public PasswordStore {
+public:
+    bool IsAvailable() override { return true; }
+    PasswordMap LoadPasswords(const std::string& /*listFileName*/) override { return {}; }
+    bool SaveChanges(const std::string& /*listFileName*/,
+                     const PasswordChanges& /*changes*/) override {
+        return false;
+    }
+};
+
+// A password read from the legacy attribute stays in the file until a store takes it: with no
+// store, and with one that refuses it. A password changed or typed since is never written.
+TEST(ListFileSave, LegacyPasswordsStayInTheFileUntilAStoreTakesThem) {
+    RefusingStore refusing;
+    PasswordStore* const stores[] = {nullptr, &refusing};
+    for (PasswordStore* store : stores) {
+        SCOPED_TRACE(store == nullptr ? "no store" : "a store that refuses");
+        const TempFolder folder;
+        WriteFile(folder / "Q3Servers.xml",
+                  ListFile("<server host=\"10.0.0.1\" port=\"1\" password=\"s&amp;cr&#233;t\"/>"
+                           "<server host=\"10.0.0.2\" port=\"1\" password=\"old\"/>"
+                           "<server host=\"10.0.0.3\" port=\"1\" password=\"gone\"/>"
+                           "<server host=\"10.0.0.4\" port=\"1\"/>"));
+        {
+            ListMaster master;
+            ASSERT_TRUE(LoadList(master, folder.path(), store, nullptr));
+            master.FindServer("10.0.0.2", 1)->password = "changed";
+            master.FindServer("10.0.0.3", 1)->password.clear();
+            master.FindServer("10.0.0.4", 1)->password = "typed";
+            ASSERT_TRUE(SaveList(master, folder.path(), store));
+        }
+        const std::string file = ReadFile(folder / "Q3Servers.xml");
+        EXPECT_NE(file.find("<server host=\"10.0.0.1\" port=\"1\" ping=\"9999\" "
+                            "password=\"s&amp;cr&#233;t\">\r\n"),
+                  std::string::npos);
+        for (const char* never : {"old", "changed", "gone", "typed"}) {
+            EXPECT_EQ(file.find(never), std::string::npos) << never;
+        }
+        ListMaster again;
+        ASSERT_TRUE(LoadList(again, folder.path(), store, nullptr));
+        EXPECT_EQ(again.FindServer("10.0.0.1", 1)->password, "s&cr\xe9t");
+        EXPECT_EQ(again.FindServer("10.0.0.2", 1)->password, "");
+    }
 }
 
 // Saving a list too big for the disk (a file size limit cuts the write short) or into a place

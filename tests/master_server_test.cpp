@@ -1,10 +1,14 @@
+#include "listfile/list_file.h"
 #include "masters/master_server.h"
 #include "servers/quake3_server.h"
+#include "support/list_file_support.h"
 
 #include <gtest/gtest.h>
 
 namespace tarnwick {
 namespace {
+
+using test::TempFolder;
 
 // The list half of a master, without a protocol.
 class ListOnlyMaster : public MasterServer {
@@ -40,7 +44,17 @@ TEST(MasterServerList, AddServersFromText) {
         {"10.0.0.1:27960", 1, {"10.0.0.1:27960"}},
         {"10.0.0.1:27960\n", 1, {"10.0.0.1:27960"}},
         {"10.0.0.1:27960\r\n10.0.0.2:27961\r\n", 2, {"10.0.0.1:27960", "10.0.0.2:27961"}},
-        {"10.0.0.1:27960\n\n10.0.0.2:27960", 2, {"10.0.0.1:27960", "\n10.0.0.2:27960"}},
+        // Blanks and control bytes around a host or a port are not part of it, so an address
+        // means the same record before and after a save (the list file drops control bytes).
+        {"10.0.0.1:27960\n\n10.0.0.2:27960", 2, {"10.0.0.1:27960", "10.0.0.2:27960"}},
+        {"  10.0.0.1 :27960\r\n\t10.0.0.2\t:\x01 27961 \r\n",
+         2,
+         {"10.0.0.1:27960", "10.0.0.2:27961"}},
+        {"10.0.0.1:27960\r\n\r\n", 1, {"10.0.0.1:27960"}},
+        {" \t\r\n", 0, {}},
+        {"\x1b[31mred\x7f:1", 1, {"[31mred:1"}},
+        // A host that still holds a control byte is refused; the next entry still counts.
+        {"bad\x01host:1\nbad\x7fhost:2\nsplit\r\nhost:3\ngood:4", 1, {"good:4"}},
         {"10.0.0.1:27960\n10.0.0.1:27960\n", 1, {"10.0.0.1:27960"}},
         {"10.0.0.1:", 1, {"10.0.0.1:0"}},
         {"10.0.0.1", 1, {"10.0.0.1:0"}},
@@ -57,6 +71,17 @@ TEST(MasterServerList, AddServersFromText) {
         EXPECT_EQ(Keys(master), c.keys) << testing::PrintToString(c.text);
         EXPECT_EQ(master.NewServers().size(), c.keys.size());
     }
+}
+
+TEST(MasterServerList, ImportedAddressesAreTheSameRecordsAfterASaveAndALoad) {
+    const TempFolder folder;
+    ListOnlyMaster master;
+    ASSERT_EQ(master.AddServersFromText(" 10.0.0.1:27960\r\n\t10.0.0.2 :27961\r\n\r\n"), 2);
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+    ListOnlyMaster loaded;
+    ASSERT_TRUE(LoadList(loaded, folder.path(), nullptr, nullptr));
+    EXPECT_EQ(Keys(loaded), Keys(master));
+    EXPECT_EQ(loaded.AddServersFromText("10.0.0.1:27960\r\n 10.0.0.2:27961 "), 0);
 }
 
 TEST(MasterServerList, KnownAddressesAddNothing) {

@@ -100,6 +100,40 @@ TEST(Quake3Protocol, BotsAreCountedInThePlayersText) {
     EXPECT_EQ(server.players[0].Get("bot", "absent"), "absent");
 }
 
+// The first step of a query clears what the reply will bring and shows the provisional players
+// text: no players over the maximum the last reply gave. The other pairs stay.
+TEST(Quake3Protocol, ProvisionalPlayersTextUntilTheReply) {
+    const std::string body =
+        "\\sv_hostname\\Kept\\sv_maxclients\\16\n3 50 \"a\"\n2 0 \"bot\"\n1 70 \"b\"\n";
+    Quake3Server quake3("127.0.0.1", 1);
+    ETServer et("127.0.0.1", 1);
+    WarsowServer warsow("127.0.0.1", 1);
+    const struct {
+        GameServer& server;
+        std::string reply;
+    } cases[] = {
+        {quake3, kHeader + body},
+        {et, kHeader + body},
+        {warsow, "\xFF\xFF\xFF\xFFinfoResponse\n" + body},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server.GetDefaultMod());
+        Feed(c.server, c.reply, 25);
+        ASSERT_EQ(c.server.info.Get("players", ""), "2+1 / 16");
+        c.server.BeginQuery();
+        EXPECT_EQ(c.server.info.Get("players", ""), "0 / 16");
+        EXPECT_TRUE(c.server.players.empty());
+        EXPECT_EQ(c.server.bots, 0);
+        EXPECT_EQ(c.server.ping, 9999);
+        EXPECT_EQ(c.server.info.Get("ping", ""), "9999");
+        EXPECT_EQ(c.server.info.Get("sv_hostname", ""), "Kept");
+    }
+    // A record that never answered has no maximum yet.
+    Quake3Server fresh("127.0.0.1", 2);
+    fresh.BeginQuery();
+    EXPECT_EQ(fresh.info.Get("players", ""), "0 / 0");
+}
+
 TEST(Quake3Protocol, GameTypeNamesByMod) {
     const struct {
         const char* mod;

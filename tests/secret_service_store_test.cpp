@@ -284,8 +284,12 @@ TEST(NoSecretStore, PasswordsLastTheRunAndTheUserIsToldOnce) {
         ASSERT_TRUE(SaveList(master, folder.path(), &store));
     }
     EXPECT_EQ(messages.texts, std::vector<std::string>{SecretServiceStore::kNoStoreMessage});
+    // The password the file held stays in it until a store can take it; one typed now never
+    // goes into the file.
     const std::string file = ReadFile(folder / "Q3Servers.xml");
-    EXPECT_EQ(file.find("legacy"), std::string::npos);
+    EXPECT_NE(file.find("<server host=\"10.0.0.1\" port=\"1\" ping=\"9999\" "
+                        "password=\"legacy\">"),
+              std::string::npos);
     EXPECT_EQ(file.find("typed"), std::string::npos);
     EXPECT_EQ(test::FolderNames(folder.path()), std::vector<std::string>{"Q3Servers.xml"});
 
@@ -299,6 +303,13 @@ TEST(NoSecretStore, PasswordsLastTheRunAndTheUserIsToldOnce) {
     other.CreateServer("10.0.0.3", 1)->password = "other";
     ASSERT_TRUE(SaveList(other, folder.path(), &store));
     EXPECT_EQ(messages.texts.size(), 1u);
+
+    // A new run without a store still finds it in the file.
+    SecretServiceStore nextRun(nullptr);
+    ListMaster later;
+    ASSERT_TRUE(LoadList(later, folder.path(), &nextRun, nullptr));
+    EXPECT_EQ(later.Servers()[0]->password, "legacy");
+    EXPECT_EQ(later.Servers()[1]->password, "");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/udp_peer.h"
 #include "transport/socket_connection.h"
 
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -62,14 +64,40 @@ TEST(SocketConnection, UnresolvableNameFailsAndLeavesNothingOpen) {
     EXPECT_EQ(connection.Send("x", 1), -1);
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Close gives the socket back at once; a second Close touches nothing, not even a descriptor
+// that was since given the same number; destruction gives it back too.
 TEST(SocketConnection, CloseAndDestructionReleaseTheSocket) {
     test::UdpPeer peer([](const std::string&) { return std::nullopt; });
-    SocketConnection connection;
-    ASSERT_TRUE(ConnectTo(connection, peer.Port()));
-    EXPECT_TRUE(connection.IsOpen());
-    connection.Close();
-    EXPECT_FALSE(connection.IsOpen());
-    connection.Close();
+    const std::size_t before = OpenDescriptors();
+    {
+        SocketConnection connection;
+        ASSERT_TRUE(ConnectTo(connection, peer.Port()));
+        EXPECT_TRUE(connection.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), before + 1);
+        connection.Close();
+        EXPECT_FALSE(connection.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), before);
+
+        const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(other, 0);
+        connection.Close();
+        EXPECT_NE(::fcntl(other, F_GETFD), -1) << "a second Close closed another descriptor";
+        EXPECT_EQ(connection.Send("x", 1), -1);
+        ::close(other);
+
+        ASSERT_TRUE(ConnectTo(connection, peer.Port()));
+        EXPECT_EQ(OpenDescriptors(), before + 1);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 } // namespace

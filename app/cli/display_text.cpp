@@ -8,7 +8,11 @@ std::string ToUtf8(std::string_view bytes) {
     return DisplayUtf8(bytes);
 }
 
-std::string ToTerminalText(std::string_view bytes) {
+namespace {
+
+// Every control character becomes "?", a C1 control (two bytes in UTF-8) too; with keepLayout
+// line feeds and tabs stay.
+std::string ReplaceControls(std::string_view bytes, bool keepLayout) {
     const std::string utf8 = ToUtf8(bytes);
     std::string text;
     text.reserve(utf8.size());
@@ -19,9 +23,21 @@ std::string ToTerminalText(std::string_view bytes) {
         if (c1Control) {
             ++i; // U+0080 to U+009F: two bytes, one replacement
         }
-        text.push_back(code < 0x20 || code == 0x7F || c1Control ? '?' : utf8[i]);
+        const bool layout = keepLayout && (code == '\n' || code == '\t');
+        const bool control = (code < 0x20 && !layout) || code == 0x7F || c1Control;
+        text.push_back(control ? '?' : utf8[i]);
     }
     return text;
+}
+
+} // namespace
+
+std::string ToTerminalText(std::string_view bytes) {
+    return ReplaceControls(bytes, false);
+}
+
+std::string ToTerminalMessage(std::string_view bytes) {
+    return ReplaceControls(bytes, true);
 }
 
 } // namespace tarnwick::cli

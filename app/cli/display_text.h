@@ -12,4 +12,8 @@ std::string ToUtf8(std::string_view bytes);
 // cursor or send escape sequences.
 std::string ToTerminalText(std::string_view bytes);
 
+// The same for a message of several lines: line feeds and tabs, which lay out the program's
+// own messages, stay; every other control character is replaced.
+std::string ToTerminalMessage(std::string_view bytes);
+
 } // namespace tarnwick::cli

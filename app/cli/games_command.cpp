@@ -4,6 +4,7 @@
 #include "games/create_games.h"
 #include "games/game_settings.h"
 #include "games/install_detection.h"
+#include "json_text.h"
 #include "usage_error.h"
 
 #include <nlohmann/json.hpp>
@@ -59,18 +60,18 @@ int RunGames(const std::vector<std::string>& args, const SettingsStore& settings
             << (game->IsInstalled() ? "installed" : "not installed") << "  master "
             << ToTerminalText(endpoint) << '\n';
         for (const auto& installation : InstallationsJson(game->GetInstallations())) {
-            out << "  " << installation["version"].get<std::string>() << ": "
-                << installation["directory"].get<std::string>() << " / "
-                << installation["executable"].get<std::string>();
+            out << "  " << ToTerminalText(installation["version"].get<std::string>()) << ": "
+                << ToTerminalText(installation["directory"].get<std::string>()) << " / "
+                << ToTerminalText(installation["executable"].get<std::string>());
             if (const auto parameters = installation["parameters"].get<std::string>();
                 !parameters.empty()) {
-                out << "  " << parameters;
+                out << "  " << ToTerminalText(parameters);
             }
             out << '\n';
         }
     }
     if (json) {
-        out << games.dump(2) << '\n';
+        out << JsonText(games) << '\n';
     }
     return 0;
 }

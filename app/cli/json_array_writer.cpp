@@ -1,5 +1,7 @@
 #include "json_array_writer.h"
 
+#include "json_text.h"
+
 #include <ostream>
 
 namespace tarnwick::cli {
@@ -8,7 +10,7 @@ void JsonArrayWriter::Add(const nlohmann::ordered_json& element) {
     out_ << (empty_ ? "[\n  " : ",\n  ");
     empty_ = false;
     // Strings are escaped, so every line break in the text is layout: indent one step more.
-    const std::string text = element.dump(2);
+    const std::string text = JsonText(element);
     std::size_t from = 0;
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
         out_.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));

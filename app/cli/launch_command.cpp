@@ -68,6 +68,9 @@ LaunchOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+// What a dry run prints in place of the stored join password.
+constexpr std::string_view kHiddenPassword = "(stored password)";
+
 } // namespace
 
 int RunLaunch(const std::vector<std::string>& args, const SettingsStore& settings,
@@ -98,9 +101,14 @@ int RunLaunch(const std::vector<std::string>& args, const SettingsStore& setting
         messages.ShowMessage(result.refusal);
         return 1;
     }
-    out << result.plan->program << '\n' << result.plan->workingDirectory << '\n';
-    for (const std::string& argument : result.plan->arguments) {
-        out << argument << '\n';
+    out << ToTerminalText(result.plan->program) << '\n'
+        << ToTerminalText(result.plan->workingDirectory) << '\n';
+    // The stored join password is a secret: a plan printed to a terminal (or a log) hides it.
+    const std::vector<std::string>& arguments = result.plan->arguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const bool password =
+            i >= 2 && arguments[i - 2] == "+set" && arguments[i - 1] == "password";
+        out << (password ? kHiddenPassword : ToTerminalText(arguments[i])) << '\n';
     }
     return 0;
 }

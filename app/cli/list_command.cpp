@@ -2,6 +2,7 @@
 
 #include "display_text.h"
 #include "document_run.h"
+#include "json_text.h"
 #include "server_json.h"
 #include "usage_error.h"
 
@@ -157,7 +158,7 @@ int RunListCommand(const std::vector<std::string>& args, CliServices& services) 
     if (options.json) {
         services.out << "[";
         for (std::size_t i = 0; i < visible.size(); ++i) {
-            services.out << (i == 0 ? "\n" : ",\n") << ServerToJson(*visible[i]).dump();
+            services.out << (i == 0 ? "\n" : ",\n") << JsonText(ServerToJson(*visible[i]), -1);
         }
         services.out << (visible.empty() ? "]\n" : "\n]\n");
     } else {

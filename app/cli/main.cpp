@@ -1,6 +1,7 @@
 #include "config_command.h"
 #include "country/country_lookup.h"
 #include "country_command.h"
+#include "display_text.h"
 #include "document_run.h"
 #include "exit_status.h"
 #include "games_command.h"
@@ -106,8 +107,9 @@ int main(int argc, char** argv) {
         }
         if (command == "master") {
             StderrMessages messages;
+            const tarnwick::QtSettingsStore settings(&messages);
             tarnwick::SecretServiceStore passwords(&messages);
-            return RunMaster(args, std::cout, messages, passwords, LoadCountries(false));
+            return RunMaster(args, std::cout, messages, passwords, LoadCountries(false), settings);
         }
         if (command == "games") {
             StderrMessages messages;
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
                          "\": use query, master, games, launch, country, refresh, list, import, "
                          "add, delete-old, favourite, password or config");
     } catch (const UsageError& error) {
-        std::cerr << "tarnwick-cli: " << error.what() << '\n';
+        // Usage errors quote the command line, which may hold anything.
+        std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';
         return kExitUsage;
     } catch (const CommandFailure& failure) {
         std::cerr << "tarnwick-cli: " << failure.what() << '\n';

@@ -3,9 +3,13 @@
 #include "data_folder.h"
 #include "display_text.h"
 #include "game_option.h"
+#include "games/create_games.h"
+#include "json_text.h"
 #include "listfile/list_file.h"
 #include "master_option.h"
 #include "masters/create_master.h"
+#include "masters/etqw_master.h"
+#include "masters/http_client.h"
 #include "messages/message_sink.h"
 #include "usage_error.h"
 
@@ -61,10 +65,77 @@ MasterOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+// Where the master was asked: its list URL (ETQW) or its host and port.
+std::string MasterPlace(const MasterServer& master) {
+    if (const auto* list = dynamic_cast<const ETQWMaster*>(&master)) {
+        return list->GetListUrl();
+    }
+    return master.GetHost() + ":" + std::to_string(master.GetPort());
+}
+
+// Why the fetch failed, in one line; nothing when the master answered. The ETQW list server's
+// own error report has been shown already.
+std::optional<std::string> FetchFailure(const MasterServer& master) {
+    const MasterFetchReport& fetch = master.LastFetch();
+    const std::string place = MasterPlace(master);
+    switch (fetch.outcome) {
+    case MasterFetchOutcome::NotFetched:
+    case MasterFetchOutcome::Answered:
+        return std::nullopt;
+    case MasterFetchOutcome::ErrorReport:
+        return std::string();
+    case MasterFetchOutcome::CannotResolve:
+        return "cannot resolve the master server's name " + master.GetHost();
+    case MasterFetchOutcome::CannotReach:
+        return "cannot send to the master server at " + place;
+    case MasterFetchOutcome::NoAnswer:
+        return "the master server at " + place + " did not answer";
+    case MasterFetchOutcome::ForeignReply:
+        return "the master server at " + place + " sent a reply that is not a server list";
+    case MasterFetchOutcome::HttpFailure:
+        break;
+    }
+    if (fetch.httpResult >= HTTPClient::kTransportErrorBase) {
+        return "cannot fetch the server list from " + place + ": " + fetch.httpMessage;
+    }
+    if (fetch.httpResult == HTTPClient::kNoStatus) {
+        return "the list server at " + place + " sent no HTTP status";
+    }
+    if (fetch.httpResult == HTTPClient::kNoRequest) {
+        return "cannot connect to the list server at " + place;
+    }
+    return "the list server at " + place + " answered with HTTP status " +
+           std::to_string(fetch.httpResult);
+}
+
+// "60 s", or "300 ms" for a time that is not whole seconds.
+std::string DurationText(std::chrono::milliseconds time) {
+    return time.count() % 1000 == 0 ? std::to_string(time.count() / 1000) + " s"
+                                    : std::to_string(time.count()) + " ms";
+}
+
+// What a fetch that was cut short by its bounds kept.
+std::optional<std::string> FetchBoundNote(const MasterServer& master) {
+    const MasterFetchReport& fetch = master.LastFetch();
+    const MasterFetchLimits& limits = master.GetFetchLimits();
+    const std::string count = std::to_string(fetch.newRecords);
+    if (fetch.recordLimitReached) {
+        return "the master server at " + MasterPlace(master) + " sent at least " + count +
+               " new servers; the fetch stopped there and keeps them";
+    }
+    if (fetch.timeLimitReached && fetch.outcome == MasterFetchOutcome::Answered) {
+        return "the master server at " + MasterPlace(master) + " was still sending after " +
+               DurationText(limits.total) + "; the fetch stopped there and keeps the " + count +
+               " new servers that came";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSink& messages,
-              PasswordStore& passwords, const CountryLookup& countries) {
+              PasswordStore& passwords, const CountryLookup& countries,
+              const SettingsStore& settings, const MasterFetchLimits& limits) {
     const MasterOptions options = ParseOptions(args);
     const std::filesystem::path folder = DataFolder(options.dataFolder);
     std::error_code error;
@@ -76,30 +147,37 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
     }
 
     const std::unique_ptr<MasterServer> master =
-        CreateMaster(options.game, &countries, &messages, options.endpoint);
+        CreateMaster(options.game, &countries, &messages,
+                     options.endpoint.value_or(ReadMasterEndpoint(settings, options.game)));
     LoadList(*master, folder, &passwords, &messages);
+    master->SetFetchLimits(limits);
     master->QueryMaster(0);
+    const std::optional<std::string> failure = FetchFailure(*master);
+    if (failure && !failure->empty()) {
+        messages.ShowMessage(*failure);
+    }
+    if (const std::optional<std::string> note = FetchBoundNote(*master)) {
+        messages.ShowMessage(*note);
+    }
 
     if (options.json) {
         nlohmann::ordered_json added = nlohmann::ordered_json::array();
         for (const GameServer* server : master->NewServers()) {
             added.push_back(ToUtf8(server->GetAddressKey()));
         }
-        out << nlohmann::ordered_json{{"added", std::move(added)},
-                                      {"total", master->Servers().size()}}
-                   .dump(2)
-            << '\n';
+        out << JsonText({{"added", std::move(added)}, {"total", master->Servers().size()}}) << '\n';
     } else {
         for (const GameServer* server : master->NewServers()) {
             out << ToTerminalText(server->GetAddressKey()) << '\n';
         }
     }
 
-    if (!SaveList(*master, folder, &passwords)) {
+    // A fetch that added nothing leaves the stored list as it was.
+    if (!master->NewServers().empty() && !SaveList(*master, folder, &passwords)) {
         messages.ShowMessage("cannot write " + (folder / master->GetListFileName()).string());
         return 1;
     }
-    return 0;
+    return failure ? 1 : 0;
 }
 
 } // namespace tarnwick::cli

@@ -6,6 +6,7 @@
 #include "document/query_settings.h"
 #include "game_option.h"
 #include "json_array_writer.h"
+#include "json_text.h"
 #include "server_json.h"
 #include "servers/create_server.h"
 #include "transport/icmp_pinger.h"

@@ -4,6 +4,7 @@
 #include "document_run.h"
 #include "exit_status.h"
 #include "interrupt.h"
+#include "json_text.h"
 #include "master_option.h"
 #include "usage_error.h"
 
@@ -49,12 +50,11 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
 
     const int listed = static_cast<int>(run.Master().Servers().size());
     if (options.json) {
-        services.out << nlohmann::ordered_json{{"added", result.added},
-                                               {"queried", result.refresh.queried},
-                                               {"answered", result.refresh.answered},
-                                               {"listed", listed},
-                                               {"cancelled", result.cancelled}}
-                            .dump(2)
+        services.out << JsonText({{"added", result.added},
+                                  {"queried", result.refresh.queried},
+                                  {"answered", result.refresh.answered},
+                                  {"listed", listed},
+                                  {"cancelled", result.cancelled}})
                      << '\n';
     } else {
         services.out << "added " << result.added << ", queried " << result.refresh.queried << " of "

@@ -7,12 +7,14 @@
 
 namespace tarnwick::cli {
 
-// The core's messages, for a terminal: one "tarnwick-cli: " line each on standard error.
+// The core's messages, for a terminal: one "tarnwick-cli: " line each on standard error. They
+// may quote outside text (a server's mod name, a list server's error reply), so control
+// characters other than the line feeds and tabs of their layout are replaced.
 class StderrMessages : public MessageSink {
 public:
     explicit StderrMessages(std::ostream& err = std::cerr) : err_(err) {}
     void ShowMessage(const std::string& text) override {
-        err_ << "tarnwick-cli: " << ToUtf8(text) << '\n';
+        err_ << "tarnwick-cli: " << ToTerminalMessage(text) << '\n';
     }
 
 private:

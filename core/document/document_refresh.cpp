@@ -1,6 +1,6 @@
-#include "document/master_fetch.h"
 #include "document/progress_job.h"
 #include "document/server_browser_doc.h"
+#include "document/server_list_fetch.h"
 #include "document/ui_host.h"
 #include "transport/icmp_pinger.h"
 
@@ -61,8 +61,8 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
             pinger_->SetEnabled(query_.useICMPPing);
         }
         const RefreshSettings settings = MakeRefreshSettings(query_, pinger_);
-        ProgressJob job("", result.total, [&servers, &settings](RefreshProgress& progress) {
-            RunRefresh(servers, settings, progress);
+        ProgressJob job("", result.total, [&](RefreshProgress& progress) {
+            result.engine = RunRefresh(servers, settings, progress);
         });
         RunJob(job);
         result.queried = job.Queried();

@@ -57,6 +57,7 @@ struct RefreshResult {
     int queried = 0;  // of them, queries that ended
     int answered = 0; // of them, servers whose reply was read
     bool cancelled = false;
+    RefreshStats engine; // what the engine sent
 };
 
 // What a master contact did.

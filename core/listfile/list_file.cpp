@@ -2,16 +2,15 @@
 
 #include "listfile/eight_bit_text.h"
 #include "listfile/parse_error.h"
+#include "listfile/read_file.h"
 #include "listfile/replace_file.h"
 #include "listfile/server_xml.h"
+#include "listfile/unreadable_copy.h"
 #include "listfile/xml_escape.h"
 #include "masters/master_server.h"
 #include "messages/message_sink.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 namespace tarnwick {
 
@@ -29,39 +28,39 @@ PasswordMap WantedPasswords(const MasterServer& master) {
     return wanted;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
+// Reads the bytes into the master's list; the error when they do not parse (no record is then
+// made).
+std::optional<ParseError> ParseListText(MasterServer& master, std::string_view bytes,
+                                        const std::string& location, PasswordStore* passwords) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
+    if (!result) {
+        return LocateParseError(bytes, result, location);
     }
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
+    const PasswordMap stored =
+        passwords != nullptr ? passwords->LoadPasswords(master.GetListFileName()) : PasswordMap();
+    ReadServers(master, document.document_element(), stored);
+    return std::nullopt;
+}
+
+// The "Parse Error" message, and where the file was kept for the user when it was.
+void ReportUnreadable(const ParseError& error, const std::optional<std::filesystem::path>& kept,
+                      MessageSink* messages) {
+    if (messages != nullptr) {
+        messages->ShowMessage(ParseErrorMessage(error) + (kept ? KeptAsideNote(*kept) : ""));
     }
-    ::close(fd);
-    return true;
 }
 
 } // namespace
 
-std::string ListFileText(const MasterServer& master) {
+std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<masterserver host=\"";
     AppendXmlEscaped(text, master.GetHost());
     text += "\" port=\"";
     text += std::to_string(master.GetPort());
     text += "\">\r\n";
     for (const auto& server : master.Servers()) {
-        WriteXml(*server, text);
+        WriteXml(*server, text, keepFilePasswords);
         text += "\r\n";
     }
     text += "</masterserver>\r\n";
@@ -71,14 +70,16 @@ std::string ListFileText(const MasterServer& master) {
 bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
               PasswordStore* passwords) {
     const std::string name = master.GetListFileName();
-    if (!ReplaceFile(folder / name, ListFileText(master))) {
+    const bool storeAnswers = passwords != nullptr && passwords->IsAvailable();
+    if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers))) {
         return false;
     }
     if (passwords != nullptr) {
         const PasswordChanges changes =
             DiffPasswords(passwords->LoadPasswords(name), WantedPasswords(master));
-        if (!changes.empty()) {
-            passwords->SaveChanges(name, changes);
+        if (!changes.empty() && !passwords->SaveChanges(name, changes) && storeAnswers) {
+            // The store took the file's passwords off it but did not keep them: put them back.
+            ReplaceFile(folder / name, ListFileText(master, true));
         }
     }
     return true;
@@ -102,15 +103,10 @@ void ReadServers(MasterServer& master, const pugi::xml_node& documentElement,
 
 bool ReadListText(MasterServer& master, std::string_view bytes, const std::string& location,
                   PasswordStore* passwords, MessageSink* messages) {
-    pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
-    if (!result) {
-        ReportParseError(LocateParseError(bytes, result, location), messages);
+    if (const std::optional<ParseError> error = ParseListText(master, bytes, location, passwords)) {
+        ReportParseError(*error, messages);
         return false;
     }
-    const PasswordMap stored =
-        passwords != nullptr ? passwords->LoadPasswords(master.GetListFileName()) : PasswordMap();
-    ReadServers(master, document.document_element(), stored);
     return true;
 }
 
@@ -121,16 +117,23 @@ bool LoadList(MasterServer& master, const std::filesystem::path& folder, Passwor
     if (!std::filesystem::exists(path, error)) {
         return false;
     }
+    // A file that cannot be read or does not parse is kept aside first: the next save replaces
+    // the file with the (then empty or new) list.
     std::string bytes;
     std::string reason;
     if (!ReadWholeFile(path, bytes, reason)) {
         ParseError failure;
         failure.location = FileUrl(path);
         failure.reason = reason;
-        ReportParseError(failure, messages);
+        ReportUnreadable(failure, MoveUnreadableAside(path), messages);
         return false;
     }
-    return ReadListText(master, bytes, FileUrl(path), passwords, messages);
+    if (const std::optional<ParseError> failure =
+            ParseListText(master, bytes, FileUrl(path), passwords)) {
+        ReportUnreadable(*failure, KeepUnreadableCopy(path, bytes), messages);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarnwick

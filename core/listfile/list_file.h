@@ -15,21 +15,24 @@ class MessageSink;
 // The whole list file of a master: the XML declaration, the masterserver element with the
 // master's endpoint and one server element per record in list order, 8-bit text with CR LF line
 // ends.
-std::string ListFileText(const MasterServer& master);
+// With keepFilePasswords, passwords the file held in the clear are written back (WriteXml).
+std::string ListFileText(const MasterServer& master, bool keepFilePasswords = false);
 
 // Writes the master's list file (GetListFileName() in folder) so that it replaces the old one
 // whole or not at all, then brings the store's passwords of that file in step with the records:
 // entries are set for new and changed passwords and removed for servers that left or whose
 // password was emptied; the others are not touched. Reports nothing; false when the file could
 // not be written (the old one is then unchanged and no password is touched). A null store keeps
-// no passwords.
+// no passwords. Passwords read from the file's legacy attribute stay in the file while no store
+// takes them: when the store is null or unavailable, or refuses the changes.
 bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
               PasswordStore* passwords);
 
 // Reads the master's list file from folder into its (normally empty) list, the join passwords
 // with one search of the store. False without a message when there is no such file; false with
 // the "Parse Error" message through messages when it cannot be read or does not parse, and then
-// no record is made.
+// no record is made. Such a file is first kept aside (KeepUnreadableCopy, MoveUnreadableAside),
+// since the next save would replace it, and the message ends by naming the copy.
 bool LoadList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
               MessageSink* messages);
 // The same for a list file's bytes; location names the file in the message.

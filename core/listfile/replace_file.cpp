@@ -26,7 +26,12 @@ bool WriteAll(int fd, std::string_view contents) {
 
 // A new, empty file beside the target whose name no one else uses; -1 when none can be made.
 int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    const std::string stem = "." + path.filename().string() + ".tmp-" + std::to_string(::getpid());
+    // Built by appending: GCC 12 at -O3 misreads a prepend to a temporary string as an
+    // overlapping copy (-Wrestrict).
+    std::string stem = ".";
+    stem += path.filename().string();
+    stem += ".tmp-";
+    stem += std::to_string(::getpid());
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temporary = path.parent_path() / (stem + "-" + std::to_string(attempt));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

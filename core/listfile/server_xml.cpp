@@ -60,14 +60,21 @@ void WritePlayerXml(const InfoMap& player, std::string& text) {
     text += "/>\r\n";
 }
 
-void WriteXml(const GameServer& server, std::string& text) {
+void WriteXml(const GameServer& server, std::string& text, bool keepFilePassword) {
     text += "\t<server host=\"";
     AppendXmlEscaped(text, server.GetHost());
     text += "\" port=\"";
     text += std::to_string(server.GetPort());
     text += "\" ping=\"";
     text += std::to_string(server.ping);
-    text += "\">\r\n";
+    text += "\"";
+    if (keepFilePassword && !server.filePassword.empty() &&
+        server.filePassword == server.password) {
+        text += " password=\"";
+        AppendXmlEscaped(text, server.filePassword);
+        text += "\"";
+    }
+    text += ">\r\n";
 
     text += "\t\t<serverinfo>\r\n";
     for (const auto& [key, value] : server.info.Pairs()) {
@@ -115,8 +122,10 @@ InfoMap ReadPlayerXml(const pugi::xml_node& element) {
 void ReadXml(GameServer& server, const pugi::xml_node& element, const PasswordMap& stored) {
     if (const auto found = stored.find(server.GetAddressKey()); found != stored.end()) {
         server.password = found->second;
+        server.filePassword.clear();
     } else {
         server.password = EightBit(element.attribute("password"));
+        server.filePassword = server.password;
     }
 
     if (const pugi::xml_attribute favourite = element.attribute("favourite");

@@ -11,15 +11,16 @@ namespace tarnwick {
 
 // Appends the server element of one record to a list file's text: address and ping, its
 // settings, its players and its favourite groups, every line ending in CR LF. The join password
-// is never written.
-void WriteXml(const GameServer& server, std::string& text);
+// is not written, except that with keepFilePassword a password the file already held in the
+// clear (filePassword, still the record's password) is written back as it was.
+void WriteXml(const GameServer& server, std::string& text, bool keepFilePassword = false);
 // Appends the player element of one player map.
 void WritePlayerXml(const InfoMap& player, std::string& text);
 
 // Fills a new record from its server element: the join password from stored (the entry under the
-// record's address key) or else from a legacy "password" attribute, the settings, players and
-// favourite groups. Data elements without "key" or "value" and group elements without "name"
-// are skipped; the ping is the stored "ping" setting.
+// record's address key) or else from a legacy "password" attribute (kept in filePassword too),
+// the settings, players and favourite groups. Data elements without "key" or "value" and group
+// elements without "name" are skipped; the ping is the stored "ping" setting.
 void ReadXml(GameServer& server, const pugi::xml_node& element, const PasswordMap& stored);
 // The player map of a player element: one pair per attribute, in attribute order. An attribute
 // whose name would not make an attribute name again when written back is left out, so a saved

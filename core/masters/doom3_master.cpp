@@ -19,17 +19,27 @@ std::string Doom3Master::GetRequest(int /*option*/) const {
 }
 
 bool Doom3Master::QueryMaster(int option) {
+    BeginFetch();
     if (!SendRequest(GetRequest(option))) {
         return false;
     }
+    // There is no end marker, so any datagram may be the last one.
+    bool listed = false;
     bool listOnly = true;
-    while (const std::optional<std::string> datagram = Receive()) {
+    while (const std::optional<std::string> datagram = ReceiveForFetch(listed)) {
         if (!MergeReply(*datagram)) {
             listOnly = false;
             break;
         }
+        listed = true;
+        if (FetchLimitReached()) {
+            break;
+        }
     }
     Close();
+    EndFetch(!listOnly ? MasterFetchOutcome::ForeignReply
+             : listed  ? MasterFetchOutcome::Answered
+                       : MasterFetchOutcome::NoAnswer);
     return listOnly;
 }
 

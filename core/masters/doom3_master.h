@@ -14,9 +14,9 @@ class Doom3Master : public MasterServer {
 public:
     using MasterServer::MasterServer;
 
-    // Connects, sends GetRequest, merges datagrams until silence, closes. False when the master
-    // could not be reached, or when a datagram that is not a list reply arrived (what earlier
-    // datagrams added stays).
+    // Connects, sends GetRequest, merges datagrams until silence or a fetch limit, closes. False
+    // when the master could not be reached, or when a datagram that is not a list reply arrived
+    // (what earlier datagrams added stays).
     bool QueryMaster(int option = 0) override;
     std::uint16_t GetDefaultPort() const override { return 27666; }
     std::string GetListFileName() const override { return "D3Servers.xml"; }

@@ -3,6 +3,8 @@
 #include "messages/message_sink.h"
 #include "servers/etqw_server.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 ETQWMaster::ETQWMaster(const CountryLookup* countries, MessageSink* messages, std::string listUrl)
@@ -10,20 +12,38 @@ ETQWMaster::ETQWMaster(const CountryLookup* countries, MessageSink* messages, st
       listUrl_(std::move(listUrl)) {}
 
 bool ETQWMaster::QueryMaster(int /*option*/) {
+    BeginFetch();
     std::string body;
+    int result = 0;
     {
         HTTPClient client;
-        client.SetTimeout(fetchTimeout_);
-        if (client.FetchUrl(listUrl_, body) != HTTPClient::kOk) {
-            return false;
-        }
+        // At least a millisecond: libcurl takes 0 as no limit at all.
+        client.SetTimeout(
+            std::max(std::min(FetchTimeLeft(), fetchTimeout_), std::chrono::milliseconds(1)));
+        result = client.FetchUrl(listUrl_, body);
     }
-    return TakeListBody(body);
+    if (result != HTTPClient::kOk) {
+        MasterFetchReport& report = Report();
+        report.httpResult = result;
+        if (result >= HTTPClient::kTransportErrorBase) {
+            report.httpMessage = body;
+        }
+        report.timeLimitReached = FetchTimeLeft().count() == 0;
+        EndFetch(MasterFetchOutcome::HttpFailure);
+        return false;
+    }
+    const bool added = TakeListBody(body);
+    EndFetch(IsErrorReport(body) ? MasterFetchOutcome::ErrorReport : MasterFetchOutcome::Answered);
+    return added;
+}
+
+bool ETQWMaster::IsErrorReport(std::string_view body) {
+    // Case matters: "Error 17" is not a report but a (strange) list.
+    return body.starts_with("error");
 }
 
 bool ETQWMaster::TakeListBody(std::string_view body) {
-    // Case matters: "Error 17" is not a report but a (strange) list.
-    if (body.starts_with("error")) {
+    if (IsErrorReport(body)) {
         if (messages_ != nullptr) {
             messages_->ShowMessage("Error returned from " + listUrl_ + "\n\t" + std::string(body));
         }

@@ -26,7 +26,7 @@ public:
                std::string listUrl = std::string(kETQWListUrl));
 
     // Fetches the list and takes it (TakeListBody). False when the fetch failed, the list server
-    // reported an error, or no new address came.
+    // reported an error, or no new address came. The fetch's total time bounds the transfer.
     bool QueryMaster(int option = 0) override;
     std::uint16_t GetDefaultPort() const override { return 26733; }
     std::string GetListFileName() const override { return "ETQWServers.xml"; }
@@ -35,6 +35,8 @@ public:
     // error report, shown and otherwise ignored; anything else is merged as "host:port" lines.
     // True when at least one record was added.
     bool TakeListBody(std::string_view body);
+    // A body beginning with "error" (exactly so) is the list server's error report.
+    static bool IsErrorReport(std::string_view body);
 
     const std::string& GetListUrl() const { return listUrl_; }
     // The longest the fetch may take (HTTPClient::kDefaultTimeout unless set).

@@ -10,7 +10,27 @@
 namespace tarnwick {
 
 namespace {
+
 constexpr std::size_t kIndexBuckets = 1337;
+
+bool IsControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Blanks and control bytes around an imported token are not part of it: the list file drops
+// control bytes, so a host that kept them would come back as another record after a save.
+std::string_view Trimmed(std::string_view token) {
+    const auto isAround = [](char c) { return c == ' ' || IsControl(c); };
+    while (!token.empty() && isAround(token.front())) {
+        token.remove_prefix(1);
+    }
+    while (!token.empty() && isAround(token.back())) {
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
 } // namespace
 
 MasterServer::MasterServer(std::string host, std::uint16_t port, const CountryLookup* countries)
@@ -55,16 +75,77 @@ bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
     if (!IsNewAddress(host, port)) {
         return false;
     }
+    if (fetching_) {
+        if (lastFetch_.newRecords >= limits_.maxNewRecords) {
+            lastFetch_.recordLimitReached = true;
+            return false;
+        }
+        ++lastFetch_.newRecords;
+    }
     newServers_.push_back(CreateServer(host, port));
     return true;
 }
 
+void MasterServer::BeginFetch() {
+    lastFetch_ = MasterFetchReport();
+    fetching_ = true;
+    fetchDeadline_ = std::chrono::steady_clock::now() + limits_.total;
+}
+
+void MasterServer::EndFetch(MasterFetchOutcome outcome) {
+    lastFetch_.outcome = outcome;
+    fetching_ = false;
+}
+
+bool MasterServer::FetchLimitReached() {
+    if (!fetching_) {
+        return false;
+    }
+    if (lastFetch_.newRecords >= limits_.maxNewRecords) {
+        lastFetch_.recordLimitReached = true;
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= fetchDeadline_) {
+        lastFetch_.timeLimitReached = true;
+        return true;
+    }
+    return false;
+}
+
+std::chrono::milliseconds MasterServer::FetchTimeLeft() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        fetchDeadline_ - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+std::optional<std::string> MasterServer::ReceiveForFetch(bool mayBeLast) {
+    std::chrono::microseconds wait = Timeout();
+    if (mayBeLast && limits_.quickFinish) {
+        wait = std::min<std::chrono::microseconds>(wait, *limits_.quickFinish);
+    }
+    if (!fetching_) {
+        return Receive(wait);
+    }
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(
+        fetchDeadline_ - std::chrono::steady_clock::now());
+    const bool untilTheEnd = left <= wait;
+    std::optional<std::string> datagram =
+        Receive(std::max(std::min(wait, left), std::chrono::microseconds(0)));
+    if (!datagram && untilTheEnd) {
+        lastFetch_.timeLimitReached = true;
+    }
+    return datagram;
+}
+
 bool MasterServer::SendRequest(const std::string& request) {
     if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        EndFetch(LastConnectWasUnresolved() ? MasterFetchOutcome::CannotResolve
+                                            : MasterFetchOutcome::CannotReach);
         return false;
     }
     if (Send(request.data(), request.size()) < 0) {
         Close();
+        EndFetch(MasterFetchOutcome::CannotReach);
         return false;
     }
     return true;
@@ -121,7 +202,7 @@ int MasterServer::AddServersFromText(std::string_view text) {
             break;
         }
         const std::size_t hostEnd = std::min(text.find(':', at), text.size());
-        const std::string host(text.substr(at, hostEnd - at));
+        const std::string_view host = Trimmed(text.substr(at, hostEnd - at));
         at = hostEnd + 1;
 
         while (at < text.size() && text[at] == '\n') {
@@ -129,14 +210,20 @@ int MasterServer::AddServersFromText(std::string_view text) {
         }
         const std::size_t portEnd =
             at < text.size() ? std::min(text.find('\n', at), text.size()) : text.size();
-        const std::string_view portText = at < text.size() ? text.substr(at, portEnd - at) : "";
+        const std::string_view portText =
+            Trimmed(at < text.size() ? text.substr(at, portEnd - at) : "");
         at = portEnd + 1;
 
         // Only the low 16 bits of a port count, so a larger number wraps.
         const auto port =
             static_cast<std::uint16_t>(static_cast<unsigned>(ParseLeadingInt(portText)));
-        if (AddNewAddress(host, port)) {
+        const bool usable = !host.empty() && std::none_of(host.begin(), host.end(), IsControl);
+        if (usable && AddNewAddress(std::string(host), port)) {
             ++added;
+        }
+        // A fetch's record bound ends the text too; its time bound is the transfer's.
+        if (fetching_ && lastFetch_.recordLimitReached) {
+            break;
         }
     }
     return added;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "masters/master_fetch.h"
 #include "servers/game_server.h"
 #include "transport/socket_connection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +28,8 @@ public:
 
     // Asks the master and creates a record for every address not yet listed, appending it to
     // NewServers(). True when the master was reached and its answer taken. The option is
-    // passed to the request builder, which ignores it.
+    // passed to the request builder, which ignores it. The fetch keeps within the limits set
+    // (SetFetchLimits); LastFetch() tells how it went.
     virtual bool QueryMaster(int option = 0) = 0;
     // The port the game's servers listen on when none is given (not the master's port).
     virtual std::uint16_t GetDefaultPort() const = 0;
@@ -46,8 +49,16 @@ public:
     // (an empty favourites map).
     void DeleteOldServers();
     void ClearNewServers() { newServers_.clear(); }
-    // Adds the unseen addresses of "host:port" lines; returns how many were added.
+    // Adds the unseen addresses of "host:port" lines; returns how many were added. Blanks and
+    // control bytes around a host or a port are dropped; an empty host, or one that still holds
+    // a control byte, is skipped.
     int AddServersFromText(std::string_view text);
+
+    // Bounds every later fetch (default: the struct's defaults, no quick finish).
+    void SetFetchLimits(const MasterFetchLimits& limits) { limits_ = limits; }
+    const MasterFetchLimits& GetFetchLimits() const { return limits_; }
+    // How the last QueryMaster went.
+    const MasterFetchReport& LastFetch() const { return lastFetch_; }
 
     const std::vector<std::unique_ptr<GameServer>>& Servers() const { return servers_; }
     const std::vector<GameServer*>& NewServers() const { return newServers_; }
@@ -58,9 +69,26 @@ protected:
     // The game's server class for a new record.
     virtual std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                                    std::string nationality) const = 0;
-    // Creates and appends to NewServers() when the address is unseen; true when it was.
+    // Creates and appends to NewServers() when the address is unseen; true when it was. During
+    // a fetch, nothing more is added once the fetch holds its number of new records.
     bool AddNewAddress(const std::string& host, std::uint16_t port);
-    // Connects to the master over UDP and sends the request; false, and closed, on failure.
+
+    // A fetch, as the QueryMaster of each family runs it: BeginFetch starts its report, clock
+    // and count; EndFetch gives its outcome.
+    void BeginFetch();
+    void EndFetch(MasterFetchOutcome outcome);
+    // True, noting why, once the fetch must end: its time is up or it holds its number of new
+    // records.
+    bool FetchLimitReached();
+    // The time the fetch has left (none once it is over), for a transport with its own clock.
+    std::chrono::milliseconds FetchTimeLeft() const;
+    // The report of the fetch under way, for what only a family knows (ETQW's HTTP result).
+    MasterFetchReport& Report() { return lastFetch_; }
+    // The next datagram of the fetch: waits at most the connection's time-out, or the quick
+    // finish after a datagram that may have been the last one, and never past the fetch's end.
+    std::optional<std::string> ReceiveForFetch(bool mayBeLast);
+    // Connects to the master over UDP and sends the request; false, closed and the fetch ended
+    // (CannotResolve or CannotReach) on failure.
     bool SendRequest(const std::string& request);
     // The host text of four address bytes, most significant first ("%d.%d.%d.%d").
     static std::string DottedAddress(std::string_view bytes);
@@ -74,6 +102,11 @@ private:
     std::vector<std::unique_ptr<GameServer>> servers_;
     std::vector<GameServer*> newServers_;
     std::unordered_map<std::string, GameServer*> serverIndex_;
+
+    MasterFetchLimits limits_;
+    MasterFetchReport lastFetch_;
+    bool fetching_ = false;
+    std::chrono::steady_clock::time_point fetchDeadline_;
 };
 
 } // namespace tarnwick

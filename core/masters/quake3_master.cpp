@@ -28,21 +28,30 @@ std::string Quake3Master::GetRequest(int /*option*/) const {
 }
 
 bool Quake3Master::QueryMaster(int option) {
+    BeginFetch();
+    sawList_ = false;
+    mayBeLast_ = false;
     if (!SendRequest(GetRequest(option))) {
         return false;
     }
     while (!ReadReply()) {
     }
     Close();
+    EndFetch(sawList_ ? MasterFetchOutcome::Answered : MasterFetchOutcome::NoAnswer);
     return true;
 }
 
 bool Quake3Master::ReadReply() {
-    const std::optional<std::string> datagram = Receive();
+    const std::optional<std::string> datagram = ReceiveForFetch(mayBeLast_);
     if (!datagram) {
         return true;
     }
-    return MergeReply(*datagram);
+    const ReplyEnd end = MergeListReply(*datagram);
+    if (end != ReplyEnd::NotAList) {
+        sawList_ = true;
+        mayBeLast_ = end == ReplyEnd::EndOfTransmission;
+    }
+    return end == ReplyEnd::EndOfFile || FetchLimitReached();
 }
 
 bool Quake3Master::IsListReply(std::string_view datagram) {
@@ -51,8 +60,12 @@ bool Quake3Master::IsListReply(std::string_view datagram) {
 }
 
 bool Quake3Master::MergeReply(std::string_view datagram) {
+    return MergeListReply(datagram) == ReplyEnd::EndOfFile;
+}
+
+Quake3Master::ReplyEnd Quake3Master::MergeListReply(std::string_view datagram) {
     if (!IsListReply(datagram)) {
-        return false;
+        return ReplyEnd::NotAList;
     }
     // An entry counts when its address and port bytes are all inside the datagram: a master
     // that splits a long answer ends every datagram but the last right after the final port
@@ -60,16 +73,16 @@ bool Quake3Master::MergeReply(std::string_view datagram) {
     for (std::size_t at = kFirstEntry; at + kEntryData <= datagram.size(); at += kEntryStride) {
         const std::string_view entry = datagram.substr(at, kEntryData);
         if (entry.starts_with(kEndOfTransmission)) {
-            return false;
+            return ReplyEnd::EndOfTransmission;
         }
         if (entry.starts_with(kEndOfFile)) {
-            return true;
+            return ReplyEnd::EndOfFile;
         }
         const auto port = static_cast<std::uint16_t>(static_cast<unsigned char>(entry[4]) << 8 |
                                                      static_cast<unsigned char>(entry[5]));
         AddNewAddress(DottedAddress(entry), port);
     }
-    return false;
+    return ReplyEnd::More;
 }
 
 std::unique_ptr<GameServer> Quake3Master::MakeServer(std::string host, std::uint16_t port,

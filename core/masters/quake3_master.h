@@ -17,14 +17,14 @@ public:
 
     Quake3Master(std::string host, std::uint16_t port, const CountryLookup* countries);
 
-    // Connects, sends GetRequest, merges datagrams until EOF or silence, closes. False when the
-    // master could not be reached (connection or send failed).
+    // Connects, sends GetRequest, merges datagrams until EOF, silence or a fetch limit, closes.
+    // False when the master could not be reached (connection or send failed).
     bool QueryMaster(int option = 0) override;
     std::uint16_t GetDefaultPort() const override { return 27970; }
     std::string GetListFileName() const override { return "Q3Servers.xml"; }
 
-    // Waits for one datagram and merges it; true when the answer is complete (EOF, silence or
-    // a receive error).
+    // Waits for one datagram and merges it; true when the answer is complete (EOF, silence, a
+    // receive error or a fetch limit).
     virtual bool ReadReply();
     // The request datagram, final zero byte included. The option is ignored.
     virtual std::string GetRequest(int option = 0) const;
@@ -39,6 +39,16 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+
+private:
+    // How a datagram ended.
+    enum class ReplyEnd { NotAList, More, EndOfTransmission, EndOfFile };
+    ReplyEnd MergeListReply(std::string_view datagram);
+
+    // Within one fetch: whether a list reply came, and whether the last one ended in EOT (so it
+    // may have been the last datagram).
+    bool sawList_ = false;
+    bool mayBeLast_ = false;
 };
 
 } // namespace tarnwick

@@ -83,6 +83,10 @@ public:
     int GetPlayerCount() const { return static_cast<int>(players.size()); }
 
     std::string password;
+    // The join password as an old list file held it in the clear (its "password" attribute). It
+    // is written back there, while it is still the record's password, until a secret store takes
+    // it, so a machine without one does not lose it.
+    std::string filePassword;
     int ping = kNoReply;
     InfoMap favourites;
     InfoMap info;

@@ -44,13 +44,15 @@ long SocketConnection::Send(const void* data, std::size_t length, int flags) {
 }
 
 std::optional<std::string> SocketConnection::Receive() {
+    return Receive(Timeout());
+}
+
+std::optional<std::string> SocketConnection::Receive(std::chrono::microseconds wait) {
     if (!IsOpen()) {
         return std::nullopt;
     }
     using Clock = std::chrono::steady_clock;
-    const auto timeout =
-        std::chrono::seconds(timeoutSeconds_) + std::chrono::microseconds(timeoutMicroseconds_);
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + wait;
 
     pollfd waiting{socket_, POLLIN, 0};
     for (;;) {

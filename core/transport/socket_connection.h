@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ public:
     // One datagram, or nothing after the time-out, on an error or for an empty or oversized
     // datagram. The returned text always has a 0 byte behind its data (std::string keeps one).
     std::optional<std::string> Receive();
+    // The same, waiting at most `wait` instead of the time-out.
+    std::optional<std::string> Receive(std::chrono::microseconds wait);
+    // The time-out as one duration.
+    std::chrono::microseconds Timeout() const {
+        return std::chrono::seconds(timeoutSeconds_) +
+               std::chrono::microseconds(timeoutMicroseconds_);
+    }
 
     void Close();
     bool IsOpen() const { return socket_ != kInvalidSocket; }

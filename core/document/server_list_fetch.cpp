@@ -1,0 +1,23 @@
+#include "document/server_list_fetch.h"
+
+#include "masters/master_fetch.h"
+#include "masters/master_server.h"
+
+namespace tarnwick {
+
+namespace {
+// A real dpmaster-style master never sends its end marker and the Doom 3 family has none, so
+// without this every fetch would end only after the full silence time-out.
+constexpr std::chrono::milliseconds kFastFinish{1000};
+} // namespace
+
+void FetchServerList(MasterServer& master, bool fast) {
+    MasterFetchLimits limits;
+    if (fast) {
+        limits.quickFinish = kFastFinish;
+    }
+    master.SetFetchLimits(limits);
+    master.QueryMaster(0);
+}
+
+} // namespace tarnwick
