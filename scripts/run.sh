@@ -44,41 +44,47 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# start_lab GAME FIRST_PORT SERVERS [MASTER_PORT]: simulated servers on loopback, and the game's
-# master when a port is given; returns once every server is listening.
+# start_lab GAME SERVERS [master]: simulated servers on loopback, on ports the system picks so
+# that nothing already listening is in the way, and with "master" the game's master too; returns
+# once the lab has said where it listens.
 start_lab() {
-    local addresses="$scratch/$1.txt" options=()
-    [ -n "${4:-}" ] && options=(--master-port "$4")
-    "$lab" --game "$1" --servers "$3" --silent 5 --broken 3 --latency 15 --jitter 40 \
-        --seed 7 --port "$2" --addresses "$addresses" "${options[@]}" >"$scratch/$1.log" 2>&1 &
+    local log="$scratch/$1.log" options=()
+    [ -n "${3:-}" ] && options=(--master-port 0)
+    "$lab" --game "$1" --servers "$2" --silent 5 --broken 3 --latency 15 --jitter 40 \
+        --seed 7 --port 0 --addresses "$scratch/$1.txt" "${options[@]}" >"$log" 2>&1 &
     labs+=($!)
     for _ in $(seq 200); do
-        [ -s "$addresses" ] && return 0
+        # The lab's last word on starting is the line saying where it listens.
+        grep -q " servers on " "$log" && return 0
         kill -0 "${labs[-1]}" 2>/dev/null || break
         sleep 0.05
     done
     echo "tarnwick-lab for $1 did not start:" >&2
-    cat "$scratch/$1.log" >&2
+    cat "$log" >&2
     exit 1
+}
+
+# master_port GAME: the port of the master that start_lab started for the game.
+master_port() {
+    sed -n 's,.*\(master on \|list server http://\)127\.0\.0\.1:\([0-9]*\).*,\2,p' \
+        "$scratch/$1.log"
 }
 
 if ((!demo)); then
     # Until the window exists: query 40 simulated servers from the terminal.
     game=${GAME:-quake3}
-    start_lab "$game" 27960 40
+    start_lab "$game" 40
     "$cli" query --game "$game" - <"$scratch/$game.txt" || true
     exit 0
 fi
 
-# A master and 60 servers per game, each game on ports of its own from DEMO_PORT (41000) up.
+# A master and 60 servers for every game.
 use_private_settings "$scratch"
-port=${DEMO_PORT:-41000}
 for entry in "${tarnwick_games[@]}"; do
     short=${entry%%|*} name=${entry#*|}
-    start_lab "$short" "$port" 60 $((port + 99))
-    point_master "$cli" "$name" 127.0.0.1 $((port + 99))
+    start_lab "$short" 60 master
+    point_master "$cli" "$name" 127.0.0.1 "$(master_port "$short")"
     "$cli" config set "Settings/Games/$name/IsInstalled" 1 >/dev/null
-    port=$((port + 100))
 done
 "$cli" config set Settings/FirstTimeSetup 0 >/dev/null
 "$cli" config set Settings/CurrentGame 3 >/dev/null # Quake 3
