@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
         painter.setRenderHint(QPainter::Antialiasing);
         svg.render(&painter);
         painter.end();
-        const QString folder =
-            QStringLiteral("%1/%2x%2/apps").arg(args[2], QString::number(size));
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(args[2], QString::number(size));
         const QString file = folder + QLatin1Char('/') + args[3] + QStringLiteral(".png");
         if (!QDir().mkpath(folder) || !image.save(file)) {
             std::fprintf(stderr, "render_icon: cannot write %s\n", qPrintable(file));
