@@ -71,7 +71,10 @@ done
 stage "build tsan" build tsan --target cli_tests document_tests engine_tests tarnwick-cli \
     tarnwick-lab
 stage "threads: tsan" threads
-stage "build fuzz" build fuzz
+# Only the fuzz targets: the rest of the tree was built and tested above.
+fuzz_targets=()
+for corpus in fuzz/corpus/*/; do fuzz_targets+=("$(basename "$corpus")"); done
+stage "build fuzz" build fuzz --target "${fuzz_targets[@]}"
 stage "fuzz (${fuzz_seconds}s each)" fuzz
 stage "package" scripts/package.sh
 
