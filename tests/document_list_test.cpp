@@ -4,6 +4,7 @@
 #include "document/server_browser_doc.h"
 #include "secret_service/secret_service_store.h"
 #include "support/document_support.h"
+#include "support/recording_game.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@ using lab::Behaviour;
 using test::DocumentBench;
 using test::Quake3Lab;
 using test::RecorderView;
+using test::RecordingGame;
 
 std::unique_ptr<CServerBrowserDoc> OpenQuake3(DocumentBench& bench) {
     bench.settings.WriteInt("Settings", "FastRefresh", 0);
@@ -108,6 +110,9 @@ TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
     EXPECT_EQ(result.server, listed);
     EXPECT_EQ(lab.farm.RequestCount(2), 0);
     EXPECT_TRUE(listed->IsInFavouriteGroup("clan"));
+    // The selector lists the group from now on, once.
+    const std::vector<std::string> groups{"<Favourite groups>", "clan"};
+    EXPECT_EQ(doc->GetFilterTree().Entries(Selector::FavouriteGroup), groups);
 
     // A new server that answers: queried, no question.
     result = doc->AddServer("127.0.0.1", lab.PortOf(0), "<Not a favourite>");
@@ -136,6 +141,7 @@ TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
     EXPECT_TRUE(result.server->IsInFavouriteGroup("clan"));
     EXPECT_EQ(master.Servers().size(), 3u);
     EXPECT_EQ(lab.farm.RequestCount(1), 2);
+    EXPECT_EQ(doc->GetFilterTree().Entries(Selector::FavouriteGroup), groups);
 
     // Without a port the game's default port is used.
     bench.host.answer = false;
@@ -145,35 +151,6 @@ TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
     DocumentBench none;
     EXPECT_EQ(none.Make()->AddServer("127.0.0.1", 1, "").outcome, AddServerOutcome::NoGame);
 }
-
-// A Quake 3 "game" that writes its arguments to a file, installed through the settings.
-class RecordingGame {
-public:
-    explicit RecordingGame(SettingsStore& settings) {
-        const auto program = folder_ / "quake3";
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << Arguments().string()
-                               << ".tmp\"\nmv \"" << Arguments().string() << ".tmp\" \""
-                               << Arguments().string() << "\"\n";
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        const std::string key = "Settings\\Games\\Quake 3";
-        settings.WriteString(key, "ExeName", "quake3");
-        settings.WriteString(key, "InstallDir", folder_.path().string() + "/");
-    }
-
-    std::filesystem::path Arguments() const { return folder_ / "arguments"; }
-    // The arguments of the latest start, once the game wrote them.
-    std::string WaitForArguments() {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(Arguments()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::string text = test::ReadFile(Arguments());
-        std::filesystem::remove(Arguments());
-        return text;
-    }
-
-private:
-    test::TempFolder folder_;
-};
 
 TEST(DocumentPassword, StoredInTheSecretServiceUsedByConnectAndClearedByAnEmptyText) {
     test::CollectedMessages storeMessages;

@@ -34,7 +34,9 @@ int CServerBrowserDoc::DeleteOldServers() {
 
 void CServerBrowserDoc::JoinGroup(GameServer& server, std::string_view group) {
     if (!group.empty() && group != kNotAFavourite) {
-        server.favourites.SetFlag(ToLowerAscii(group), 1);
+        const std::string name = ToLowerAscii(group);
+        server.favourites.SetFlag(name, 1);
+        tree_.AddGroupEntry(name);
     }
 }
 

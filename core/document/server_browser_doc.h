@@ -182,9 +182,10 @@ public:
     // filter and tells the views; returns how many were removed.
     int DeleteOldServers();
     // Adds a server by dotted address and port (0: the game's default port) and, unless group
-    // is empty or "<Not a favourite>", joins it to that favourite group. A new server is queried
-    // first; when it does not answer the person is asked whether to keep it. Tells no view: the
-    // window does once its dialogs are closed.
+    // is empty or "<Not a favourite>", joins it to that favourite group, which the
+    // favourite-group selector then lists. A new server is queried first; when it does not
+    // answer the person is asked whether to keep it. Tells no view: the window does once its
+    // dialogs are closed.
     AddServerResult AddServer(const std::string& host, int port, std::string_view group);
     // Adds the unseen "host:port" lines of text, queries them and tells the views; the person
     // reads "No new servers were found" or "Successfully imported %d servers". Returns how
@@ -213,8 +214,9 @@ private:
     // Starts the job, lets the host show it until it ends, then hands over the messages that
     // arose meanwhile.
     void RunJob(ProgressJob& job);
-    // Joins the server to a favourite group unless the name is empty or "<Not a favourite>".
-    static void JoinGroup(GameServer& server, std::string_view group);
+    // Joins the server to a favourite group unless the name is empty or "<Not a favourite>",
+    // and lists the group in the favourite-group selector.
+    void JoinGroup(GameServer& server, std::string_view group);
 
     SettingsStore& settings_;
     CountryLookup& countries_;

@@ -111,7 +111,7 @@ public:
     DocumentBench() { PointMastersAt(settings, 9); }
 
     std::unique_ptr<CServerBrowserDoc> Make(AppStartSettings start = {}) {
-        DocumentServices services{settings, countries, host};
+        DocumentServices services{settings, countries, ui != nullptr ? *ui : host};
         services.dataFolder = folder.path();
         services.passwords = passwords;
         services.searchPath = searchPath;
@@ -123,6 +123,8 @@ public:
     MemorySettingsStore settings;
     CountryLookup countries;
     RecorderHost host;
+    // Another host in place of the recorder (a widget test's).
+    UiHost* ui = nullptr;
     PasswordStore* passwords = nullptr;
     std::string searchPath;
 };

@@ -1,9 +1,15 @@
 // Takes a picture of every dialog and of a sample list, for the documentation:
 //   scripts/screenshots.sh   (runs this under Xvfb and writes docs/screenshots/)
+#include "country/country_lookup.h"
+#include "document/progress_job.h"
+#include "document/server_browser_doc.h"
+#include "document/ui_host.h"
 #include "games/game_definition.h"
 #include "masters/create_master.h"
+#include "sample_server.h"
 #include "settings/memory_settings_store.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/configure_games_dialog.h"
 #include "ui/dialogs/customise_filter_dialog.h"
 #include "ui/dialogs/editable_tree.h"
@@ -13,6 +19,7 @@
 #include "ui/dialogs/game_config_popup.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/dialogs/select_columns_dialog.h"
+#include "ui/dialogs/server_details_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/flag_pictures.h"
@@ -22,10 +29,13 @@
 #include "ui/lists/sorted_table_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -170,6 +180,63 @@ void Dialogs() {
     }
 }
 
+// The document's dialogs need a document; this one has a few servers made up on the spot and
+// reaches no network.
+class SilentHost : public UiHost {
+public:
+    void ShowMessage(const std::string&, const std::string&, MessageKind) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void RunProgress(ProgressJob& job) override { job.Wait(); }
+    void PostConfigureGames() override {}
+};
+
+void DocumentDialogs() {
+    QTemporaryDir data;
+    MemorySettingsStore settings;
+    CountryLookup countries;
+    SilentHost host;
+    DocumentServices services{settings, countries, host};
+    services.dataFolder = data.path().toStdString();
+    CServerBrowserDoc document(services);
+    document.OpenSingleGame(GAME_QUAKE3);
+    MasterServer& master = *document.GetCurrentGame()->GetMasterServer();
+
+    GameServer& server = *master.CreateServer("203.0.113.7", 27960);
+    test::FillAsQueried(server,
+                        {{"sv_hostname", "Late <b>night</b> CTF %1"},
+                         {"gamename", "osp"},
+                         {"g_gametype", "4"},
+                         {"mapname", "q3ctf4"},
+                         {"sv_maxclients", "16"},
+                         {"players", "5 / 16"},
+                         {"sv_punkbuster", "1"},
+                         {"g_needpass", "1"},
+                         {"protocol", "68"},
+                         {"version", "ioq3 1.36_GIT linux-x86_64"},
+                         {"capturelimit", "8"},
+                         {"timelimit", "20"}},
+                        {{"Anarki", "24", "38"},
+                         {"Sarge", "17", "45"},
+                         {"Klesk", "9", "61"},
+                         {"Hunter", "3", "52"},
+                         {"Visor", "-1", "120"}},
+                        38);
+    server.password = "secret";
+    GameServer* members[] = {&server};
+    document.AddToFavourites(members, "clan");
+    document.AddToFavourites(members, "LAN party");
+
+    {
+        CAddServerDlg dialog(document);
+        dialog.HostField()->setText(QStringLiteral("quake.example.org:27961"));
+        Save(&dialog, QStringLiteral("add_server"));
+    }
+    {
+        CServerDetailsDlg dialog(document, server);
+        Save(&dialog, QStringLiteral("server_details"));
+    }
+}
+
 } // namespace
 } // namespace tarnwick::ui
 
@@ -181,5 +248,6 @@ int main(int argc, char** argv) {
     tarnwick::ui::Pictures();
     tarnwick::ui::SampleList();
     tarnwick::ui::Dialogs();
+    tarnwick::ui::DocumentDialogs();
     return 0;
 }

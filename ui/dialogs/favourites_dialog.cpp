@@ -1,8 +1,7 @@
 #include "ui/dialogs/favourites_dialog.h"
 
-#include "servers/info_map.h"
-#include "ui/text/display_text.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/group_combo.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,28 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace tarnwick::ui {
-
-namespace {
-
-constexpr int kBytesRole = Qt::UserRole;
-
-} // namespace
 
 CFavouritesDlg::CFavouritesDlg(const std::vector<std::string>& groups, QWidget* parent)
     : QDialog(parent), group_(new QComboBox(this)) {
     setWindowTitle(QStringLiteral("Favourites"));
-    group_->setEditable(true);
-    group_->setInsertPolicy(QComboBox::NoInsert);
-    std::vector<std::string> sorted = groups;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return ToLowerAscii(a) < ToLowerAscii(b);
-    });
-    for (const std::string& group : sorted) {
-        group_->addItem(ToDisplayText(group), QByteArray::fromStdString(group));
-    }
+    AppendSortedGroups(group_, groups);
     group_->setCurrentIndex(-1);
     group_->clearEditText();
 
@@ -53,12 +37,7 @@ CFavouritesDlg::CFavouritesDlg(const std::vector<std::string>& groups, QWidget* 
 }
 
 std::string CFavouritesDlg::GroupName() const {
-    const QString text = group_->currentText();
-    const int chosen = group_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (chosen >= 0) {
-        return group_->itemData(chosen, kBytesRole).toByteArray().toStdString();
-    }
-    return FromDisplayText(text);
+    return ChosenGroup(group_);
 }
 
 } // namespace tarnwick::ui
