@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace tarnwick::ui::test {
@@ -141,6 +142,43 @@ TEST_F(WindowTest, ConfigureGamesMovesToTheFirstInstalledGameWhenTheCurrentOneGo
     ASSERT_NE(Document().GetCurrentGame(), nullptr);
     EXPECT_EQ(Document().GetCurrentGame()->GetGameId(), GAME_DOOM3);
     EXPECT_EQ(Frame().windowTitle(), "Doom 3 - Tarnwick");
+}
+
+TEST_F(WindowTest, FirstRunOpensConfigureGamesAndTheGameMarkedInstalledBecomesCurrent) {
+    // Nothing but the masters (on loopback, where nothing answers) and an empty data folder.
+    {
+        QtSettingsStore store(SettingsFile(), nullptr);
+        tarnwick::test::PointMastersAt(store, 9);
+        store.Sync();
+    }
+    bool opened = false;
+    QString titleWhileConfiguring;
+    const GameDefinition* currentWhileConfiguring = nullptr;
+    ModalAnswers answers([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CConfigureGamesDlg*>(modal);
+        if (dialog == nullptr || opened) {
+            return false;
+        }
+        opened = true;
+        titleWhileConfiguring = Frame().windowTitle();
+        currentWhileConfiguring = Document().GetCurrentGame();
+        for (CGameConfigPage* page : dialog->Pages()) {
+            if (page->Game().GetGameId() == GAME_QUAKE3) {
+                dialog->Tabs()->setCurrentWidget(page);
+                BoxTitled(*page, "Installed")->setChecked(true);
+            }
+        }
+        dialog->accept();
+        return true;
+    });
+    Open(false);
+    // The dialog opens by itself once the window's event loop runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
+    EXPECT_EQ(titleWhileConfiguring, "Tarnwick");
+    EXPECT_EQ(currentWhileConfiguring, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Document().GetCurrentGame() != nullptr; }, 5000));
+    EXPECT_EQ(Document().GetCurrentGame()->GetGameId(), GAME_QUAKE3);
+    EXPECT_EQ(Frame().windowTitle(), "Quake 3 - Tarnwick");
 }
 
 } // namespace

@@ -269,6 +269,27 @@ void CServerBrowserView::RefreshSelectedServers() {
     RefreshRows(SelectedRows(), false);
 }
 
+void CServerBrowserView::RewriteServerRow(const GameServer& server) {
+    if (game_ == nullptr) {
+        return;
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < model_.RowCount(); ++row) {
+        if (ServerAt(row) == &server) {
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    model_.RewriteRows(rows, [this](ListRow& row) {
+        row = MakeServerRow(*reinterpret_cast<GameServer*>(row.data), *game_, columnMap_);
+    });
+    model_.Sort();
+    Recount();
+    document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
+}
+
 void CServerBrowserView::AddSelectedToFavourites() {
     const std::vector<int> rows = SelectedRows();
     const std::vector<GameServer*> servers = ServersOf(rows);

@@ -59,6 +59,8 @@ public:
     // Refreshing every row also recounts the status bar.
     void RefreshVisibleServers();
     void RefreshSelectedServers();
+    // Rewrites the row of a server that was queried elsewhere (the details dialog) in place.
+    void RewriteServerRow(const GameServer& server);
     // Asks for a favourite group and puts the selected rows' servers into it.
     void AddSelectedToFavourites();
     // Takes the selected rows' servers out of the group chosen in the selector.

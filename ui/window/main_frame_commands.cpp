@@ -1,11 +1,13 @@
 #include "document/server_browser_doc.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/configure_games_dialog.h"
 #include "ui/dialogs/customise_filter_dialog.h"
 #include "ui/dialogs/find_server_dialog.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/dialogs/select_columns_dialog.h"
+#include "ui/dialogs/server_details_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/host/qt_ui_host.h"
 #include "ui/text/clipboard.h"
@@ -312,11 +314,33 @@ void CMainFrame::ImportServersFrom(const QString& path) {
 }
 
 void CMainFrame::ShowAddServerDialog() {
-    // CAddServerDlg, then CServerDetailsDlg for the server it added, then HINT_SERVERS_CHANGED.
+    if (document_.GetCurrentGame() == nullptr) {
+        return;
+    }
+    listView_->FlushSelection();
+    GameServer* added = nullptr;
+    {
+        CAddServerDlg dialog(document_, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            added = dialog.Server();
+        }
+    }
+    if (added == nullptr || closeRequested_) {
+        return;
+    }
+    ShowServerDetailsDialog(*added);
+    document_.UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
 }
 
-void CMainFrame::ShowServerDetailsDialog(GameServer& /*server*/) {
-    // CServerDetailsDlg for the server.
+void CMainFrame::ShowServerDetailsDialog(GameServer& server) {
+    listView_->FlushSelection();
+    CServerDetailsDlg dialog(document_, server, this);
+    bool refreshed = false;
+    connect(&dialog, &CServerDetailsDlg::Refreshed, this, [&refreshed] { refreshed = true; });
+    dialog.exec();
+    if (refreshed) {
+        listView_->RewriteServerRow(server);
+    }
 }
 
 void CMainFrame::SetPassword() {

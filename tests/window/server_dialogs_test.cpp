@@ -1,0 +1,125 @@
+// The window's Add server and View details commands against the lab: a server added by its
+// address is queried, detailed and then listed; the details of a selected row refresh that row.
+#include "ui/dialogs/add_server_dialog.h"
+#include "ui/dialogs/server_details_dialog.h"
+#include "ui/views/server_list_view.h"
+#include "window_support.h"
+
+#include <QLineEdit>
+
+namespace tarnwick::ui::test {
+namespace {
+
+using lab::Behaviour;
+using tarnwick::test::Quake3Lab;
+
+class ServerDialogs : public WindowTest {
+protected:
+    CServerBrowserView* List() { return Frame().GetServerListView(); }
+    int Column(const QString& title) {
+        for (int column = 0; column < List()->Model()->columnCount(); ++column) {
+            if (List()->Model()->headerData(column, Qt::Horizontal).toString() == title) {
+                return column;
+            }
+        }
+        return -1;
+    }
+};
+
+// What the details dialog showed when it opened, before it was closed.
+struct SeenDetails {
+    bool opened = false;
+    QString title;
+    QString name;
+    QString address;
+};
+
+TEST_F(ServerDialogs, AddServerQueriesShowsDetailsThenListsTheServer) {
+    Quake3Lab lab(std::vector<Behaviour>(1, Behaviour::Normal));
+    Open();
+    ASSERT_EQ(List()->Model()->RowCount(), 0);
+    const QString address = "127.0.0.1:" + QString::number(lab.PortOf(0));
+
+    bool typed = false;
+    SeenDetails details;
+    int rowsWhileDetailed = -1;
+    ModalAnswers answers([&](QWidget* modal) {
+        if (auto* add = qobject_cast<CAddServerDlg*>(modal); add != nullptr && !typed) {
+            typed = true;
+            add->HostField()->setText(address);
+            add->accept();
+            return true;
+        }
+        if (auto* shown = qobject_cast<CServerDetailsDlg*>(modal);
+            shown != nullptr && !details.opened) {
+            details = {true, shown->windowTitle(), shown->ValueText("Name:"),
+                       shown->AddressField()->text()};
+            // The list takes the server only once the details are closed.
+            rowsWhileDetailed = List()->Model()->RowCount();
+            shown->reject();
+            return true;
+        }
+        return false;
+    });
+    Frame().Action(CommandId::AddServer)->trigger();
+
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(details.opened);
+    const QString name = QString::fromStdString(lab.servers[0].plainHostname);
+    EXPECT_EQ(details.title, "Server Details: " + name);
+    EXPECT_EQ(details.name, name);
+    EXPECT_EQ(details.address, address);
+    EXPECT_EQ(rowsWhileDetailed, 0);
+    ASSERT_EQ(List()->Model()->RowCount(), 1);
+    EXPECT_EQ(List()->Model()->Cell(0, Column("Name")), lab.servers[0].plainHostname);
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(ServerDialogs, AddServerCancelledChangesNothing) {
+    Open();
+    WithDialog<CAddServerDlg>([&] { Frame().Action(CommandId::AddServer)->trigger(); },
+                              [](CAddServerDlg& dialog) {
+                                  dialog.HostField()->setText("127.0.0.1:27960");
+                                  dialog.reject();
+                              });
+    EXPECT_EQ(List()->Model()->RowCount(), 0);
+    EXPECT_TRUE(Master().Servers().empty());
+}
+
+TEST_F(ServerDialogs, ViewDetailsRefreshRewritesTheSelectedRow) {
+    Quake3Lab lab(std::vector<Behaviour>(2, Behaviour::Normal));
+    Open();
+    for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+        Master().CreateServer("127.0.0.1", lab.PortOf(i));
+    }
+    ShowServers();
+    ASSERT_EQ(List()->Model()->RowCount(), 2);
+    SelectRows({0});
+    List()->FlushSelection();
+    GameServer* chosen = List()->ServerAt(0);
+
+    SeenDetails details;
+    WithDialog<CServerDetailsDlg>([&] { Frame().Action(CommandId::ViewDetails)->trigger(); },
+                                  [&](CServerDetailsDlg& dialog) {
+                                      dialog.Refresh();
+                                      details = {true, dialog.windowTitle(),
+                                                 dialog.ValueText("Name:"),
+                                                 dialog.AddressField()->text()};
+                                      dialog.reject();
+                                  });
+    ASSERT_TRUE(details.opened);
+    const auto index = static_cast<std::size_t>(chosen->GetPort() == lab.PortOf(0) ? 0 : 1);
+    EXPECT_EQ(details.name.toStdString(), lab.servers[index].plainHostname);
+
+    // The refreshed row shows the new values; the other row is still unqueried.
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        const bool isChosen = List()->ServerAt(row) == chosen;
+        EXPECT_EQ(List()->Model()->Cell(row, Column("Ping")) == "9999", !isChosen) << row;
+        if (isChosen) {
+            EXPECT_EQ(List()->Model()->Cell(row, Column("Name")), lab.servers[index].plainHostname);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarnwick::ui::test
