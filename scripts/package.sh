@@ -28,19 +28,15 @@ fail() {
     echo "package check: $*" >&2
     exit 1
 }
-expected=(usr/bin/tarnwick-cli usr/bin/tarnwick-lab
+expected=(usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/tarnwick-lab
+    usr/share/applications/org.corvane.Tarnwick.desktop
+    usr/share/metainfo/org.corvane.Tarnwick.metainfo.xml
     usr/share/tarnwick/IPData.dat usr/share/tarnwick/IPData.NOTICE.md
     usr/share/tarnwick/flags.png usr/share/tarnwick/flags.NOTICE.md
     usr/share/icons/hicolor/scalable/apps/org.corvane.Tarnwick.svg)
 for size in 16 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x$size/apps/org.corvane.Tarnwick.png")
 done
-gui=0
-if [ -n "$(gui_program "$build")" ]; then
-    gui=1
-    expected+=(usr/bin/tarnwick usr/share/applications/org.corvane.Tarnwick.desktop
-        usr/share/metainfo/org.corvane.Tarnwick.metainfo.xml)
-fi
 for file in "${expected[@]}"; do
     [ -f "$root/$file" ] || fail "$file is missing"
 done
@@ -49,21 +45,19 @@ done
 "$root/usr/bin/tarnwick-lab" --help >/dev/null || fail "tarnwick-lab --help failed"
 "$root/usr/bin/tarnwick-cli" country 193.0.6.139 >/dev/null || fail "tarnwick-cli country failed"
 
-if ((gui)); then
-    desktop-file-validate "$root/usr/share/applications/org.corvane.Tarnwick.desktop"
-    appstreamcli validate --no-net --strict \
-        "$root/usr/share/metainfo/org.corvane.Tarnwick.metainfo.xml" >/dev/null
-    # It starts and keeps running, on settings of its own whose masters are all on loopback.
-    use_private_settings "$scratch/home"
-    for entry in "${tarnwick_games[@]}"; do
-        point_master "$root/usr/bin/tarnwick-cli" "${entry#*|}" 127.0.0.1 9
-    done
-    status=0
-    QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/tarnwick" >"$scratch/gui.log" 2>&1 ||
-        status=$?
-    if [ "$status" -ne 124 ]; then
-        cat "$scratch/gui.log" >&2
-        fail "tarnwick ended with status $status instead of running"
-    fi
+desktop-file-validate "$root/usr/share/applications/org.corvane.Tarnwick.desktop"
+appstreamcli validate --no-net --strict \
+    "$root/usr/share/metainfo/org.corvane.Tarnwick.metainfo.xml" >/dev/null
+# It starts and keeps running, on settings of its own whose masters are all on loopback.
+use_private_settings "$scratch/home"
+for entry in "${tarnwick_games[@]}"; do
+    point_master "$root/usr/bin/tarnwick-cli" "${entry#*|}" 127.0.0.1 9
+done
+status=0
+QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/tarnwick" >"$scratch/gui.log" 2>&1 ||
+    status=$?
+if [ "$status" -ne 124 ]; then
+    cat "$scratch/gui.log" >&2
+    fail "tarnwick ended with status $status instead of running"
 fi
 echo "package check passed"

@@ -21,8 +21,3 @@ point_master() {
         "$cli" config set "$key/MasterPort" "$4" >/dev/null
     fi
 }
-
-# gui_program BUILD_FOLDER: the window program's path when this tree builds it, else nothing.
-gui_program() {
-    { ninja -C "$1" -t query tarnwick 2>/dev/null || true; } | awk '/input:/ { getline; print $1; exit }'
-}

@@ -4,8 +4,6 @@
 #   scripts/run.sh --demo   the window against simulated servers on this machine (a master and
 #                           60 servers for each game), on settings and lists of its own in a
 #                           temporary folder; nothing of yours is touched
-# Until this tree builds the window program, both query the simulated servers with
-# tarnwick-cli instead (GAME=et or another game name picks the game).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/private-settings.sh
@@ -23,15 +21,13 @@ esac
 scripts/setup.sh
 build=build/default
 cmake --preset default >/dev/null
-gui=$(gui_program "$build")
-targets=(tarnwick-cli tarnwick-lab)
-[ -n "$gui" ] && targets+=(tarnwick)
-cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
+cmake --build --preset default -j "$(nproc)" --target tarnwick tarnwick-cli tarnwick-lab
+gui=$build/app/gui/tarnwick
 cli=$build/app/cli/tarnwick-cli
 lab=$build/lab/tarnwick-lab
 
-if ((!demo)) && [ -n "$gui" ]; then
-    exec "$build/$gui"
+if ((!demo)); then
+    exec "$gui"
 fi
 
 scratch=$(mktemp -d)
@@ -51,7 +47,7 @@ start_lab() {
     local log="$scratch/$1.log" options=()
     [ -n "${3:-}" ] && options=(--master-port 0)
     "$lab" --game "$1" --servers "$2" --silent 5 --broken 3 --latency 15 --jitter 40 \
-        --seed 7 --port 0 --addresses "$scratch/$1.txt" "${options[@]}" >"$log" 2>&1 &
+        --seed 7 --port 0 "${options[@]}" >"$log" 2>&1 &
     labs+=($!)
     for _ in $(seq 200); do
         # The lab's last word on starting is the line saying where it listens.
@@ -70,14 +66,6 @@ master_port() {
         "$scratch/$1.log"
 }
 
-if ((!demo)); then
-    # Until the window exists: query 40 simulated servers from the terminal.
-    game=${GAME:-quake3}
-    start_lab "$game" 40
-    "$cli" query --game "$game" - <"$scratch/$game.txt" || true
-    exit 0
-fi
-
 # A master and 60 servers for every game.
 use_private_settings "$scratch"
 for entry in "${tarnwick_games[@]}"; do
@@ -90,10 +78,4 @@ done
 "$cli" config set Settings/CurrentGame 3 >/dev/null # Quake 3
 echo "demo: ${#labs[@]} games with 60 simulated servers each; settings in $XDG_CONFIG_HOME"
 
-if [ -n "$gui" ]; then
-    "$build/$gui"
-else
-    game=${GAME:-quake3}
-    "$cli" refresh --game "$game"
-    "$cli" list --game "$game"
-fi
+"$gui"

@@ -21,6 +21,7 @@
 #include "ui/dialogs/select_columns_dialog.h"
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
+#include "ui/host/progress_dialog.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/flag_pictures.h"
 #include "ui/icons/list_icons.h"
@@ -37,7 +38,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace tarnwick::ui {
 namespace {
@@ -237,6 +240,24 @@ void DocumentDialogs() {
     }
 }
 
+// The progress window part way through a refresh of 5,000 servers.
+void Progress() {
+    ProgressJob job("", 5000, [](RefreshProgress& progress) {
+        progress.queried.store(1830);
+        while (!progress.cancel.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    job.Start();
+    {
+        CProgressDlg dialog(job);
+        QTest::qWait(150);
+        Save(&dialog, QStringLiteral("progress"));
+    }
+    job.Cancel();
+    job.Wait();
+}
+
 } // namespace
 } // namespace tarnwick::ui
 
@@ -249,5 +270,6 @@ int main(int argc, char** argv) {
     tarnwick::ui::SampleList();
     tarnwick::ui::Dialogs();
     tarnwick::ui::DocumentDialogs();
+    tarnwick::ui::Progress();
     return 0;
 }
