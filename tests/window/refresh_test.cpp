@@ -30,15 +30,6 @@ protected:
         }
         ShowServers();
     }
-    CServerBrowserView* List() { return Frame().GetServerListView(); }
-    int Column(const QString& title) {
-        for (int column = 0; column < List()->Model()->columnCount(); ++column) {
-            if (List()->Model()->headerData(column, Qt::Horizontal).toString() == title) {
-                return column;
-            }
-        }
-        return -1;
-    }
     // The lab's index of the server in a row.
     std::size_t LabIndex(const Quake3Lab& lab, int row) {
         const GameServer* server = List()->ServerAt(row);

@@ -15,15 +15,6 @@ using tarnwick::test::Quake3Lab;
 
 class ServerDialogs : public WindowTest {
 protected:
-    CServerBrowserView* List() { return Frame().GetServerListView(); }
-    int Column(const QString& title) {
-        for (int column = 0; column < List()->Model()->columnCount(); ++column) {
-            if (List()->Model()->headerData(column, Qt::Horizontal).toString() == title) {
-                return column;
-            }
-        }
-        return -1;
-    }
 };
 
 // What the details dialog showed when it opened, before it was closed.

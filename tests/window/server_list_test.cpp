@@ -28,7 +28,6 @@ protected:
             List()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
-    CServerBrowserView* List() { return Frame().GetServerListView(); }
     ServerListModel* Model() { return List()->Model(); }
 
     std::vector<QString> Titles() {
@@ -38,15 +37,10 @@ protected:
         }
         return titles;
     }
-    int ColumnTitled(const QString& title) {
-        const std::vector<QString> titles = Titles();
-        const auto at = std::find(titles.begin(), titles.end(), title);
-        return at == titles.end() ? -1 : static_cast<int>(at - titles.begin());
-    }
     std::vector<std::string> Cells(const QString& title) {
         std::vector<std::string> cells;
         for (int row = 0; row < Model()->RowCount(); ++row) {
-            cells.push_back(Model()->Cell(row, ColumnTitled(title)));
+            cells.push_back(Model()->Cell(row, Column(title)));
         }
         return cells;
     }
@@ -86,19 +80,19 @@ TEST_F(ServerList, TakesTheStoredLayoutAndStoresItBackAtClose) {
         store.WriteInt(columns, "ReverseSort", 1);
     });
     const std::vector<QString> titles = Titles();
-    EXPECT_NE(ColumnTitled("Punkbuster"), -1);
-    EXPECT_EQ(ColumnTitled("Game Name"), -1);
+    EXPECT_NE(Column("Punkbuster"), -1);
+    EXPECT_EQ(Column("Game Name"), -1);
     const QHeaderView* header = List()->horizontalHeader();
-    EXPECT_EQ(header->logicalIndex(0), ColumnTitled("Ping"));
-    EXPECT_EQ(List()->columnWidth(ColumnTitled("Map")), 140);
+    EXPECT_EQ(header->logicalIndex(0), Column("Ping"));
+    EXPECT_EQ(List()->columnWidth(Column("Map")), 140);
     EXPECT_EQ(Model()->SortColumn(), 5);
     EXPECT_TRUE(Model()->IsReverse());
 
     // The person drags Name to the front, widens it and sorts by Map.
-    List()->horizontalHeader()->moveSection(header->visualIndex(ColumnTitled("Name")), 0);
-    List()->setColumnWidth(ColumnTitled("Name"), 222);
-    ClickHeader(ColumnTitled("Map"));
-    const int mapColumn = ColumnTitled("Map");
+    List()->horizontalHeader()->moveSection(header->visualIndex(Column("Name")), 0);
+    List()->setColumnWidth(Column("Name"), 222);
+    ClickHeader(Column("Map"));
+    const int mapColumn = Column("Map");
     Close();
 
     QtSettingsStore store(SettingsFile(), nullptr);
@@ -121,8 +115,8 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
                   {{"sv_hostname", servers[i].first}, {"sv_minping", servers[i].second}});
     }
     ShowServers();
-    const int name = ColumnTitled("Name");
-    const int minPing = ColumnTitled("Min Ping");
+    const int name = Column("Name");
+    const int minPing = Column("Min Ping");
 
     struct Step {
         int column;
@@ -180,7 +174,7 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
     const QColor full = ColourFromValue(255);
     const QColor favourite = ColourFromValue(16711680);
     for (int row = 0; row < Model()->RowCount(); ++row) {
-        const std::string name = Model()->Cell(row, ColumnTitled("Name"));
+        const std::string name = Model()->Cell(row, Column("Name"));
         const auto expected =
             std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return name == r.name; });
         ASSERT_NE(expected, rows.end());
@@ -226,16 +220,16 @@ TEST_F(ServerList, DrawsPicturesForPasswordAndPunkBusterAndFlagsForCountries) {
     ShowServers();
     const auto icon = [&](const char* title) {
         return static_cast<CellIcon>(
-            Model()->index(0, ColumnTitled(title)).data(SortedListModel::CellIconRole).toInt());
+            Model()->index(0, Column(title)).data(SortedListModel::CellIconRole).toInt());
     };
     EXPECT_EQ(icon("Passworded"), CellIcon::Padlock);
     EXPECT_EQ(icon("Punkbuster"), CellIcon::PunkBuster);
     EXPECT_EQ(icon("Nationality"), CellIcon::CountryFlag);
     EXPECT_EQ(icon("Name"), CellIcon::None);
-    const QVariant flag = Model()->index(0, ColumnTitled("Nationality")).data(Qt::DecorationRole);
+    const QVariant flag = Model()->index(0, Column("Nationality")).data(Qt::DecorationRole);
     ASSERT_TRUE(flag.isValid());
     EXPECT_EQ(flag.value<QPixmap>().size(), QSize(18, 12));
-    EXPECT_EQ(Model()->index(0, ColumnTitled("Nationality")).data().toString(), "de");
+    EXPECT_EQ(Model()->index(0, Column("Nationality")).data().toString(), "de");
 }
 
 TEST_F(ServerList, ASelectedRowBecomesTheSelectedServerAndReachesThePanesOnce) {
@@ -275,7 +269,7 @@ TEST_F(ServerList, FindSelectsTheMatchingRows) {
     const auto names = [&] {
         std::vector<std::string> selected;
         for (const int row : List()->SelectedRows()) {
-            selected.push_back(Model()->Cell(row, ColumnTitled("Name")));
+            selected.push_back(Model()->Cell(row, Column("Name")));
         }
         std::sort(selected.begin(), selected.end());
         return selected;
@@ -350,7 +344,7 @@ TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
     EXPECT_EQ(shown, Frame().ServerMenu());
 
     const QSignalSpy connects(List(), &CServerBrowserView::ConnectRequested);
-    const QRect cell = List()->visualRect(Model()->index(0, ColumnTitled("Name")));
+    const QRect cell = List()->visualRect(Model()->index(0, Column("Name")));
     // Quake 3 has no program here: the launch reports that it could not start.
     ModalAnswers answers;
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, cell.center());

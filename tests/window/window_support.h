@@ -215,6 +215,17 @@ protected:
         return server;
     }
 
+    CServerBrowserView* List() { return Frame().GetServerListView(); }
+    // The server list's column with this title (-1 when none has it).
+    int Column(const QString& title) {
+        for (int column = 0; column < List()->Model()->columnCount(); ++column) {
+            if (List()->Model()->headerData(column, Qt::Horizontal).toString() == title) {
+                return column;
+            }
+        }
+        return -1;
+    }
+
     // Exactly these rows of the server list become selected.
     void SelectRows(const std::vector<int>& rows) {
         SortedTableView* list = Frame().GetServerListView();
