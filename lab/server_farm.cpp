@@ -3,10 +3,10 @@
 #include "event_loop.h"
 #include "game_server_service.h"
 #include "http_list_service.h"
+#include "process/open_file_limit.h"
 #include "udp_endpoint.h"
 
 #include <stdexcept>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -22,21 +22,6 @@ struct ServerFarm::Slot {
     int fd = -1; // bound, not yet handed to the loop
     SlotControls controls;
 };
-
-std::uint64_t RaiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return 0;
-    }
-    if (limit.rlim_cur != limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
-            limit = raised;
-        }
-    }
-    return static_cast<std::uint64_t>(limit.rlim_cur);
-}
 
 ServerFarm::ServerFarm(std::string host, NetworkFaults faults)
     : host_(std::move(host)), faults_(faults) {}
@@ -113,7 +98,8 @@ void ServerFarm::Start() {
     if (started_ || stopped_) {
         throw std::logic_error("ServerFarm: Start may be called once");
     }
-    RaiseOpenFileLimit();
+    // Every simulated server holds a socket.
+    tarnwick::RaiseOpenFileLimit();
     loop_ = std::make_unique<EventLoop>();
     std::vector<Slot*> slots;
     {

@@ -78,7 +78,4 @@ private:
     bool stopped_ = false;
 };
 
-// Raises the soft limit of open files to the hard limit; returns the soft limit now in force.
-std::uint64_t RaiseOpenFileLimit();
-
 } // namespace tarnwick::lab

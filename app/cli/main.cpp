@@ -10,6 +10,7 @@
 #include "list_commands.h"
 #include "master_command.h"
 #include "paths/resource_files.h"
+#include "process/open_file_limit.h"
 #include "query_command.h"
 #include "refresh_command.h"
 #include "secret_service/secret_service_store.h"
@@ -92,6 +93,8 @@ tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
 
 int main(int argc, char** argv) {
     using namespace tarnwick::cli;
+    // A fast refresh keeps up to 1,000 sockets open.
+    tarnwick::RaiseOpenFileLimit();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         (args.empty() ? std::cerr : std::cout) << kUsage;
