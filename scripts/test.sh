@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test: the suite in the normal and the
-# Release build (warnings as errors) and the sanitizer build, the threaded paths under
+# Installs what is needed, then builds and runs every test: the suite in the Release build
+# (warnings as errors) and in the sanitizer build, the threaded paths under
 # ThreadSanitizer, each fuzz target on its seed corpus for a short, bounded time, and the Debian
 # package. Prints the time of every stage and the total.
 set -euo pipefail
