@@ -101,7 +101,8 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
     return true;
 }
 
-void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> servers) {
+void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> servers,
+                                             std::optional<std::size_t> listed) {
     const std::string group = ToLowerAscii(GetFavouritesFilter());
     if (current_ == nullptr || busy_ || group.empty()) {
         return;
@@ -109,7 +110,7 @@ void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> server
     for (GameServer* server : servers) {
         server->favourites.Remove(group);
     }
-    if (servers.size() == visible_.size()) {
+    if (servers.size() == listed.value_or(visible_.size())) {
         tree_.DropGroupChoice();
         SetFavouritesFilter("");
     }

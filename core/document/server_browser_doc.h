@@ -196,8 +196,10 @@ public:
     bool AddToFavourites(std::span<GameServer* const> servers, std::string_view group);
     // Takes each server out of the group chosen as the favourites filter. When they were all
     // the servers listed, the filter is cleared and the selector shows "<Favourite groups>".
-    // Applies the filter and tells the views.
-    void RemoveFromFavourites(std::span<GameServer* const> servers);
+    // Applies the filter and tells the views. A view whose rows may differ from the visible list
+    // (rows kept after a refresh) says how many it lists.
+    void RemoveFromFavourites(std::span<GameServer* const> servers,
+                              std::optional<std::size_t> listed = std::nullopt);
     // The password used when joining the server; an empty text clears it. Kept in the password
     // store when the list is saved.
     void SetServerPassword(GameServer& server, std::string password);

@@ -335,6 +335,29 @@ TEST_F(ServerList, FavouritesAreAddedToTheGroupNamedAndRemovedFromTheChosenOne) 
     EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
 }
 
+TEST_F(ServerList, RemovingEveryRowFromTheGroupCountsRowsNotTheVisibleList) {
+    Open();
+    for (int i = 0; i < 2; ++i) {
+        AddServer(27960 + i, {{"sv_hostname", "server " + std::to_string(i)}})
+            ->favourites.SetFlag("clan", 1);
+    }
+    Document().GetFilterTree().AddGroupEntry("clan");
+    QComboBox* groups = Frame().FavouriteGroupSelector();
+    groups->setCurrentIndex(groups->findText("clan"));
+    emit groups->activated(groups->currentIndex());
+    ASSERT_EQ(Model()->RowCount(), 2);
+    // As after Refresh visible: the rows stay while the filter now admits one server fewer.
+    List()->ServerAt(1)->favourites.Remove("clan");
+    Document().ApplyFilter();
+    ASSERT_EQ(Model()->RowCount(), 2);
+
+    SelectRows({0, 1});
+    Frame().Action(CommandId::RemoveFromFavourites)->trigger();
+    EXPECT_EQ(groups->currentText(), "<Favourite groups>");
+    EXPECT_EQ(Document().GetFavouritesFilter(), "");
+    EXPECT_EQ(Model()->RowCount(), 2);
+}
+
 TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
     Open();
     AddServer(27960, {{"sv_hostname", "one"}});

@@ -311,7 +311,9 @@ void CServerBrowserView::AddSelectedToFavourites() {
 }
 
 void CServerBrowserView::RemoveSelectedFromFavourites() {
-    document_.RemoveFromFavourites(SelectedServers());
+    // Rows stay after Refresh visible even where the filter no longer admits them, so "every
+    // listed server" counts rows, not the document's visible list.
+    document_.RemoveFromFavourites(SelectedServers(), static_cast<std::size_t>(model_.RowCount()));
 }
 
 int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool caseSensitive) {
