@@ -36,6 +36,18 @@ TEST_F(WindowTest, FirstStartTakesTheDefaultLayout) {
     EXPECT_EQ(Frame().StatusText(2), "Players: 0");
 }
 
+TEST_F(WindowTest, ARectangleNoScreenShowsStartsWhereAFirstStartDoes) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kWindowLeft, 20000);
+        WriteSetting(store, kWindowTop, 20000);
+        WriteSetting(store, kWindowWidth, 900);
+        WriteSetting(store, kWindowHeight, 700);
+        WriteFlag(store, kIsMaximised, false);
+    });
+    Open();
+    EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
+}
+
 TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
     Configure([](SettingsStore& store) {
         WriteSetting(store, kIsMaximised, 0);

@@ -2,6 +2,7 @@
 
 #include "document/progress_job.h"
 #include "document/server_browser_doc.h"
+#include "settings/settings_layout.h"
 #include "settings/settings_store.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/host/qt_ui_host.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -40,6 +42,18 @@ constexpr int kSelectorListHeight = 250;
 // The status bar's count panes, in average character widths.
 constexpr int kServerPaneCharacters = 13;
 constexpr int kPlayerPaneCharacters = 17;
+
+// The stored rectangle, unless no screen shows any of it (a monitor unplugged since), when the
+// window starts where a first start puts it.
+QRect OnAScreen(const QRect& stored) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(stored)) {
+            return stored;
+        }
+    }
+    return {kWindowLeft.fallback, kWindowTop.fallback, kWindowWidth.fallback,
+            kWindowHeight.fallback};
+}
 
 std::optional<ToolbarPicture> PictureOf(CommandId id) {
     switch (id) {
@@ -81,7 +95,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     MakeToolBar();
     MakeStatusBar();
     MakePanes();
-    setGeometry(settings_.restored);
+    setGeometry(OnAScreen(settings_.restored));
 
     tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
     tray_->setToolTip(QStringLiteral("Tarnwick"));
@@ -355,7 +369,8 @@ void CMainFrame::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
 // ---- Closing --------------------------------------------------------------------------------
 
 void CMainFrame::Run(const std::function<void()>& command) {
-    if (closed_ || document_.IsBusy()) {
+    // Once a close is asked for, the close drives what happens next.
+    if (closed_ || closeRequested_ || document_.IsBusy()) {
         return;
     }
     ++commandDepth_;

@@ -17,9 +17,6 @@ void WindowProgram::HostMessages::ShowMessage(const std::string& text) {
 }
 
 WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(host_) {
-    if (options.catchTerminationSignals) {
-        signals_ = std::make_unique<TerminationSignals>();
-    }
     settings_ = options.settingsFile.empty()
                     ? std::make_unique<QtSettingsStore>(&messages_)
                     : std::make_unique<QtSettingsStore>(options.settingsFile, &messages_);
@@ -45,7 +42,10 @@ WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(ho
     }
     document_ = std::make_unique<CServerBrowserDoc>(services);
     frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_);
-    if (signals_ != nullptr) {
+    // Caught only from here on: a signal before the window exists ends the program at once,
+    // before anything could need saving; caught earlier, it would reach no one.
+    if (options.catchTerminationSignals) {
+        signals_ = std::make_unique<TerminationSignals>();
         QObject::connect(signals_.get(), &TerminationSignals::Received, frame_.get(),
                          &CMainFrame::OnTerminationSignal);
     }
