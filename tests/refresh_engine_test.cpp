@@ -595,6 +595,13 @@ TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
             farm.Add(LabServer(Behaviour::Normal, i));
         }
         farm.Start();
+        // One refresh with descriptors to spare first: UndefinedBehaviorSanitizer's first check
+        // of each type (in the lab's thread too) opens descriptors of its own.
+        {
+            Records warmUp = RecordsFor(farm);
+            RefreshProgress progress;
+            RunRefresh(warmUp.list, Fast(3000ms, 1000ms), progress);
+        }
         std::vector<int> results;
         for (const int room : {kRoom, 1}) {
             Records records = RecordsFor(farm);
