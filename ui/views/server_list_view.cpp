@@ -244,16 +244,20 @@ void CServerBrowserView::RefreshRows(const std::vector<int>& rows, bool recount)
         return;
     }
     document_.RefreshServers(servers);
+    ShowQueriedRows(rows, recount);
+}
+
+void CServerBrowserView::ShowQueriedRows(const std::vector<int>& rows, bool allRows) {
     const auto rewrite = [this](ListRow& row) {
         row = MakeServerRow(*reinterpret_cast<GameServer*>(row.data), *game_, columnMap_);
     };
-    if (recount) {
+    if (allRows) {
         model_.RewriteRows(rewrite);
     } else {
         model_.RewriteRows(rows, rewrite);
     }
     model_.Sort();
-    if (recount) {
+    if (allRows) {
         Recount();
     }
     document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
@@ -279,15 +283,9 @@ void CServerBrowserView::RewriteServerRow(const GameServer& server) {
             rows.push_back(row);
         }
     }
-    if (rows.empty()) {
-        return;
+    if (!rows.empty()) {
+        ShowQueriedRows(rows, false);
     }
-    model_.RewriteRows(rows, [this](ListRow& row) {
-        row = MakeServerRow(*reinterpret_cast<GameServer*>(row.data), *game_, columnMap_);
-    });
-    model_.Sort();
-    Recount();
-    document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
 }
 
 void CServerBrowserView::AddSelectedToFavourites() {

@@ -59,7 +59,8 @@ public:
     // Refreshing every row also recounts the status bar.
     void RefreshVisibleServers();
     void RefreshSelectedServers();
-    // Rewrites the row of a server that was queried elsewhere (the details dialog) in place.
+    // Rewrites the row of a server that was queried elsewhere (the details dialog) in place; the
+    // counts stay, as after Refresh selected.
     void RewriteServerRow(const GameServer& server);
     // Asks for a favourite group and puts the selected rows' servers into it.
     void AddSelectedToFavourites();
@@ -90,6 +91,8 @@ private:
     void OnSelectionChanged(const QItemSelection& selected);
     void SendSelection();
     void RefreshRows(const std::vector<int>& rows, bool recount);
+    // Rewrites queried rows in place (every row, and then the counts too) and tells the views.
+    void ShowQueriedRows(const std::vector<int>& rows, bool allRows);
     void Recount();
     std::vector<GameServer*> ServersOf(const std::vector<int>& rows) const;
 
