@@ -131,9 +131,10 @@ status=0
 [ "$(cut -d: -f1-2 "$work/escape.err")" = 'tarnwick-cli: unknown command "?]0;title??[31m"' ] \
     || fail "escape sequences reached the terminal: $(cat -v "$work/escape.err")"
 
-# A name that does not resolve.
+# A name that does not resolve; its label is too long for DNS, so no query leaves the machine.
+unresolvable=this-label-is-longer-than-dns-allows-so-the-lookup-fails-before-any-query-is-sent.invalid
 status=0
-"$cli" query --game et no-such-host.invalid:27960 >"$work/resolve.out" || status=$?
+"$cli" query --game et "$unresolvable:27960" >"$work/resolve.out" || status=$?
 [ "$status" -eq 1 ] && grep -q "cannot resolve" "$work/resolve.out" || fail "unresolvable name"
 # The commands over the document, with settings in a private config folder and a data folder
 # of their own.

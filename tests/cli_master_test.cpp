@@ -11,6 +11,7 @@
 #include "stderr_messages.h"
 #include "support/closed_port.h"
 #include "support/udp_master_peer.h"
+#include "support/unresolvable_host.h"
 #include "usage_error.h"
 
 #include <cstdlib>
@@ -141,8 +142,8 @@ TEST_F(CliMaster, AFailedFetchSaysSoAndLeavesTheListAsItWas) {
     } cases[] = {
         {{"--game", "quake3", "--master", closed},
          "the master server at " + closed + " did not answer"},
-        {{"--game", "quake3", "--master", "no-such-host.invalid:27950"},
-         "cannot resolve the master server's name no-such-host.invalid"},
+        {{"--game", "quake3", "--master", std::string(test::kUnresolvableHost) + ":27950"},
+         std::string("cannot resolve the master server's name ") + test::kUnresolvableHost},
         {{"--game", "doom3", "--master", "127.0.0.1:" + std::to_string(foreign.Port())},
          "the master server at 127.0.0.1:" + std::to_string(foreign.Port()) +
              " sent a reply that is not a server list"},

@@ -14,6 +14,7 @@
 #include "servers/create_server.h"
 #include "servers/game_server.h"
 #include "sim_server.h"
+#include "support/unresolvable_host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -393,8 +394,6 @@ int AskedProtocol(LabGame game) {
     }
 }
 
-// What a core master adds when it asks the lab's master of its game: with a well-behaved master
-// every listed server once (of the protocol asked for), with a broken one as its Part says.
 // A known server that goes silent keeps the info pairs of its last reply but shows no players,
 // the provisional players text and ping 9999, in every game.
 TEST(LabCrossCheck, AKnownServerThatGoesSilentKeepsItsPairs) {
@@ -435,7 +434,7 @@ TEST(LabCrossCheck, AKnownServerThatGoesSilentKeepsItsPairs) {
 TEST(LabCrossCheck, AHostThatNoLongerResolvesLeavesTheRecordAsItWas) {
     for (const LabGame game : kAllGames) {
         SCOPED_TRACE(std::string(lab::LabGameName(game)));
-        const auto record = CreateServer(CoreGame(game), "no-such-host.invalid", 27960, "xx");
+        const auto record = CreateServer(CoreGame(game), test::kUnresolvableHost, 27960, "xx");
         record->ping = 42;
         record->info.SetInt("ping", 42);
         record->info.SetAt("sv_hostname", "Kept");
@@ -457,6 +456,9 @@ TEST(LabCrossCheck, AHostThatNoLongerResolvesLeavesTheRecordAsItWas) {
     }
 }
 
+// What a core master adds when it asks the lab's master of its game: with a well-behaved master
+// every listed server once (of the protocol asked for), with a broken one what its misbehaviour
+// leaves.
 TEST(LabCrossCheck, CoreMastersListTheLabServers) {
     using lab::MasterBehaviour;
     using lab::MasterStyle;

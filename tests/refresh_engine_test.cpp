@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/private_network.h"
 #include "support/udp_peer.h"
+#include "support/unresolvable_host.h"
 #include "transport/icmp_pinger.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ TEST(RefreshEngine, EndsEveryQueryAsQueryDoes) {
     }
     targets.push_back({"port unreachable", "127.0.0.1", closed, QueryOutcome::NoReply});
     targets.push_back({"a host name", "localhost", farm.PortOf(0), QueryOutcome::Answered});
-    targets.push_back({"a name that does not resolve", "no-such-host.invalid", 27960,
+    targets.push_back({"a name that does not resolve", test::kUnresolvableHost, 27960,
                        QueryOutcome::CannotResolve});
 
     // What the blocking query makes of each server, all at once.

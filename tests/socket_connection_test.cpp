@@ -1,4 +1,5 @@
 #include "support/udp_peer.h"
+#include "support/unresolvable_host.h"
 #include "transport/socket_connection.h"
 
 #include <fcntl.h>
@@ -57,7 +58,7 @@ TEST(SocketConnection, ReadsSeveralDatagramsOneAtATime) {
 TEST(SocketConnection, UnresolvableNameFailsAndLeavesNothingOpen) {
     SocketConnection connection;
     EXPECT_FALSE(
-        connection.Connect("no-such-host.invalid", 27960, AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+        connection.Connect(test::kUnresolvableHost, 27960, AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     EXPECT_TRUE(connection.LastConnectWasUnresolved());
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_FALSE(connection.Receive());
