@@ -7,6 +7,8 @@
 #include "settings/memory_settings_store.h"
 #include "settings/settings_layout.h"
 #include "support/udp_peer.h"
+#include "support/unresolvable_host.h"
+#include "transport/icmp_pinger.h"
 #include "usage_error.h"
 
 #include <gtest/gtest.h>
@@ -123,10 +125,11 @@ TEST(CliQuery, ReadableLinesAndExitStatus) {
     EXPECT_NE(one.out.find("RedName  q3dm6  CTF  1+1 / 12"), std::string::npos) << one.out;
 
     const CliRun mixed =
-        Query({"--game", "quake3", "-"},
-              "127.0.0.1:" + std::to_string(answering.Port()) + "\r\nno-such-host.invalid:27960\n");
+        Query({"--game", "quake3", "-"}, "127.0.0.1:" + std::to_string(answering.Port()) + "\r\n" +
+                                             test::kUnresolvableHost + ":27960\n");
     EXPECT_EQ(mixed.status, 1);
-    EXPECT_NE(mixed.out.find("no-such-host.invalid:27960  cannot resolve"), std::string::npos)
+    EXPECT_NE(mixed.out.find(std::string(test::kUnresolvableHost) + ":27960  cannot resolve"),
+              std::string::npos)
         << mixed.out;
 }
 
@@ -184,6 +187,39 @@ TEST(CliQuery, FollowsTheRefreshModeOfTheSettings) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(peers[i]->Requests(), cases[i].requests) << cases[i].what;
         EXPECT_EQ(results[i].status, kExitSomeSilent) << cases[i].what;
+    }
+}
+
+TEST(CliQuery, IcmpIsTheCommandsChoiceNotTheSettings) {
+    if (!IcmpPinger().IsLoaded()) {
+        GTEST_SKIP() << "this user may not send ICMP echoes";
+    }
+    // The server takes 300 ms to answer; the kernel answers an echo at once.
+    test::UdpPeer slow([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\slow\n");
+    });
+    const std::string address = "127.0.0.1:" + std::to_string(slow.Port());
+    const struct {
+        bool icmpOption;
+        bool icmpSetting;
+        bool echo;
+    } cases[] = {{true, false, true}, {true, true, true}, {false, true, false}};
+    for (const auto& c : cases) {
+        MemorySettingsStore settings;
+        WriteFlag(settings, kUseICMPPing, c.icmpSetting);
+        std::vector<std::string> args{"--json", "--game", "quake3", address};
+        if (c.icmpOption) {
+            args.push_back("--icmp");
+        }
+        const CliRun run = Query(args, "", settings);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const int ping = nlohmann::json::parse(run.out)[0]["ping"].get<int>();
+        if (c.echo) {
+            EXPECT_LT(ping, 250) << "option " << c.icmpOption << ", setting " << c.icmpSetting;
+        } else {
+            EXPECT_GE(ping, 290) << "option " << c.icmpOption << ", setting " << c.icmpSetting;
+        }
     }
 }
 

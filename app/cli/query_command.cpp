@@ -12,6 +12,7 @@
 #include "transport/icmp_pinger.h"
 #include "usage_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <istream>
 #include <memory>
@@ -97,8 +98,9 @@ std::string OutcomeText(const GameServer& server) {
 }
 
 void PrintLine(const GameServer& server, std::ostream& out) {
-    char address[64];
-    std::snprintf(address, sizeof address, "%-21s", ToTerminalText(server.GetAddressKey()).c_str());
+    // Padded to the width of the longest dotted address and port, never cut.
+    std::string address = ToTerminalText(server.GetAddressKey());
+    address.resize(std::max<std::size_t>(address.size(), 21), ' ');
     out << address;
     if (server.LastOutcome() != QueryOutcome::Answered) {
         out << "  " << OutcomeText(server) << '\n';
@@ -132,7 +134,10 @@ int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostrea
         err << "tarnwick-cli: ICMP echo is not available to this user; pings are UDP round "
                "trips\n";
     }
-    const RefreshSettings refresh = MakeRefreshSettings(ReadQuerySettings(settings), &pinger);
+    // The mode comes from the browser's settings; whether to ping with ICMP from the command.
+    QuerySettings mode = ReadQuerySettings(settings);
+    mode.useICMPPing = options.icmp;
+    const RefreshSettings refresh = MakeRefreshSettings(mode, &pinger);
     RefreshProgress progress;
     RunRefresh(queue, refresh, progress);
 
