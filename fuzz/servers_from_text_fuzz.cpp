@@ -1,7 +1,9 @@
-// Any text imported as "host:port" lines.
+// Any text imported as "host:port" lines, as a master list body and through the import filter.
+#include "document/import_text.h"
 #include "masters/quake3_master.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Everything in it is known now.
     if (master.AddServersFromText(text) != 0) {
         std::abort();
+    }
+
+    // The import path keeps only well-formed lines: every record it adds has a real port and a
+    // host name's characters.
+    tarnwick::Quake3Master imported("127.0.0.1", 27950, nullptr);
+    imported.AddServersFromText(tarnwick::WellFormedAddressLines(text));
+    for (const tarnwick::GameServer* server : imported.NewServers()) {
+        const std::string& host = server->GetHost();
+        const auto nameCharacter = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+        };
+        if (server->GetPort() == 0 || host.empty() || host.size() > 253 ||
+            !std::all_of(host.begin(), host.end(), nameCharacter)) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -1,10 +1,12 @@
 // The list commands: import, delete old servers, adding a server with its question, favourite
 // groups, the stored join password (in a real Secret Service) and Connect.
 
+#include "document/import_text.h"
 #include "document/server_browser_doc.h"
 #include "secret_service/secret_service_store.h"
 #include "support/document_support.h"
 #include "support/recording_game.h"
+#include "support/unresolvable_host.h"
 
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,53 @@ TEST(DocumentImport, OnlyNewAddressesAreAddedAndQueried) {
     EXPECT_EQ(bench.host.progress.size(), 1u);
     EXPECT_EQ(view.hints.size(), 1u);
     EXPECT_EQ(master.Servers().size(), 3u);
+}
+
+TEST(ImportText, OnlyWellFormedLinesAreKept) {
+    const struct {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"", ""},
+        {"10.0.0.1:27960", "10.0.0.1:27960\n"},
+        {" \t10.0.0.1:27960\r\nhost-name.example_x:1\n\n",
+         "10.0.0.1:27960\nhost-name.example_x:1\n"},
+        {"10.0.0.1:65535\n10.0.0.1:65536\n10.0.0.1:70000\n10.0.0.1:0\n10.0.0.1:-1\n",
+         "10.0.0.1:65535\n"},
+        {"10.0.0.1:\n10.0.0.1\n:27960\n::10.0.0.1:1\n10.0.0.1:1:2\n", ""},
+        {"10.0.0.1: 27960\n10.0.0.1:+1\n10.0.0.1:12x\n10.0.0.1:0000027960\n", ""},
+        {"Error 17\nbad host:1\n<b>x</b>:1\ncaf\xE9:1\n", ""},
+        {std::string("nul\0host:1\n", 11) + "10.0.0.2:2", "10.0.0.2:2\n"},
+        {std::string(253, 'a') + ":1\n" + std::string(254, 'a') + ":1",
+         std::string(253, 'a') + ":1\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WellFormedAddressLines(c.text), c.kept)
+            << testing::PrintToString(c.text.substr(0, 60));
+    }
+}
+
+TEST(DocumentImport, TextOfAnyBytesAddsOnlyWellFormedAddresses) {
+    Quake3Lab lab({Behaviour::Normal});
+    DocumentBench bench;
+    auto doc = OpenQuake3(bench);
+    const std::string listed = "127.0.0.1:" + std::to_string(lab.PortOf(0));
+    const std::string unresolvable = std::string(test::kUnresolvableHost) + ":27960";
+    const std::string text = std::string("\0\xFF\x1B[31m\n", 7) + "10.0.0.1:70000\n10.0.0.2\n" +
+                             "Error 17\r\n" + std::string(200000, 'x') + "\n10.0.0.3:\n" +
+                             unresolvable + "\r\n" + listed; // no line end after the last
+    EXPECT_EQ(doc->ImportServers(text), 2);
+    const MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    std::vector<std::string> keys;
+    for (const auto& server : master.Servers()) {
+        keys.push_back(server->GetAddressKey());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{unresolvable, listed}));
+    EXPECT_EQ(lab.farm.RequestCount(0), 1);
+    EXPECT_EQ(master.Servers()[0]->LastOutcome(), QueryOutcome::CannotResolve);
+    EXPECT_EQ(master.Servers()[1]->LastOutcome(), QueryOutcome::Answered);
+    EXPECT_EQ(bench.host.MessageTexts(),
+              std::vector<std::string>{"Successfully imported 2 servers"});
 }
 
 TEST(DocumentDeleteOld, SilentServersGoUnlessInAFavouriteGroup) {

@@ -1,3 +1,4 @@
+#include "document/import_text.h"
 #include "document/server_browser_doc.h"
 #include "document/ui_host.h"
 
@@ -71,7 +72,7 @@ int CServerBrowserDoc::ImportServers(std::string_view text) {
         return 0;
     }
     MasterServer& master = *current_->GetMasterServer();
-    const int count = master.AddServersFromText(text);
+    const int count = master.AddServersFromText(WellFormedAddressLines(text));
     if (count < 1) {
         host_.ShowMessage(std::string(kNoNewServers), "", MessageKind::Warning);
         return 0;
