@@ -185,6 +185,29 @@ TEST_F(CliDocument, CtrlCCancelsTheRefreshAndWhatWasQueriedIsSaved) {
     EXPECT_EQ(answered, result["answered"].get<int>());
 }
 
+TEST_F(CliDocument, CtrlCCancelsAnImportsQueriesAndKeepsItsServers) {
+    Quake3Lab lab(std::vector<Behaviour>(30, Behaviour::Slow));
+    for (std::size_t i = 0; i < 30; ++i) {
+        lab.farm.SetDelay(i, 100);
+    }
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    settings_->WriteInt("Settings", "QueryServerCount", 1);
+    const auto file = folder_ / "servers.txt";
+    std::ofstream(file) << lab.AddressLines(0, 30);
+    std::thread interrupter([&lab] {
+        while (lab.farm.RequestCount(1) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(::getpid(), SIGINT);
+    });
+    const Ran ran = Run(RunImportCommand, {"--game", "quake3", file.string()});
+    interrupter.join();
+    EXPECT_EQ(ran.status, kExitInterrupted) << ran.err;
+    EXPECT_EQ(ran.out, "Successfully imported 30 servers\n");
+    EXPECT_EQ(lab.farm.RequestCount(29), 0) << "the queries stopped";
+    EXPECT_EQ(ListJson({"--tv"}).size() + ListJson({}).size(), 30u);
+}
+
 TEST_F(CliDocument, ImportAddDeleteOldFavouritesAndPassword) {
     Quake3Lab lab({Behaviour::Normal, Behaviour::Normal, Behaviour::Silent, Behaviour::Normal});
     settings_->WriteInt("Settings", "FastRefresh", 0);

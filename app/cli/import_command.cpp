@@ -40,8 +40,10 @@ int RunImportCommand(const std::vector<std::string>& args, CliServices& services
     if (run.Document().ImportServers(text) < 1) {
         return kExitFailure;
     }
+    // Cancelled queries leave the imported servers listed, as in the window; the status still
+    // says the work was cut short.
     run.SaveList();
-    return 0;
+    return InterruptCatcher::Caught() ? kExitInterrupted : 0;
 }
 
 } // namespace tarnwick::cli
