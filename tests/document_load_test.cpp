@@ -142,6 +142,23 @@ TEST(DocumentLoading, StoredCurrentGameAndItsFallback) {
     }
 }
 
+TEST(DocumentViews, EveryViewButTheSenderIsTold) {
+    DocumentBench bench;
+    auto doc = bench.Make();
+    RecorderView first, second, removed;
+    doc->AddView(&first);
+    doc->AddView(&second);
+    doc->AddView(&removed);
+    doc->RemoveView(&removed);
+
+    doc->UpdateAllViews(&first, HINT_SELECTION_CHANGED);
+    doc->UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+    EXPECT_EQ(first.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+    EXPECT_EQ(second.hints, (std::vector<ViewHint>{HINT_SELECTION_CHANGED, HINT_SERVERS_CHANGED}));
+    EXPECT_EQ(second.senders, (std::vector<DocumentView*>{&first, nullptr}));
+    EXPECT_TRUE(removed.hints.empty());
+}
+
 TEST(DocumentSwitching, TheLeftGamesListIsSavedAndTheSameGameAgainSavesAndTellsAgain) {
     DocumentBench bench;
     MarkInstalled(bench.settings, GAME_QUAKE3);
