@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <set>
 
 namespace tarnwick::ui::test {
@@ -171,35 +172,51 @@ TEST_F(Refresh, TheProgressWindowCountsAndItsCancelStopsTheWork) {
     // Silent servers keep the queries waiting for their three seconds.
     Quake3Lab lab(std::vector<Behaviour>(40, Behaviour::Silent));
     OpenWithRecords(lab);
-    struct Seen {
-        QString title;
-        QString text;
-        int maximum = 0;
-        bool cancelShown = false;
-        bool cancelledByCloseBox = false;
-    } seen;
-    const QObject scope;
-    QObject::connect(
-        &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
-            QTimer::singleShot(150, dialog, [&, dialog] {
-                seen.title = dialog->windowTitle();
-                seen.text = dialog->StatusLine()->text();
-                seen.maximum = dialog->Bar()->maximum();
-                seen.cancelShown = dialog->CancelButton()->isVisible();
-                EXPECT_TRUE(dialog->isModal());
-                // The close box asks the work to stop; the window stays until it has.
-                dialog->close();
-                seen.cancelledByCloseBox = program_->Host().RunningJob()->IsCancelled();
-                EXPECT_TRUE(dialog->isVisible());
-            });
-        });
-    Frame().Action(CommandId::RefreshVisible)->trigger();
-    EXPECT_EQ(seen.title, "Please wait...");
-    EXPECT_EQ(seen.text, "Queried 0 of 40 servers");
-    EXPECT_EQ(seen.maximum, 1000);
-    EXPECT_TRUE(seen.cancelShown);
-    EXPECT_TRUE(seen.cancelledByCloseBox);
-    EXPECT_EQ(program_->Host().RunningProgress(), nullptr);
+    // The close box, the Cancel button and Escape each ask the work to stop.
+    const struct {
+        const char* way;
+        std::function<void(CProgressDlg*)> cancel;
+    } cases[] = {
+        {"close box", [](CProgressDlg* dialog) { dialog->close(); }},
+        {"Cancel button",
+         [](CProgressDlg* dialog) { QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton); }},
+        {"Escape", [](CProgressDlg* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        struct Seen {
+            QString title;
+            QString text;
+            int maximum = 0;
+            bool cancelShown = false;
+            bool cancelled = false;
+            bool cancelDisabled = false;
+        } seen;
+        const QObject scope;
+        QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, &scope,
+                         [&](CProgressDlg* dialog) {
+                             QTimer::singleShot(150, dialog, [&, dialog] {
+                                 seen.title = dialog->windowTitle();
+                                 seen.text = dialog->StatusLine()->text();
+                                 seen.maximum = dialog->Bar()->maximum();
+                                 seen.cancelShown = dialog->CancelButton()->isVisible();
+                                 EXPECT_TRUE(dialog->isModal());
+                                 c.cancel(dialog);
+                                 seen.cancelled = program_->Host().RunningJob()->IsCancelled();
+                                 seen.cancelDisabled = !dialog->CancelButton()->isEnabled();
+                                 // The window stays until the work has stopped.
+                                 EXPECT_TRUE(dialog->isVisible());
+                             });
+                         });
+        Frame().Action(CommandId::RefreshVisible)->trigger();
+        EXPECT_EQ(seen.title, "Please wait...");
+        EXPECT_EQ(seen.text, "Queried 0 of 40 servers");
+        EXPECT_EQ(seen.maximum, 1000);
+        EXPECT_TRUE(seen.cancelShown);
+        EXPECT_TRUE(seen.cancelled);
+        EXPECT_TRUE(seen.cancelDisabled);
+        EXPECT_EQ(program_->Host().RunningProgress(), nullptr);
+    }
 }
 
 } // namespace

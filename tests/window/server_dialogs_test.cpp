@@ -1,11 +1,16 @@
 // The window's Add server and View details commands against the lab: a server added by its
 // address is queried, detailed and then listed; the details of a selected row refresh that row.
+// Set password and Find from the menu: OK does what they say, Cancel changes nothing.
 #include "ui/dialogs/add_server_dialog.h"
+#include "ui/dialogs/find_server_dialog.h"
+#include "ui/dialogs/password_dialog.h"
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/views/server_list_view.h"
 #include "window_support.h"
 
 #include <QLineEdit>
+#include <QTest>
+#include <vector>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -109,6 +114,47 @@ TEST_F(ServerDialogs, ViewDetailsRefreshRewritesTheSelectedRow) {
         if (isChosen) {
             EXPECT_EQ(List()->Model()->Cell(row, Column("Name")), lab.servers[index].plainHostname);
         }
+    }
+}
+
+TEST_F(ServerDialogs, SetPasswordStoresWhatOkConfirmsAndCancelKeepsIt) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "Guarded"}});
+    ShowServers();
+    SelectRows({0});
+    QTest::qWait(20); // the selection timer, which the enabling rules follow
+    GameServer* server = List()->ServerAt(0);
+    const struct {
+        const char* typed;
+        bool ok;
+        const char* stored;
+    } steps[] = {{"secret", true, "secret"}, {"other", false, "secret"}, {"", true, ""}};
+    for (const auto& step : steps) {
+        WithDialog<CPasswordDlg>([&] { Frame().Action(CommandId::SetPassword)->trigger(); },
+                                 [&](CPasswordDlg& dialog) {
+                                     dialog.PasswordField()->setText(step.typed);
+                                     step.ok ? dialog.accept() : dialog.reject();
+                                 });
+        EXPECT_EQ(server->password, step.stored) << step.typed << (step.ok ? " OK" : " Cancel");
+    }
+}
+
+TEST_F(ServerDialogs, FindSelectsTheMatchesAndCancelLeavesTheSelection) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "Alpha"}});
+    AddServer(27961, {{"sv_hostname", "Beta"}});
+    ShowServers();
+    const int beta = List()->ServerAt(0)->GetName() == "Beta" ? 0 : 1;
+    SelectRows({1 - beta});
+    QTest::qWait(20);
+    for (const bool ok : {false, true}) {
+        WithDialog<CFindServerDlg>([&] { Frame().Action(CommandId::FindServer)->trigger(); },
+                                   [&](CFindServerDlg& dialog) {
+                                       dialog.findChild<QLineEdit*>()->setText("beta");
+                                       ok ? dialog.accept() : dialog.reject();
+                                   });
+        EXPECT_EQ(List()->SelectedRows(), std::vector<int>{ok ? beta : 1 - beta})
+            << (ok ? "Find" : "Cancel");
     }
 }
 
