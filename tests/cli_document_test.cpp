@@ -64,6 +64,26 @@ protected:
         return nlohmann::json::parse(ran.out);
     }
 
+    // The lab's servers answer after 100 ms and are asked one at a time, so their queries take
+    // long enough for a Ctrl-C to land among them.
+    void QuerySlowlyOneAtATime(Quake3Lab& lab) {
+        for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+            lab.farm.SetDelay(i, 100);
+        }
+        settings_->WriteInt("Settings", "FastRefresh", 0);
+        settings_->WriteInt("Settings", "QueryServerCount", 1);
+    }
+
+    // Ctrl-C once the queries have begun: when the lab's second server is asked.
+    static std::thread CtrlCOnceQueriesBegin(const Quake3Lab& lab) {
+        return std::thread([&lab] {
+            while (lab.farm.RequestCount(1) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::kill(::getpid(), SIGINT);
+        });
+    }
+
     test::TempFolder folder_;
     test::CollectedMessages storeMessages_;
     std::unique_ptr<QtSettingsStore> settings_;
@@ -150,18 +170,8 @@ TEST_F(CliDocument, RefreshThenListWithFilters) {
 
 TEST_F(CliDocument, CtrlCCancelsTheRefreshAndWhatWasQueriedIsSaved) {
     Quake3Lab lab(std::vector<Behaviour>(30, Behaviour::Slow));
-    for (std::size_t i = 0; i < 30; ++i) {
-        lab.farm.SetDelay(i, 100);
-    }
-    settings_->WriteInt("Settings", "FastRefresh", 0);
-    settings_->WriteInt("Settings", "QueryServerCount", 1);
-    // Ctrl-C once the queries have begun.
-    std::thread interrupter([&lab] {
-        while (lab.farm.RequestCount(1) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::kill(::getpid(), SIGINT);
-    });
+    QuerySlowlyOneAtATime(lab);
+    std::thread interrupter = CtrlCOnceQueriesBegin(lab);
     const Ran ran =
         Run(RunRefreshCommand, {"--game", "quake3", "--master", MasterOption(lab), "--json"});
     interrupter.join();
@@ -187,19 +197,10 @@ TEST_F(CliDocument, CtrlCCancelsTheRefreshAndWhatWasQueriedIsSaved) {
 
 TEST_F(CliDocument, CtrlCCancelsAnImportsQueriesAndKeepsItsServers) {
     Quake3Lab lab(std::vector<Behaviour>(30, Behaviour::Slow));
-    for (std::size_t i = 0; i < 30; ++i) {
-        lab.farm.SetDelay(i, 100);
-    }
-    settings_->WriteInt("Settings", "FastRefresh", 0);
-    settings_->WriteInt("Settings", "QueryServerCount", 1);
+    QuerySlowlyOneAtATime(lab);
     const auto file = folder_ / "servers.txt";
     std::ofstream(file) << lab.AddressLines(0, 30);
-    std::thread interrupter([&lab] {
-        while (lab.farm.RequestCount(1) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ::kill(::getpid(), SIGINT);
-    });
+    std::thread interrupter = CtrlCOnceQueriesBegin(lab);
     const Ran ran = Run(RunImportCommand, {"--game", "quake3", file.string()});
     interrupter.join();
     EXPECT_EQ(ran.status, kExitInterrupted) << ran.err;

@@ -18,9 +18,7 @@ namespace {
 using lab::Behaviour;
 using tarnwick::test::Quake3Lab;
 
-class ServerDialogs : public WindowTest {
-protected:
-};
+class ServerDialogs : public WindowTest {};
 
 // What the details dialog showed when it opened, before it was closed.
 struct SeenDetails {
