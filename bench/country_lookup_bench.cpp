@@ -1,6 +1,6 @@
 // The shipped country table: the time to load it at start, the time of one lookup (done for
 // every new server record) and the memory the loaded table holds.
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "lab_fleet.h"
+#include "bench/lab_fleet.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // real file in a temporary folder, without a password store. Targets: each under 1 s, peak
 // memory under 300 MB (peak_rss_mb is the whole process's peak so far: run one benchmark alone
 // with --benchmark_filter to see its own).
-#include "listfile/list_file.h"
-#include "masters/quake3_master.h"
+#include "core/listfile/list_file.h"
+#include "core/masters/quake3_master.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // A master answer of 10,000 unseen addresses merged into an empty list: the records made and
 // stamped with their country from the shipped table. Target: under 100 ms.
-#include "country/country_lookup.h"
-#include "masters/doom3_master.h"
-#include "masters/etqw_master.h"
-#include "masters/quake3_master.h"
+#include "core/country/country_lookup.h"
+#include "core/masters/doom3_master.h"
+#include "core/masters/etqw_master.h"
+#include "core/masters/quake3_master.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Parse speed of a full status reply: the work a refresh does per answering server.
-#include "servers/etqw_server.h"
-#include "servers/quake3_server.h"
+#include "core/servers/etqw_server.h"
+#include "core/servers/quake3_server.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -9,15 +9,15 @@
 // CServerBrowserDoc, as the window and tarnwick-cli refresh: the servers are records of its
 // current game, and its UiHost stands in for the progress window.
 
-#include "country/country_lookup.h"
-#include "document/progress_job.h"
-#include "document/server_browser_doc.h"
-#include "document/ui_host.h"
-#include "lab_fleet.h"
-#include "peak_memory.h"
-#include "servers/game_server.h"
-#include "settings/memory_settings_store.h"
-#include "settings/settings_layout.h"
+#include "bench/lab_fleet.h"
+#include "bench/peak_memory.h"
+#include "core/country/country_lookup.h"
+#include "core/document/progress_job.h"
+#include "core/document/server_browser_doc.h"
+#include "core/document/ui_host.h"
+#include "core/servers/game_server.h"
+#include "core/settings/memory_settings_store.h"
+#include "core/settings/settings_layout.h"
 
 #include <algorithm>
 #include <chrono>

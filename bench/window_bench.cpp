@@ -7,11 +7,11 @@
 //
 //   window_bench [--lab PATH]
 
-#include "document/server_browser_doc.h"
-#include "lab_fleet.h"
-#include "servers/game_server.h"
-#include "settings/qt_settings_store.h"
-#include "settings/settings_layout.h"
+#include "bench/lab_fleet.h"
+#include "core/document/server_browser_doc.h"
+#include "core/servers/game_server.h"
+#include "core/settings/settings_layout.h"
+#include "platform/settings/qt_settings_store.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/host/qt_ui_host.h"
 #include "ui/views/server_list_view.h"

@@ -1,6 +1,6 @@
 // Any bytes as "IPData.dat": loading never reads past them nor allocates for records that are
 // not there, and the index gives what the plain first-match scan gives at the records' edges.
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 
 #include <algorithm>
 #include <cstddef>

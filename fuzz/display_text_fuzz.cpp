@@ -1,6 +1,6 @@
 // Any bytes to display text: the result is always valid UTF-8; a valid input is kept as it is,
 // any other grows by its Latin-1 letters.
-#include "text/utf8_text.h"
+#include "core/text/utf8_text.h"
 
 #include <cstddef>
 #include <cstdint>

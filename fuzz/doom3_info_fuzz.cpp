@@ -1,8 +1,8 @@
 // Any datagram through the Doom 3, Quake 4 and ETQW info decoders.
-#include "parse_reply.h"
-#include "servers/doom3_server.h"
-#include "servers/etqw_server.h"
-#include "servers/quake4_server.h"
+#include "core/servers/doom3_server.h"
+#include "core/servers/etqw_server.h"
+#include "core/servers/quake4_server.h"
+#include "fuzz/parse_reply.h"
 
 #include <cstddef>
 #include <cstdint>

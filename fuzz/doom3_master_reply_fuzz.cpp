@@ -1,7 +1,7 @@
 // Any datagram merged into a Doom 3 family master list, bare and behind a list reply header.
-#include "check_master_list.h"
-#include "masters/doom3_master.h"
-#include "masters/quake4_master.h"
+#include "core/masters/doom3_master.h"
+#include "core/masters/quake4_master.h"
+#include "fuzz/check_master_list.h"
 
 #include <cstddef>
 #include <cstdint>

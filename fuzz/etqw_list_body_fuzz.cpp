@@ -1,6 +1,6 @@
 // Any body of the ETQW list server, as the master takes it after a fetch.
-#include "masters/etqw_master.h"
-#include "messages/message_sink.h"
+#include "core/masters/etqw_master.h"
+#include "core/messages/message_sink.h"
 
 #include <cstddef>
 #include <cstdint>

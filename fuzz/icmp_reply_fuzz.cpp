@@ -1,5 +1,5 @@
 // Any packet a raw or datagram ICMP socket might deliver, through the echo matchers.
-#include "transport/icmp_echo.h"
+#include "core/transport/icmp_echo.h"
 
 #include <cstddef>
 #include <cstdint>

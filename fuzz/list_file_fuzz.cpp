@@ -1,8 +1,8 @@
 // Any bytes as a list file. A file that does not parse makes no record and one message; one
 // that parses can be saved and loaded again, and a saved file reads back to the same text.
-#include "listfile/list_file.h"
-#include "masters/quake3_master.h"
-#include "messages/message_sink.h"
+#include "core/listfile/list_file.h"
+#include "core/masters/quake3_master.h"
+#include "core/messages/message_sink.h"
 
 #include <cstddef>
 #include <cstdint>

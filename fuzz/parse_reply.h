@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/game_server.h"
+#include "core/servers/game_server.h"
 
 #include <string>
 

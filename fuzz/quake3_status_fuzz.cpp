@@ -1,7 +1,7 @@
 // Any datagram through the Quake 3 and Enemy Territory status parsers.
-#include "parse_reply.h"
-#include "servers/et_server.h"
-#include "servers/quake3_server.h"
+#include "core/servers/et_server.h"
+#include "core/servers/quake3_server.h"
+#include "fuzz/parse_reply.h"
 
 #include <cstddef>
 #include <cstdint>

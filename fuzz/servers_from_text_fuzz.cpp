@@ -1,6 +1,6 @@
 // Any text imported as "host:port" lines, as a master list body and through the import filter.
-#include "document/import_text.h"
-#include "masters/quake3_master.h"
+#include "core/document/import_text.h"
+#include "core/masters/quake3_master.h"
 
 #include <algorithm>
 #include <cctype>

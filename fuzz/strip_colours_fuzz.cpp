@@ -1,5 +1,5 @@
 // Any text through both colour rules; the result never grows.
-#include "servers/strip_colours.h"
+#include "core/servers/strip_colours.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any datagram through the Warsow info parser, TV layout included.
-#include "servers/warsow_server.h"
+#include "core/servers/warsow_server.h"
 
 #include <cstddef>
 #include <cstdint>

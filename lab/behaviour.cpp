@@ -1,4 +1,4 @@
-#include "behaviour.h"
+#include "lab/behaviour.h"
 
 #include <array>
 #include <utility>

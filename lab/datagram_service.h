@@ -1,6 +1,6 @@
 #pragma once
 
-#include "behaviour.h"
+#include "lab/behaviour.h"
 
 #include <chrono>
 #include <string>

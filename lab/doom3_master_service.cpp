@@ -1,6 +1,6 @@
-#include "doom3_master_service.h"
+#include "lab/doom3_master_service.h"
 
-#include "quake3_master_service.h"
+#include "lab/quake3_master_service.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "encode.h"
+#include "lab/encode.h"
 
-#include "encode_doom3.h"
-#include "info_reply.h"
+#include "lab/encode_doom3.h"
+#include "lab/info_reply.h"
 
 #include <algorithm>
 

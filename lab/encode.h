@@ -1,8 +1,8 @@
 #pragma once
 
-#include "behaviour.h"
-#include "lab_game.h"
-#include "sim_server.h"
+#include "lab/behaviour.h"
+#include "lab/lab_game.h"
+#include "lab/sim_server.h"
 
 #include <optional>
 #include <string>

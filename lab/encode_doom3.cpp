@@ -1,4 +1,4 @@
-#include "encode_doom3.h"
+#include "lab/encode_doom3.h"
 
 #include <optional>
 

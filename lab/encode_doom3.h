@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim_server.h"
+#include "lab/sim_server.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "game_server_service.h"
+#include "lab/game_server_service.h"
 
-#include "encode.h"
+#include "lab/encode.h"
 
 namespace tarnwick::lab {
 

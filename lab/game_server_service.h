@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datagram_service.h"
-#include "sim_server.h"
+#include "lab/datagram_service.h"
+#include "lab/sim_server.h"
 
 #include <string>
 

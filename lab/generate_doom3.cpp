@@ -1,7 +1,7 @@
 // Doom 3 and Prey servers: the versions from 1.0 to 1.3.1 (and Prey 1.0 to 1.4), the common
 // mods, Doom 3 colour escapes of every kind. Neither game sends bots or TV relays.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

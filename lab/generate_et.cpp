@@ -1,6 +1,6 @@
 // Enemy Territory servers: ET 2.60 and 2.56, the common mods, ETTV relays, Omni-bots.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 // ETQW servers: 1.0 to 1.5 (1.0 and 1.1 send no clans), campaign, objective and stopwatch
 // rules, bots, ranked servers and ETQW TV relays with their viewers.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

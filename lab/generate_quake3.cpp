@@ -1,6 +1,6 @@
 // Quake 3 servers: id 1.32 and ioquake3 engines, baseq3 and the common mods, GTV3 relays.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

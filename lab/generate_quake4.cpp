@@ -1,7 +1,7 @@
 // Quake 4 servers: 1.0 to 1.4.2 with the German builds, the common mods, clans in the player
 // records, and Quake 4 TV relays with their viewers.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 // Warsow servers: three protocol generations, text game types, TV servers with viewer lines.
 
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "generators.h"
+#include "lab/generators.h"
 
 #include <algorithm>
 #include <array>

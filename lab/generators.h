@@ -2,9 +2,9 @@
 
 // Internal to the lab: the per-game halves of GenerateServer.
 
-#include "prng.h"
-#include "sim_server.h"
-#include "sim_text.h"
+#include "lab/prng.h"
+#include "lab/sim_server.h"
+#include "lab/sim_text.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
-#include "http_list_server.h"
+#include "lab/http_list_server.h"
 
-#include "event_loop.h"
+#include "lab/event_loop.h"
 
 namespace tarnwick::lab {
 

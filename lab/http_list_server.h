@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_list_service.h"
+#include "lab/http_list_service.h"
 
 #include <cstdint>
 #include <memory>

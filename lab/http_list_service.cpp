@@ -1,4 +1,4 @@
-#include "http_list_service.h"
+#include "lab/http_list_service.h"
 
 #include <algorithm>
 #include <cctype>

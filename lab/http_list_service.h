@@ -1,6 +1,6 @@
 #pragma once
 
-#include "event_loop.h"
+#include "lab/event_loop.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "info_reply.h"
+#include "lab/info_reply.h"
 
 #include <cstdlib>
 #include <optional>

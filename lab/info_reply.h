@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim_server.h"
+#include "lab/sim_server.h"
 
 #include <string>
 #include <string_view>

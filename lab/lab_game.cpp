@@ -1,4 +1,4 @@
-#include "lab_game.h"
+#include "lab/lab_game.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "lab_options.h"
+#include "lab/lab_options.h"
 
 #include <arpa/inet.h>
 #include <charconv>

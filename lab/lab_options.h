@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lab_game.h"
-#include "master_listing.h"
-#include "network_faults.h"
+#include "lab/lab_game.h"
+#include "lab/master_listing.h"
+#include "lab/network_faults.h"
 
 #include <cstdint>
 #include <span>

@@ -1,13 +1,13 @@
 // tarnwick-lab: simulated game servers on loopback, for tests, demos and benchmarks.
 
-#include "doom3_master_service.h"
-#include "http_list_service.h"
-#include "lab_options.h"
-#include "master_listing.h"
-#include "quake3_master_service.h"
-#include "server_farm.h"
-#include "sim_server.h"
-#include "whole_file.h"
+#include "lab/doom3_master_service.h"
+#include "lab/http_list_service.h"
+#include "lab/lab_options.h"
+#include "lab/master_listing.h"
+#include "lab/quake3_master_service.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "lab/whole_file.h"
 
 #include <chrono>
 #include <csignal>

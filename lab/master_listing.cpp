@@ -1,6 +1,6 @@
-#include "master_listing.h"
+#include "lab/master_listing.h"
 
-#include "server_farm.h"
+#include "lab/server_farm.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-#include "network_faults.h"
+#include "lab/network_faults.h"
 
-#include "prng.h"
+#include "lab/prng.h"
 
 namespace tarnwick::lab {
 namespace {

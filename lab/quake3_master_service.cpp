@@ -1,4 +1,4 @@
-#include "quake3_master_service.h"
+#include "lab/quake3_master_service.h"
 
 #include <algorithm>
 #include <array>

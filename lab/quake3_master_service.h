@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datagram_service.h"
-#include "lab_game.h"
-#include "master_listing.h"
+#include "lab/datagram_service.h"
+#include "lab/lab_game.h"
+#include "lab/master_listing.h"
 
 #include <optional>
 #include <span>

@@ -1,10 +1,10 @@
-#include "server_farm.h"
+#include "lab/server_farm.h"
 
-#include "event_loop.h"
-#include "game_server_service.h"
-#include "http_list_service.h"
-#include "process/open_file_limit.h"
-#include "udp_endpoint.h"
+#include "lab/event_loop.h"
+#include "lab/game_server_service.h"
+#include "lab/http_list_service.h"
+#include "lab/udp_endpoint.h"
+#include "platform/process/open_file_limit.h"
 
 #include <stdexcept>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "behaviour.h"
-#include "datagram_service.h"
-#include "network_faults.h"
-#include "sim_server.h"
+#include "lab/behaviour.h"
+#include "lab/datagram_service.h"
+#include "lab/network_faults.h"
+#include "lab/sim_server.h"
 
 #include <cstdint>
 #include <memory>

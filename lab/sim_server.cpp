@@ -1,7 +1,7 @@
-#include "sim_server.h"
+#include "lab/sim_server.h"
 
-#include "generators.h"
-#include "prng.h"
+#include "lab/generators.h"
+#include "lab/prng.h"
 
 #include <algorithm>
 #include <numeric>

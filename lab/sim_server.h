@@ -1,7 +1,7 @@
 #pragma once
 
-#include "behaviour.h"
-#include "lab_game.h"
+#include "lab/behaviour.h"
+#include "lab/lab_game.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "sim_text.h"
+#include "lab/sim_text.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prng.h"
+#include "lab/prng.h"
 
 #include <span>
 #include <string>

@@ -1,4 +1,4 @@
-#include "udp_endpoint.h"
+#include "lab/udp_endpoint.h"
 
 #include <cerrno>
 #include <cstring>

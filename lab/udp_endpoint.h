@@ -1,9 +1,9 @@
 #pragma once
 
-#include "behaviour.h"
-#include "datagram_service.h"
-#include "event_loop.h"
-#include "network_faults.h"
+#include "lab/behaviour.h"
+#include "lab/datagram_service.h"
+#include "lab/event_loop.h"
+#include "lab/network_faults.h"
 
 #include <atomic>
 #include <cstdint>

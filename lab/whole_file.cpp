@@ -1,4 +1,4 @@
-#include "whole_file.h"
+#include "lab/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>

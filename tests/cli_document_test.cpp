@@ -2,16 +2,16 @@
 // files and a real Secret Service: refresh (and its Ctrl-C), list with its filters, import,
 // add, delete-old, favourite, password and config.
 
-#include "config_command.h"
-#include "document_run.h"
-#include "exit_status.h"
-#include "list_command.h"
-#include "list_commands.h"
-#include "refresh_command.h"
-#include "secret_service/secret_service_store.h"
-#include "settings/qt_settings_store.h"
-#include "support/document_support.h"
-#include "usage_error.h"
+#include "app/cli/config_command.h"
+#include "app/cli/document_run.h"
+#include "app/cli/exit_status.h"
+#include "app/cli/list_command.h"
+#include "app/cli/list_commands.h"
+#include "app/cli/refresh_command.h"
+#include "app/cli/usage_error.h"
+#include "platform/secret_service/secret_service_store.h"
+#include "platform/settings/qt_settings_store.h"
+#include "tests/support/document_support.h"
 
 #include <csignal>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "http_list_server.h"
-#include "masters/create_master.h"
-#include "masters/etqw_master.h"
-#include "support/udp_peer.h"
+#include "core/masters/create_master.h"
+#include "core/masters/etqw_master.h"
+#include "lab/http_list_server.h"
+#include "tests/support/udp_peer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Filtering: the show options with the coupled PunkBuster flags, the tree conditions and the
 // protocol and favourites filters, as ApplyFilter decides them.
 
-#include "document/server_browser_doc.h"
-#include "document/server_filter.h"
-#include "support/document_support.h"
+#include "core/document/server_browser_doc.h"
+#include "core/document/server_filter.h"
+#include "tests/support/document_support.h"
 
 #include <gtest/gtest.h>
 #include <set>

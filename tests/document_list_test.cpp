@@ -1,12 +1,12 @@
 // The list commands: import, delete old servers, adding a server with its question, favourite
 // groups, the stored join password (in a real Secret Service) and Connect.
 
-#include "document/import_text.h"
-#include "document/server_browser_doc.h"
-#include "secret_service/secret_service_store.h"
-#include "support/document_support.h"
-#include "support/recording_game.h"
-#include "support/unresolvable_host.h"
+#include "core/document/import_text.h"
+#include "core/document/server_browser_doc.h"
+#include "platform/secret_service/secret_service_store.h"
+#include "tests/support/document_support.h"
+#include "tests/support/recording_game.h"
+#include "tests/support/unresolvable_host.h"
 
 #include <filesystem>
 #include <fstream>

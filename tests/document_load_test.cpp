@@ -2,9 +2,9 @@
 // and after it, the stored current game and its fallback, switching games, the close-frame step
 // and what destruction writes.
 
-#include "document/filter_tree.h"
-#include "document/server_browser_doc.h"
-#include "support/document_support.h"
+#include "core/document/filter_tree.h"
+#include "core/document/server_browser_doc.h"
+#include "tests/support/document_support.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,9 +3,9 @@
 // answer, and the ETQW list server's error report reaching the host on its own thread. These
 // tests also run under ThreadSanitizer.
 
-#include "document/server_browser_doc.h"
-#include "http_list_server.h"
-#include "support/document_support.h"
+#include "core/document/server_browser_doc.h"
+#include "lab/http_list_server.h"
+#include "tests/support/document_support.h"
 
 #include <gtest/gtest.h>
 

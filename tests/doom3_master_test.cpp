@@ -1,7 +1,7 @@
-#include "masters/doom3_master.h"
-#include "masters/prey_master.h"
-#include "masters/quake4_master.h"
-#include "support/udp_master_peer.h"
+#include "core/masters/doom3_master.h"
+#include "core/masters/prey_master.h"
+#include "core/masters/quake4_master.h"
+#include "tests/support/udp_master_peer.h"
 
 #include <gtest/gtest.h>
 

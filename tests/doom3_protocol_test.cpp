@@ -1,7 +1,7 @@
-#include "servers/doom3_server.h"
-#include "servers/etqw_server.h"
-#include "servers/quake4_server.h"
-#include "support/doom3_reply_builder.h"
+#include "core/servers/doom3_server.h"
+#include "core/servers/etqw_server.h"
+#include "core/servers/quake4_server.h"
+#include "tests/support/doom3_reply_builder.h"
 
 #include <gtest/gtest.h>
 

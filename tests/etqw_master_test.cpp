@@ -1,8 +1,8 @@
-#include "http_list_server.h"
-#include "masters/etqw_master.h"
-#include "masters/http_client.h"
-#include "messages/message_sink.h"
-#include "support/closed_port.h"
+#include "core/masters/etqw_master.h"
+#include "core/masters/http_client.h"
+#include "core/messages/message_sink.h"
+#include "lab/http_list_server.h"
+#include "tests/support/closed_port.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // sorted siblings; incremental adds that a mirroring view can follow without a reset; the
 // selection turned into conditions; the stored position; and the two selectors.
 
-#include "document/filter_tree.h"
-#include "document/server_browser_doc.h"
-#include "support/document_support.h"
+#include "core/document/filter_tree.h"
+#include "core/document/server_browser_doc.h"
+#include "tests/support/document_support.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,4 +1,4 @@
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "games/create_games.h"
-#include "games/game_definition.h"
-#include "games/game_tables.h"
-#include "games/install_detection.h"
-#include "http_list_server.h"
-#include "settings/memory_settings_store.h"
-#include "support/udp_peer.h"
+#include "core/games/create_games.h"
+#include "core/games/game_definition.h"
+#include "core/games/game_tables.h"
+#include "core/games/install_detection.h"
+#include "core/settings/memory_settings_store.h"
+#include "lab/http_list_server.h"
+#include "tests/support/udp_peer.h"
 
 #include <filesystem>
 #include <fstream>

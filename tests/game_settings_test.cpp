@@ -1,6 +1,6 @@
-#include "games/game_definition.h"
-#include "games/game_settings.h"
-#include "settings/memory_settings_store.h"
+#include "core/games/game_definition.h"
+#include "core/games/game_settings.h"
+#include "core/settings/memory_settings_store.h"
 
 #include <gtest/gtest.h>
 

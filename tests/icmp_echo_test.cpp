@@ -1,5 +1,5 @@
-#include "icmp_packets.h"
-#include "transport/icmp_echo.h"
+#include "core/transport/icmp_echo.h"
+#include "tests/icmp_packets.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Hand-made IPv4 and ICMP packets for the ICMP tests: what a remote host or a router would send.
 
-#include "transport/icmp_echo.h"
+#include "core/transport/icmp_echo.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "icmp_packets.h"
-#include "servers/quake3_server.h"
-#include "support/child_process.h"
-#include "support/private_network.h"
-#include "transport/icmp_pinger.h"
+#include "core/servers/quake3_server.h"
+#include "core/transport/icmp_pinger.h"
+#include "tests/icmp_packets.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
 
 #include <arpa/inet.h>
 #include <array>

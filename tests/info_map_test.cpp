@@ -1,4 +1,4 @@
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // own encoders, are queried over loopback with the core's record classes, and every field the
 // core reads is compared with what the lab says a reader must show.
 
-#include "doom3_master_service.h"
-#include "encode.h"
-#include "encode_doom3.h"
-#include "http_list_service.h"
-#include "master_listing.h"
-#include "masters/create_master.h"
-#include "messages/message_sink.h"
-#include "quake3_master_service.h"
-#include "server_farm.h"
-#include "servers/create_server.h"
-#include "servers/game_server.h"
-#include "sim_server.h"
-#include "support/unresolvable_host.h"
+#include "core/masters/create_master.h"
+#include "core/messages/message_sink.h"
+#include "core/servers/create_server.h"
+#include "core/servers/game_server.h"
+#include "lab/doom3_master_service.h"
+#include "lab/encode.h"
+#include "lab/encode_doom3.h"
+#include "lab/http_list_service.h"
+#include "lab/master_listing.h"
+#include "lab/quake3_master_service.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "tests/support/unresolvable_host.h"
 
 #include <algorithm>
 #include <atomic>

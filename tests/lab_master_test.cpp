@@ -2,14 +2,14 @@
 // Doom 3 family's getServers answer, and the ETQW HTTP list server on the farm's loop, checked
 // against the wire and the real dpmaster captures.
 
-#include "doom3_master_service.h"
-#include "encode.h"
-#include "http_list_service.h"
-#include "master_listing.h"
-#include "quake3_master_service.h"
-#include "server_farm.h"
-#include "sim_server.h"
-#include "support/lab_clients.h"
+#include "lab/doom3_master_service.h"
+#include "lab/encode.h"
+#include "lab/http_list_service.h"
+#include "lab/master_listing.h"
+#include "lab/quake3_master_service.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "tests/support/lab_clients.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,16 +1,16 @@
 // Tests of the lab itself: its generated servers, its reply bytes, the farm on loopback and the
 // tarnwick-lab program. The lab is checked here against the wire and its own promises only.
 
-#include "encode.h"
-#include "encode_doom3.h"
-#include "lab_game.h"
-#include "lab_options.h"
-#include "master_listing.h"
-#include "network_faults.h"
-#include "server_farm.h"
-#include "sim_server.h"
-#include "support/fixtures.h"
-#include "support/lab_clients.h"
+#include "lab/encode.h"
+#include "lab/encode_doom3.h"
+#include "lab/lab_game.h"
+#include "lab/lab_options.h"
+#include "lab/master_listing.h"
+#include "lab/network_faults.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/lab_clients.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,8 +1,8 @@
-#include "games/command_words.h"
-#include "games/game_definition.h"
-#include "games/launch_plan.h"
-#include "messages/message_sink.h"
-#include "servers/create_server.h"
+#include "core/games/command_words.h"
+#include "core/games/game_definition.h"
+#include "core/games/launch_plan.h"
+#include "core/messages/message_sink.h"
+#include "core/servers/create_server.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
-#include "listfile/eight_bit_text.h"
-#include "listfile/list_file.h"
-#include "listfile/parse_error.h"
-#include "listfile/server_xml.h"
-#include "listfile/xml_escape.h"
-#include "support/list_file_support.h"
+#include "core/listfile/list_file.h"
+#include "core/listfile/parse_error.h"
+#include "core/listfile/server_xml.h"
+#include "core/listfile/xml_escape.h"
+#include "core/text/eight_bit_text.h"
+#include "tests/support/list_file_support.h"
 
 #include <csignal>
 #include <cstdint>

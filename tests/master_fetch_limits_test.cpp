@@ -1,12 +1,12 @@
 // The bounds of a master fetch, against the lab's masters on loopback: a master that keeps
 // sending is cut at the fetch's number of new records or at its total time, keeping what came;
 // a quick finish ends a fetch soon after a datagram that may be the last one.
-#include "doom3_master_service.h"
-#include "http_list_server.h"
-#include "master_listing.h"
-#include "masters/create_master.h"
-#include "quake3_master_service.h"
-#include "server_farm.h"
+#include "core/masters/create_master.h"
+#include "lab/doom3_master_service.h"
+#include "lab/http_list_server.h"
+#include "lab/master_listing.h"
+#include "lab/quake3_master_service.h"
+#include "lab/server_farm.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

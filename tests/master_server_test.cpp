@@ -1,7 +1,7 @@
-#include "listfile/list_file.h"
-#include "masters/master_server.h"
-#include "servers/quake3_server.h"
-#include "support/list_file_support.h"
+#include "core/listfile/list_file.h"
+#include "core/masters/master_server.h"
+#include "core/servers/quake3_server.h"
+#include "tests/support/list_file_support.h"
 
 #include <gtest/gtest.h>
 

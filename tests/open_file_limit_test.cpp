@@ -1,5 +1,5 @@
 // The window program lifts its soft limit of open files to the hard limit at start.
-#include "process/open_file_limit.h"
+#include "platform/process/open_file_limit.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

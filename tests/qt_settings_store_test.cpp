@@ -1,8 +1,8 @@
-#include "games/game_definition.h"
-#include "games/game_settings.h"
-#include "messages/message_sink.h"
-#include "settings/qt_settings_store.h"
-#include "settings/settings_layout.h"
+#include "core/games/game_definition.h"
+#include "core/games/game_settings.h"
+#include "core/messages/message_sink.h"
+#include "core/settings/settings_layout.h"
+#include "platform/settings/qt_settings_store.h"
 
 #include <QSettings>
 #include <algorithm>

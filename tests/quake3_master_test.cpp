@@ -1,8 +1,8 @@
-#include "masters/et_master.h"
-#include "masters/quake3_master.h"
-#include "masters/warsow_master.h"
-#include "support/fixtures.h"
-#include "support/udp_master_peer.h"
+#include "core/masters/et_master.h"
+#include "core/masters/quake3_master.h"
+#include "core/masters/warsow_master.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/udp_master_peer.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,7 +1,7 @@
-#include "servers/et_server.h"
-#include "servers/quake3_server.h"
-#include "servers/warsow_server.h"
-#include "support/fixtures.h"
+#include "core/servers/et_server.h"
+#include "core/servers/quake3_server.h"
+#include "core/servers/warsow_server.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // The refresh engine against real loopback servers: the lab's simulated game servers (with
 // the network's latency and loss), a plain silent socket, and a private network for ICMP.
 
-#include "document/query_settings.h"
-#include "document/refresh_engine.h"
-#include "server_farm.h"
-#include "servers/create_server.h"
-#include "servers/game_server.h"
-#include "settings/memory_settings_store.h"
-#include "settings/settings_layout.h"
-#include "sim_server.h"
-#include "support/child_process.h"
-#include "support/private_network.h"
-#include "support/udp_peer.h"
-#include "support/unresolvable_host.h"
-#include "transport/icmp_pinger.h"
+#include "core/document/query_settings.h"
+#include "core/document/refresh_engine.h"
+#include "core/servers/create_server.h"
+#include "core/servers/game_server.h"
+#include "core/settings/memory_settings_store.h"
+#include "core/settings/settings_layout.h"
+#include "core/transport/icmp_pinger.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/private_network.h"
+#include "tests/support/udp_peer.h"
+#include "tests/support/unresolvable_host.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // Join passwords in a real Secret Service: gnome-keyring in the private D-Bus session that
 // scripts/with-keyring.sh starts.
-#include "listfile/list_file.h"
-#include "secret_service/secret_service_store.h"
-#include "support/list_file_support.h"
-#include "support/secret_service_calls.h"
+#include "core/listfile/list_file.h"
+#include "platform/secret_service/secret_service_store.h"
+#include "tests/support/list_file_support.h"
+#include "tests/support/secret_service_calls.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

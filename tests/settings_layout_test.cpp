@@ -1,5 +1,5 @@
-#include "settings/memory_settings_store.h"
-#include "settings/settings_layout.h"
+#include "core/settings/memory_settings_store.h"
+#include "core/settings/settings_layout.h"
 
 #include <gtest/gtest.h>
 

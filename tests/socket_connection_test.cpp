@@ -1,6 +1,6 @@
-#include "support/udp_peer.h"
-#include "support/unresolvable_host.h"
-#include "transport/socket_connection.h"
+#include "core/transport/socket_connection.h"
+#include "tests/support/udp_peer.h"
+#include "tests/support/unresolvable_host.h"
 
 #include <fcntl.h>
 #include <filesystem>

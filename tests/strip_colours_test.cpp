@@ -1,4 +1,4 @@
-#include "servers/strip_colours.h"
+#include "core/servers/strip_colours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/utf8_text.h"
+#include "core/text/utf8_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "display_text.h"
-#include "document_run.h"
-#include "exit_status.h"
-#include "interrupt.h"
-#include "list_commands.h"
-#include "transport/resolve_ipv4.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/document_run.h"
+#include "app/cli/exit_status.h"
+#include "app/cli/interrupt.h"
+#include "app/cli/list_commands.h"
+#include "app/cli/usage_error.h"
+#include "core/transport/resolve_ipv4.h"
 
 #include <charconv>
 #include <ostream>

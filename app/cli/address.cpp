@@ -1,4 +1,4 @@
-#include "address.h"
+#include "app/cli/address.h"
 
 #include <algorithm>
 #include <charconv>

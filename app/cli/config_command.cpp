@@ -1,10 +1,10 @@
-#include "config_command.h"
+#include "app/cli/config_command.h"
 
-#include "config_keys.h"
-#include "display_text.h"
-#include "document_run.h"
-#include "settings/settings_store.h"
-#include "usage_error.h"
+#include "app/cli/config_keys.h"
+#include "app/cli/display_text.h"
+#include "app/cli/document_run.h"
+#include "app/cli/usage_error.h"
+#include "core/settings/settings_store.h"
 
 #include <ostream>
 

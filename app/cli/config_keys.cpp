@@ -1,12 +1,12 @@
-#include "config_keys.h"
+#include "app/cli/config_keys.h"
 
-#include "display_text.h"
-#include "games/create_games.h"
-#include "games/game_settings.h"
-#include "games/game_tables.h"
-#include "games/install_detection.h"
-#include "settings/settings_layout.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/usage_error.h"
+#include "core/games/create_games.h"
+#include "core/games/game_settings.h"
+#include "core/games/game_tables.h"
+#include "core/games/install_detection.h"
+#include "core/settings/settings_layout.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
-#include "country_command.h"
+#include "app/cli/country_command.h"
 
-#include "country/country_lookup.h"
-#include "display_text.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/usage_error.h"
+#include "core/country/country_lookup.h"
 
 #include <ostream>
 

@@ -1,11 +1,11 @@
-#include "document_run.h"
+#include "app/cli/document_run.h"
 
-#include "address.h"
-#include "display_text.h"
-#include "game_option.h"
-#include "games/install_detection.h"
-#include "paths/data_folder.h"
-#include "usage_error.h"
+#include "app/cli/address.h"
+#include "app/cli/display_text.h"
+#include "app/cli/game_option.h"
+#include "app/cli/usage_error.h"
+#include "core/games/install_detection.h"
+#include "platform/paths/data_folder.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/server_browser_doc.h"
-#include "terminal_host.h"
+#include "app/cli/terminal_host.h"
+#include "core/document/server_browser_doc.h"
 
 #include <filesystem>
 #include <functional>

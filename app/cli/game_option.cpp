@@ -1,8 +1,8 @@
-#include "game_option.h"
+#include "app/cli/game_option.h"
 
-#include "display_text.h"
-#include "servers/create_server.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/usage_error.h"
+#include "core/servers/create_server.h"
 
 namespace tarnwick::cli {
 

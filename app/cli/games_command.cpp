@@ -1,11 +1,11 @@
-#include "games_command.h"
+#include "app/cli/games_command.h"
 
-#include "display_text.h"
-#include "games/create_games.h"
-#include "games/game_settings.h"
-#include "games/install_detection.h"
-#include "json_text.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/json_text.h"
+#include "app/cli/usage_error.h"
+#include "core/games/create_games.h"
+#include "core/games/game_settings.h"
+#include "core/games/install_detection.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "json_array_writer.h"
+#include "app/cli/json_array_writer.h"
 
-#include "json_text.h"
+#include "app/cli/json_text.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "app/cli/json_text.h"
 
 #include <cstdio>
 

@@ -1,16 +1,16 @@
-#include "launch_command.h"
+#include "app/cli/launch_command.h"
 
-#include "address.h"
-#include "display_text.h"
-#include "game_option.h"
-#include "games/create_games.h"
-#include "games/game_settings.h"
-#include "games/install_detection.h"
-#include "games/launch_plan.h"
-#include "listfile/list_file.h"
-#include "messages/message_sink.h"
-#include "paths/data_folder.h"
-#include "usage_error.h"
+#include "app/cli/address.h"
+#include "app/cli/display_text.h"
+#include "app/cli/game_option.h"
+#include "app/cli/usage_error.h"
+#include "core/games/create_games.h"
+#include "core/games/game_settings.h"
+#include "core/games/install_detection.h"
+#include "core/games/launch_plan.h"
+#include "core/listfile/list_file.h"
+#include "core/messages/message_sink.h"
+#include "platform/paths/data_folder.h"
 
 #include <optional>
 #include <ostream>

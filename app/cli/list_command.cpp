@@ -1,10 +1,10 @@
-#include "list_command.h"
+#include "app/cli/list_command.h"
 
-#include "display_text.h"
-#include "document_run.h"
-#include "json_text.h"
-#include "server_json.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/document_run.h"
+#include "app/cli/json_text.h"
+#include "app/cli/server_json.h"
+#include "app/cli/usage_error.h"
 
 #include <algorithm>
 #include <ostream>

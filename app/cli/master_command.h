@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masters/master_fetch.h"
+#include "core/masters/master_fetch.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,8 +1,8 @@
-#include "master_option.h"
+#include "app/cli/master_option.h"
 
-#include "address.h"
-#include "display_text.h"
-#include "usage_error.h"
+#include "app/cli/address.h"
+#include "app/cli/display_text.h"
+#include "app/cli/usage_error.h"
 
 namespace tarnwick::cli {
 

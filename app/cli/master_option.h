@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/game_id.h"
-#include "masters/master_endpoints.h"
+#include "core/base/game_id.h"
+#include "core/masters/master_endpoints.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "display_text.h"
-#include "document_run.h"
-#include "list_commands.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/document_run.h"
+#include "app/cli/list_commands.h"
+#include "app/cli/usage_error.h"
 
 #include <istream>
 #include <ostream>

@@ -1,16 +1,16 @@
-#include "query_command.h"
+#include "app/cli/query_command.h"
 
-#include "address.h"
-#include "country/country_lookup.h"
-#include "display_text.h"
-#include "document/query_settings.h"
-#include "game_option.h"
-#include "json_array_writer.h"
-#include "json_text.h"
-#include "server_json.h"
-#include "servers/create_server.h"
-#include "transport/icmp_pinger.h"
-#include "usage_error.h"
+#include "app/cli/address.h"
+#include "app/cli/display_text.h"
+#include "app/cli/game_option.h"
+#include "app/cli/json_array_writer.h"
+#include "app/cli/json_text.h"
+#include "app/cli/server_json.h"
+#include "app/cli/usage_error.h"
+#include "core/country/country_lookup.h"
+#include "core/document/query_settings.h"
+#include "core/servers/create_server.h"
+#include "core/transport/icmp_pinger.h"
 
 #include <algorithm>
 #include <cstdio>

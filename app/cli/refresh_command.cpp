@@ -1,12 +1,12 @@
-#include "refresh_command.h"
+#include "app/cli/refresh_command.h"
 
-#include "display_text.h"
-#include "document_run.h"
-#include "exit_status.h"
-#include "interrupt.h"
-#include "json_text.h"
-#include "master_option.h"
-#include "usage_error.h"
+#include "app/cli/display_text.h"
+#include "app/cli/document_run.h"
+#include "app/cli/exit_status.h"
+#include "app/cli/interrupt.h"
+#include "app/cli/json_text.h"
+#include "app/cli/master_option.h"
+#include "app/cli/usage_error.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "server_json.h"
+#include "app/cli/server_json.h"
 
-#include "display_text.h"
-#include "servers/game_server.h"
+#include "app/cli/display_text.h"
+#include "core/servers/game_server.h"
 
 namespace tarnwick::cli {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display_text.h"
-#include "messages/message_sink.h"
+#include "app/cli/display_text.h"
+#include "core/messages/message_sink.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
-#include "terminal_host.h"
+#include "app/cli/terminal_host.h"
 
-#include "display_text.h"
-#include "document/progress_job.h"
-#include "interrupt.h"
+#include "app/cli/display_text.h"
+#include "app/cli/interrupt.h"
+#include "core/document/progress_job.h"
 
 #include <cstdio>
 #include <istream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/ui_host.h"
+#include "core/document/ui_host.h"
 
 #include <functional>
 #include <iosfwd>

@@ -1,6 +1,6 @@
 // tarnwick: the window program.
-#include "paths/data_folder.h"
-#include "process/open_file_limit.h"
+#include "platform/paths/data_folder.h"
+#include "platform/process/open_file_limit.h"
 #include "ui/icons/app_icon.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"

@@ -1,7 +1,7 @@
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 
-#include "servers/info_map.h"
-#include "servers/line_scanner.h"
+#include "core/servers/info_map.h"
+#include "core/servers/line_scanner.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "document/app_start_settings.h"
+#include "core/document/app_start_settings.h"
 
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "document/document_messages.h"
+#include "core/document/document_messages.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/ui_host.h"
-#include "messages/message_sink.h"
+#include "core/document/ui_host.h"
+#include "core/messages/message_sink.h"
 
 #include <mutex>
 #include <string>

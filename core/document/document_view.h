@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/view_hint.h"
+#include "core/document/view_hint.h"
 
 namespace tarnwick {
 

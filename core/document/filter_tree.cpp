@@ -1,8 +1,8 @@
-#include "document/filter_tree.h"
+#include "core/document/filter_tree.h"
 
-#include "document/server_browser_doc.h"
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/document/server_browser_doc.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/document_view.h"
+#include "core/document/document_view.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "document/import_text.h"
+#include "core/document/import_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "document/progress_job.h"
+#include "core/document/progress_job.h"
 
 #include <system_error>
 

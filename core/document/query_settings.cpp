@@ -1,6 +1,6 @@
-#include "document/query_settings.h"
+#include "core/document/query_settings.h"
 
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 #include <algorithm>
 

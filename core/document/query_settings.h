@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/refresh_engine.h"
+#include "core/document/refresh_engine.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
-#include "document/refresh_engine.h"
+#include "core/document/refresh_engine.h"
 
-#include "document/refresh_loop.h"
+#include "core/document/refresh_loop.h"
 
 namespace tarnwick {
 

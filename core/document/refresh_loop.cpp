@@ -1,9 +1,9 @@
-#include "document/refresh_loop.h"
+#include "core/document/refresh_loop.h"
 
-#include "servers/game_server.h"
-#include "settings/settings_layout.h"
-#include "transport/icmp_pinger.h"
-#include "transport/socket_connection.h"
+#include "core/servers/game_server.h"
+#include "core/settings/settings_layout.h"
+#include "core/transport/icmp_pinger.h"
+#include "core/transport/socket_connection.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document/refresh_engine.h"
-#include "servers/game_server.h"
-#include "transport/name_resolver.h"
-#include "transport/pending_echo.h"
-#include "transport/query_socket.h"
+#include "core/document/refresh_engine.h"
+#include "core/servers/game_server.h"
+#include "core/transport/name_resolver.h"
+#include "core/transport/pending_echo.h"
+#include "core/transport/query_socket.h"
 
 #include <chrono>
 #include <cstdint>

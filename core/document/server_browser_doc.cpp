@@ -1,12 +1,12 @@
-#include "document/server_browser_doc.h"
+#include "core/document/server_browser_doc.h"
 
-#include "country/country_lookup.h"
-#include "document/server_filter.h"
-#include "games/create_games.h"
-#include "games/game_settings.h"
-#include "listfile/list_file.h"
-#include "masters/create_master.h"
-#include "settings/settings_layout.h"
+#include "core/country/country_lookup.h"
+#include "core/document/server_filter.h"
+#include "core/games/create_games.h"
+#include "core/games/game_settings.h"
+#include "core/listfile/list_file.h"
+#include "core/masters/create_master.h"
+#include "core/settings/settings_layout.h"
 
 #include <algorithm>
 

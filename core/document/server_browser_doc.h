@@ -1,14 +1,14 @@
 #pragma once
 
-#include "document/app_start_settings.h"
-#include "document/document_messages.h"
-#include "document/document_view.h"
-#include "document/filter_tree.h"
-#include "document/query_settings.h"
-#include "document/show_flags.h"
-#include "games/game_definition.h"
-#include "masters/master_endpoints.h"
-#include "servers/info_map.h"
+#include "core/document/app_start_settings.h"
+#include "core/document/document_messages.h"
+#include "core/document/document_view.h"
+#include "core/document/filter_tree.h"
+#include "core/document/query_settings.h"
+#include "core/document/show_flags.h"
+#include "core/games/game_definition.h"
+#include "core/masters/master_endpoints.h"
+#include "core/servers/info_map.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "document/server_filter.h"
+#include "core/document/server_filter.h"
 
-#include "document/show_flags.h"
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/document/show_flags.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
-#include "document/server_list_fetch.h"
+#include "core/document/server_list_fetch.h"
 
-#include "masters/master_fetch.h"
-#include "masters/master_server.h"
+#include "core/masters/master_fetch.h"
+#include "core/masters/master_server.h"
 
 namespace tarnwick {
 

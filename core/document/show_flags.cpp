@@ -1,6 +1,6 @@
-#include "document/show_flags.h"
+#include "core/document/show_flags.h"
 
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "games/command_words.h"
+#include "core/games/command_words.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
-#include "games/create_games.h"
+#include "core/games/create_games.h"
 
-#include "masters/create_master.h"
-#include "settings/settings_layout.h"
+#include "core/masters/create_master.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "games/game_definition.h"
-#include "masters/master_endpoints.h"
-#include "settings/settings_store.h"
+#include "core/games/game_definition.h"
+#include "core/masters/master_endpoints.h"
+#include "core/settings/settings_store.h"
 
 #include <memory>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "games/game_definition.h"
+#include "core/games/game_definition.h"
 
-#include "games/game_tables.h"
-#include "games/install_detection.h"
-#include "games/launch_plan.h"
-#include "games/process_start.h"
-#include "messages/message_sink.h"
+#include "core/games/game_tables.h"
+#include "core/games/install_detection.h"
+#include "core/games/launch_plan.h"
+#include "core/games/process_start.h"
+#include "core/messages/message_sink.h"
 
 namespace tarnwick {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "games/column_definition.h"
-#include "games/game_id.h"
-#include "games/installations.h"
-#include "masters/master_server.h"
+#include "core/base/game_id.h"
+#include "core/games/column_definition.h"
+#include "core/games/installations.h"
+#include "core/masters/master_server.h"
 
 #include <memory>
 #include <string>

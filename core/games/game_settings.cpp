@@ -1,7 +1,7 @@
-#include "games/game_settings.h"
+#include "core/games/game_settings.h"
 
-#include "games/game_definition.h"
-#include "settings/settings_layout.h"
+#include "core/games/game_definition.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "games/game_tables.h"
+#include "core/games/game_tables.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/column_definition.h"
-#include "games/game_id.h"
+#include "core/base/game_id.h"
+#include "core/games/column_definition.h"
 
 #include <string>
 #include <string_view>

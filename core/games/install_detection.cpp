@@ -1,6 +1,6 @@
-#include "games/install_detection.h"
+#include "core/games/install_detection.h"
 
-#include "games/game_tables.h"
+#include "core/games/game_tables.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

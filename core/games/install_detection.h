@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/game_id.h"
-#include "games/installations.h"
+#include "core/base/game_id.h"
+#include "core/games/installations.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "games/installations.h"
+#include "core/games/installations.h"
 
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "servers/info_map.h"
-#include "settings/settings_store.h"
+#include "core/servers/info_map.h"
+#include "core/settings/settings_store.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
-#include "games/launch_plan.h"
+#include "core/games/launch_plan.h"
 
-#include "games/command_words.h"
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/games/command_words.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 
 namespace tarnwick {
 

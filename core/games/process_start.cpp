@@ -1,6 +1,6 @@
-#include "games/process_start.h"
+#include "core/games/process_start.h"
 
-#include "games/install_detection.h"
+#include "core/games/install_detection.h"
 
 #include <cerrno>
 #include <csignal>

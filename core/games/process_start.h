@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/launch_plan.h"
+#include "core/games/launch_plan.h"
 
 #include <string>
 #include <sys/types.h>

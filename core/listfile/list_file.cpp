@@ -1,14 +1,14 @@
-#include "listfile/list_file.h"
+#include "core/listfile/list_file.h"
 
-#include "listfile/eight_bit_text.h"
-#include "listfile/parse_error.h"
-#include "listfile/read_file.h"
-#include "listfile/replace_file.h"
-#include "listfile/server_xml.h"
-#include "listfile/unreadable_copy.h"
-#include "listfile/xml_escape.h"
-#include "masters/master_server.h"
-#include "messages/message_sink.h"
+#include "core/listfile/parse_error.h"
+#include "core/listfile/read_file.h"
+#include "core/listfile/replace_file.h"
+#include "core/listfile/server_xml.h"
+#include "core/listfile/unreadable_copy.h"
+#include "core/listfile/xml_escape.h"
+#include "core/masters/master_server.h"
+#include "core/messages/message_sink.h"
+#include "core/text/eight_bit_text.h"
 
 #include <optional>
 

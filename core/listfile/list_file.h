@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secrets/password_store.h"
+#include "core/secrets/password_store.h"
 
 #include <filesystem>
 #include <pugixml.hpp>

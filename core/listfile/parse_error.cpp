@@ -1,6 +1,6 @@
-#include "listfile/parse_error.h"
+#include "core/listfile/parse_error.h"
 
-#include "messages/message_sink.h"
+#include "core/messages/message_sink.h"
 
 #include <algorithm>
 #include <cstdint>

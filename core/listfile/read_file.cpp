@@ -1,4 +1,4 @@
-#include "listfile/read_file.h"
+#include "core/listfile/read_file.h"
 
 #include <cerrno>
 #include <cstring>

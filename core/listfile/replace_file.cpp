@@ -1,4 +1,4 @@
-#include "listfile/replace_file.h"
+#include "core/listfile/replace_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "listfile/server_xml.h"
+#include "core/listfile/server_xml.h"
 
-#include "listfile/eight_bit_text.h"
-#include "listfile/xml_escape.h"
+#include "core/listfile/xml_escape.h"
+#include "core/text/eight_bit_text.h"
 
 #include <string_view>
 

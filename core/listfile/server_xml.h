@@ -1,8 +1,8 @@
 #pragma once
 
-#include "secrets/password_store.h"
-#include "servers/game_server.h"
-#include "servers/info_map.h"
+#include "core/secrets/password_store.h"
+#include "core/servers/game_server.h"
+#include "core/servers/info_map.h"
 
 #include <pugixml.hpp>
 #include <string>

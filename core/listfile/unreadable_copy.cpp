@@ -1,7 +1,7 @@
-#include "listfile/unreadable_copy.h"
+#include "core/listfile/unreadable_copy.h"
 
-#include "listfile/read_file.h"
-#include "listfile/replace_file.h"
+#include "core/listfile/read_file.h"
+#include "core/listfile/replace_file.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "listfile/xml_escape.h"
+#include "core/listfile/xml_escape.h"
 
 namespace tarnwick {
 

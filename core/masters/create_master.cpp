@@ -1,12 +1,12 @@
-#include "masters/create_master.h"
+#include "core/masters/create_master.h"
 
-#include "masters/doom3_master.h"
-#include "masters/et_master.h"
-#include "masters/etqw_master.h"
-#include "masters/prey_master.h"
-#include "masters/quake3_master.h"
-#include "masters/quake4_master.h"
-#include "masters/warsow_master.h"
+#include "core/masters/doom3_master.h"
+#include "core/masters/et_master.h"
+#include "core/masters/etqw_master.h"
+#include "core/masters/prey_master.h"
+#include "core/masters/quake3_master.h"
+#include "core/masters/quake4_master.h"
+#include "core/masters/warsow_master.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "games/game_id.h"
-#include "masters/master_endpoints.h"
-#include "masters/master_server.h"
+#include "core/base/game_id.h"
+#include "core/masters/master_endpoints.h"
+#include "core/masters/master_server.h"
 
 #include <memory>
 #include <optional>

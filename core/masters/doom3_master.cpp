@@ -1,6 +1,6 @@
-#include "masters/doom3_master.h"
+#include "core/masters/doom3_master.h"
 
-#include "servers/doom3_server.h"
+#include "core/servers/doom3_server.h"
 
 namespace tarnwick {
 

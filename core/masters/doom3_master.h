@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masters/master_server.h"
+#include "core/masters/master_server.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "masters/et_master.h"
+#include "core/masters/et_master.h"
 
-#include "servers/et_server.h"
+#include "core/servers/et_server.h"
 
 namespace tarnwick {
 

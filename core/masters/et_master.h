@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masters/quake3_master.h"
+#include "core/masters/quake3_master.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
-#include "masters/etqw_master.h"
+#include "core/masters/etqw_master.h"
 
-#include "messages/message_sink.h"
-#include "servers/etqw_server.h"
+#include "core/messages/message_sink.h"
+#include "core/servers/etqw_server.h"
 
 #include <algorithm>
 

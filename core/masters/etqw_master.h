@@ -1,8 +1,8 @@
 #pragma once
 
-#include "masters/http_client.h"
-#include "masters/master_endpoints.h"
-#include "masters/master_server.h"
+#include "core/masters/http_client.h"
+#include "core/masters/master_endpoints.h"
+#include "core/masters/master_server.h"
 
 #include <chrono>
 #include <string>

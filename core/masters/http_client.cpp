@@ -1,4 +1,4 @@
-#include "masters/http_client.h"
+#include "core/masters/http_client.h"
 
 #include <curl/curl.h>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/game_id.h"
+#include "core/base/game_id.h"
 
 #include <cstdint>
 #include <string>

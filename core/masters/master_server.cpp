@@ -1,7 +1,7 @@
-#include "masters/master_server.h"
+#include "core/masters/master_server.h"
 
-#include "country/country_lookup.h"
-#include "servers/info_map.h"
+#include "core/country/country_lookup.h"
+#include "core/servers/info_map.h"
 
 #include <algorithm>
 #include <netinet/in.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "masters/master_fetch.h"
-#include "servers/game_server.h"
-#include "transport/socket_connection.h"
+#include "core/masters/master_fetch.h"
+#include "core/servers/game_server.h"
+#include "core/transport/socket_connection.h"
 
 #include <chrono>
 #include <cstdint>

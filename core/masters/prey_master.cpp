@@ -1,4 +1,4 @@
-#include "masters/prey_master.h"
+#include "core/masters/prey_master.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masters/doom3_master.h"
+#include "core/masters/doom3_master.h"
 
 namespace tarnwick {
 

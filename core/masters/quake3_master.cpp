@@ -1,6 +1,6 @@
-#include "masters/quake3_master.h"
+#include "core/masters/quake3_master.h"
 
-#include "servers/quake3_server.h"
+#include "core/servers/quake3_server.h"
 
 namespace tarnwick {
 

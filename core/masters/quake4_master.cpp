@@ -1,6 +1,6 @@
-#include "masters/quake4_master.h"
+#include "core/masters/quake4_master.h"
 
-#include "servers/quake4_server.h"
+#include "core/servers/quake4_server.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
-#include "masters/warsow_master.h"
+#include "core/masters/warsow_master.h"
 
-#include "servers/warsow_server.h"
+#include "core/servers/warsow_server.h"
 
 namespace tarnwick {
 

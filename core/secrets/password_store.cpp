@@ -1,4 +1,4 @@
-#include "secrets/password_store.h"
+#include "core/secrets/password_store.h"
 
 namespace tarnwick {
 

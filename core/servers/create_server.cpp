@@ -1,11 +1,11 @@
-#include "servers/create_server.h"
+#include "core/servers/create_server.h"
 
-#include "servers/doom3_server.h"
-#include "servers/et_server.h"
-#include "servers/etqw_server.h"
-#include "servers/quake3_server.h"
-#include "servers/quake4_server.h"
-#include "servers/warsow_server.h"
+#include "core/servers/doom3_server.h"
+#include "core/servers/et_server.h"
+#include "core/servers/etqw_server.h"
+#include "core/servers/quake3_server.h"
+#include "core/servers/quake4_server.h"
+#include "core/servers/warsow_server.h"
 
 namespace tarnwick {
 

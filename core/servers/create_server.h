@@ -1,7 +1,7 @@
 #pragma once
 
-#include "games/game_id.h"
-#include "servers/game_server.h"
+#include "core/base/game_id.h"
+#include "core/servers/game_server.h"
 
 #include <memory>
 #include <string>

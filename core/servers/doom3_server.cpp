@@ -1,6 +1,6 @@
-#include "servers/doom3_server.h"
+#include "core/servers/doom3_server.h"
 
-#include "servers/strip_colours.h"
+#include "core/servers/strip_colours.h"
 
 #include <array>
 #include <utility>

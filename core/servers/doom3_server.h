@@ -1,7 +1,7 @@
 #pragma once
 
-#include "servers/game_server.h"
-#include "servers/reply_reader.h"
+#include "core/servers/game_server.h"
+#include "core/servers/reply_reader.h"
 
 #include <span>
 #include <utility>

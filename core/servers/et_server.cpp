@@ -1,4 +1,4 @@
-#include "servers/et_server.h"
+#include "core/servers/et_server.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/quake3_server.h"
+#include "core/servers/quake3_server.h"
 
 namespace tarnwick {
 

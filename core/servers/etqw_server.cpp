@@ -1,6 +1,6 @@
-#include "servers/etqw_server.h"
+#include "core/servers/etqw_server.h"
 
-#include "servers/strip_colours.h"
+#include "core/servers/strip_colours.h"
 
 #include <array>
 

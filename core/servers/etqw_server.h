@@ -1,6 +1,6 @@
 #pragma once
 
-#include "servers/doom3_server.h"
+#include "core/servers/doom3_server.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
-#include "servers/game_server.h"
+#include "core/servers/game_server.h"
 
-#include "transport/clock.h"
-#include "transport/icmp_pinger.h"
+#include "core/transport/clock.h"
+#include "core/transport/icmp_pinger.h"
 
 #include <algorithm>
 #include <netinet/in.h>

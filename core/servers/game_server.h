@@ -1,8 +1,8 @@
 #pragma once
 
-#include "games/game_id.h"
-#include "servers/info_map.h"
-#include "transport/socket_connection.h"
+#include "core/base/game_id.h"
+#include "core/servers/info_map.h"
+#include "core/transport/socket_connection.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "servers/line_scanner.h"
+#include "core/servers/line_scanner.h"
 
 #include <algorithm>
 #include <climits>

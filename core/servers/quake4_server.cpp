@@ -1,6 +1,6 @@
-#include "servers/quake4_server.h"
+#include "core/servers/quake4_server.h"
 
-#include "servers/strip_colours.h"
+#include "core/servers/strip_colours.h"
 
 #include <array>
 

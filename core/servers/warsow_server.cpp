@@ -1,7 +1,7 @@
-#include "servers/warsow_server.h"
+#include "core/servers/warsow_server.h"
 
-#include "servers/line_scanner.h"
-#include "servers/strip_colours.h"
+#include "core/servers/line_scanner.h"
+#include "core/servers/strip_colours.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick {
 

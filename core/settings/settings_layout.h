@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <array>
 #include <climits>
@@ -89,34 +89,13 @@ inline constexpr IntSetting kServerInfoHeight{
 
 // Every application-wide value, in the order above.
 inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
-    &kQuake3Supported,
-    &kETQWSupported,
-    &kCurrentGame,
-    &kUseICMPPing,
-    &kQueryServerCount,
-    &kFirstTimeSetup,
-    &kMinimiseToSysTray,
-    &kMinimiseOnConnect,
-    &kMinimiseOnStartup,
-    &kCloseOnConnect,
-    &kFavouritesColour,
-    &kFullColour,
-    &kShadeAlternateRows,
-    &kFastRefresh,
-    &kShowPassword,
-    &kShowPunkBuster,
-    &kShowNoPunkBuster,
-    &kShowEmpty,
-    &kShowFull,
-    &kShowTV,
-    &kWindowLeft,
-    &kWindowTop,
-    &kWindowWidth,
-    &kWindowHeight,
-    &kIsMaximised,
-    &kFilterTreeWidth,
-    &kFilterTreeHeight,
-    &kServerInfoHeight,
+    &kQuake3Supported,    &kETQWSupported,   &kCurrentGame,       &kUseICMPPing,
+    &kQueryServerCount,   &kFirstTimeSetup,  &kMinimiseToSysTray, &kMinimiseOnConnect,
+    &kMinimiseOnStartup,  &kCloseOnConnect,  &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,     &kShowPassword,      &kShowPunkBuster,
+    &kShowNoPunkBuster,   &kShowEmpty,       &kShowFull,          &kShowTV,
+    &kWindowLeft,         &kWindowTop,       &kWindowWidth,       &kWindowHeight,
+    &kIsMaximised,        &kFilterTreeWidth, &kFilterTreeHeight,  &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.

@@ -1,6 +1,6 @@
-#include "text/utf8_text.h"
+#include "core/text/utf8_text.h"
 
-#include "listfile/eight_bit_text.h"
+#include "core/text/eight_bit_text.h"
 
 #include <cstdint>
 

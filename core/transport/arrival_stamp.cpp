@@ -1,4 +1,4 @@
-#include "transport/arrival_stamp.h"
+#include "core/transport/arrival_stamp.h"
 
 #include <algorithm>
 #include <cstring>

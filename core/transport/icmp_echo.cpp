@@ -1,4 +1,4 @@
-#include "transport/icmp_echo.h"
+#include "core/transport/icmp_echo.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "transport/icmp_pinger.h"
+#include "core/transport/icmp_pinger.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/pending_echo.h"
+#include "core/transport/pending_echo.h"
 
 #include <atomic>
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "transport/name_resolver.h"
+#include "core/transport/name_resolver.h"
 
-#include "transport/resolve_host.h"
+#include "core/transport/resolve_host.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "transport/pending_echo.h"
+#include "core/transport/pending_echo.h"
 
-#include "transport/icmp_echo.h"
+#include "core/transport/icmp_echo.h"
 
 #include <arpa/inet.h>
 #include <array>

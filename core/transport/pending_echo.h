@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/arrival_stamp.h"
+#include "core/transport/arrival_stamp.h"
 
 #include <memory>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "transport/query_socket.h"
+#include "core/transport/query_socket.h"
 
 #include <cerrno>
 #include <sys/socket.h>

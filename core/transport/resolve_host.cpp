@@ -1,4 +1,4 @@
-#include "transport/resolve_host.h"
+#include "core/transport/resolve_host.h"
 
 #include <algorithm>
 #include <cstring>

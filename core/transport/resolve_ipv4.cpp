@@ -1,4 +1,4 @@
-#include "transport/resolve_ipv4.h"
+#include "core/transport/resolve_ipv4.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

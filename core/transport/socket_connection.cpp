@@ -1,6 +1,6 @@
-#include "transport/socket_connection.h"
+#include "core/transport/socket_connection.h"
 
-#include "transport/resolve_host.h"
+#include "core/transport/resolve_host.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "paths/data_folder.h"
+#include "platform/paths/data_folder.h"
 
 #include <cstdlib>
 

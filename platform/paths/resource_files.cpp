@@ -1,4 +1,4 @@
-#include "paths/resource_files.h"
+#include "platform/paths/resource_files.h"
 
 #include <cstdlib>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "process/open_file_limit.h"
+#include "platform/process/open_file_limit.h"
 
 #include <sys/resource.h>
 

@@ -1,7 +1,7 @@
-#include "secret_service/secret_service_store.h"
+#include "platform/secret_service/secret_service_store.h"
 
-#include "listfile/eight_bit_text.h"
-#include "messages/message_sink.h"
+#include "core/messages/message_sink.h"
+#include "core/text/eight_bit_text.h"
 
 #include <libsecret/secret.h>
 

@@ -1,6 +1,6 @@
-#include "settings/qt_settings_store.h"
+#include "platform/settings/qt_settings_store.h"
 
-#include "messages/message_sink.h"
+#include "core/messages/message_sink.h"
 
 #include <QFile>
 #include <QSettings>

@@ -4,17 +4,17 @@
 // document over a temporary data folder and settings whose masters all stay on loopback, and a
 // lab of Quake 3 servers with their master.
 
-#include "country/country_lookup.h"
-#include "document/progress_job.h"
-#include "document/server_browser_doc.h"
-#include "document/ui_host.h"
-#include "list_file_support.h"
-#include "master_listing.h"
-#include "quake3_master_service.h"
-#include "server_farm.h"
-#include "settings/memory_settings_store.h"
-#include "settings/settings_layout.h"
-#include "sim_server.h"
+#include "core/country/country_lookup.h"
+#include "core/document/progress_job.h"
+#include "core/document/server_browser_doc.h"
+#include "core/document/ui_host.h"
+#include "core/settings/memory_settings_store.h"
+#include "core/settings/settings_layout.h"
+#include "lab/master_listing.h"
+#include "lab/quake3_master_service.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
+#include "tests/support/list_file_support.h"
 
 #include <chrono>
 #include <functional>

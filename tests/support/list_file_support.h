@@ -1,8 +1,8 @@
 #pragma once
 
-#include "masters/master_server.h"
-#include "messages/message_sink.h"
-#include "servers/quake3_server.h"
+#include "core/masters/master_server.h"
+#include "core/messages/message_sink.h"
+#include "core/servers/quake3_server.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // A network namespace of the child's own (see child_process.h), where the network settings
 // can be changed without touching the machine.
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "list_file_support.h"
-#include "settings/settings_store.h"
+#include "core/settings/settings_store.h"
+#include "tests/support/list_file_support.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "udp_peer.h"
+#include "tests/support/udp_peer.h"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // loopback: the host text and its port, the look-up, the question for a silent server, a server
 // already listed, the favourite group, bad input and Cancel.
 
-#include "dialog_support.h"
-#include "qt_test_host.h"
-#include "support/document_support.h"
+#include "tests/support/document_support.h"
+#include "tests/ui/dialog_support.h"
+#include "tests/ui/qt_test_host.h"
 #include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/typed_address.h"
 

@@ -1,4 +1,4 @@
-#include "dialog_support.h"
+#include "tests/ui/dialog_support.h"
 #include "ui/dialogs/customise_filter_dialog.h"
 #include "ui/dialogs/editable_tree.h"
 

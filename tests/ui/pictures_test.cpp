@@ -1,4 +1,4 @@
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/flag_pictures.h"
 #include "ui/icons/list_icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/progress_job.h"
-#include "document/ui_host.h"
+#include "core/document/progress_job.h"
+#include "core/document/ui_host.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "dialog_support.h"
-#include "games/game_definition.h"
+#include "core/games/game_definition.h"
+#include "tests/ui/dialog_support.h"
 #include "ui/dialogs/select_columns_dialog.h"
 
 #include <QAbstractItemModelTester>

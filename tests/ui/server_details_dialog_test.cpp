@@ -2,11 +2,11 @@
 // record, plain text throughout, the password and PunkBuster texts, resizing, Refresh against
 // the lab with the progress over the dialog, Connect, and Close.
 
-#include "dialog_support.h"
-#include "qt_test_host.h"
-#include "sample_server.h"
-#include "support/document_support.h"
-#include "support/recording_game.h"
+#include "tests/support/document_support.h"
+#include "tests/support/recording_game.h"
+#include "tests/ui/dialog_support.h"
+#include "tests/ui/qt_test_host.h"
+#include "tests/ui/sample_server.h"
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"

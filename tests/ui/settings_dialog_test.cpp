@@ -1,4 +1,4 @@
-#include "dialog_support.h"
+#include "tests/ui/dialog_support.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/widgets/colour_button.h"
 #include "ui/widgets/colour_value.h"

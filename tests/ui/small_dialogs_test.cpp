@@ -1,4 +1,4 @@
-#include "dialog_support.h"
+#include "tests/ui/dialog_support.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/favourites_dialog.h"
 #include "ui/dialogs/find_server_dialog.h"

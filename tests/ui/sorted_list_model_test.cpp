@@ -1,4 +1,4 @@
-#include "list_support.h"
+#include "tests/ui/list_support.h"
 #include "ui/icons/flag_pictures.h"
 
 #include <QItemSelectionModel>

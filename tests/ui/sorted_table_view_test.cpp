@@ -1,4 +1,4 @@
-#include "list_support.h"
+#include "tests/ui/list_support.h"
 #include "ui/icons/list_icons.h"
 #include "ui/lists/icon_cell_delegate.h"
 #include "ui/lists/row_shading.h"

@@ -1,5 +1,6 @@
 // The window's dialogs change what they edit and the window follows: Select Columns (from the
 // list's layout as it is now), Edit filter tree, Settings and Configure Games.
+#include "tests/window/window_support.h"
 #include "ui/dialogs/configure_games_dialog.h"
 #include "ui/dialogs/customise_filter_dialog.h"
 #include "ui/dialogs/editable_tree.h"
@@ -9,7 +10,6 @@
 #include "ui/views/filter_tree_model.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

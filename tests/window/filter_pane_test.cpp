@@ -1,9 +1,9 @@
 // The filter tree pane and the two selectors over the document's filter tree: a node the person
 // selects filters the list, new values arrive as insertions, each game's position comes back,
 // and the selectors list and choose.
+#include "tests/window/window_support.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

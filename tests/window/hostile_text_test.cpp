@@ -2,11 +2,11 @@
 // copied exactly as it sent them.
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
+#include "tests/window/window_support.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QClipboard>
 #include <QLabel>

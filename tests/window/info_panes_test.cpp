@@ -1,9 +1,9 @@
 // The server information and player panes: their columns, sort kinds and first order, what
 // they show for the selected server, Copy, and what a change of game does to them.
+#include "tests/window/window_support.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 // The main window itself: its first-start layout and the sizes it keeps, the status counts,
 // Copy IP and Copy Details, Import servers, Connect with the window behaviours, the tray and
 // the pane keys.
+#include "tests/window/window_support.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QClipboard>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 // The menu bar, the toolbar and the shortcuts as a table, and the rules that enable and tick
 // the commands.
+#include "tests/window/window_support.h"
 #include "ui/dialogs/configure_games_dialog.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QComboBox>
 #include <QMenuBar>

@@ -1,12 +1,12 @@
 // The window against the lab: Refresh selected and Refresh visible rewrite their rows and keep
 // or recount the status bar; Refresh all servers, end to end, lists the lab's servers; the
 // progress window shows the queries and cancels them.
-#include "document/progress_job.h"
+#include "core/document/progress_job.h"
+#include "tests/window/window_support.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,12 +1,12 @@
 // The window's Add server and View details commands against the lab: a server added by its
 // address is queried, detailed and then listed; the details of a selected row refresh that row.
 // Set password and Find from the menu: OK does what they say, Cancel changes nothing.
+#include "tests/window/window_support.h"
 #include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/find_server_dialog.h"
 #include "ui/dialogs/password_dialog.h"
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/views/server_list_view.h"
-#include "window_support.h"
 
 #include <QLineEdit>
 #include <QTest>

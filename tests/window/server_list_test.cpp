@@ -1,12 +1,12 @@
 // The server list: its columns from the game, the layout stored back, the sort rules through
 // header clicks, colours, shading, icons and flags, the selection timer, Find and favourites.
+#include "tests/window/window_support.h"
 #include "ui/dialogs/favourites_dialog.h"
 #include "ui/lists/row_shading.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 #include "ui/views/server_rows.h"
 #include "ui/widgets/colour_value.h"
-#include "window_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // SIGTERM and SIGINT close the window as Exit does, so that the window's settings and the lists
 // are saved; while a refresh runs, the first waits for it and a second cancels it.
-#include "document/progress_job.h"
+#include "core/document/progress_job.h"
+#include "tests/window/window_support.h"
 #include "ui/host/progress_dialog.h"
-#include "window_support.h"
 
 #include <QSignalSpy>
 #include <QSplitter>

@@ -4,13 +4,13 @@
 // folder, Quake 3 installed and current, its list filled with servers from real status replies,
 // and ways to answer the modal boxes and dialogs the window opens.
 
-#include "document/server_browser_doc.h"
-#include "listfile/list_file.h"
-#include "servers/game_server.h"
-#include "settings/qt_settings_store.h"
-#include "settings/settings_layout.h"
-#include "support/document_support.h"
-#include "support/list_file_support.h"
+#include "core/document/server_browser_doc.h"
+#include "core/listfile/list_file.h"
+#include "core/servers/game_server.h"
+#include "core/settings/settings_layout.h"
+#include "platform/settings/qt_settings_store.h"
+#include "tests/support/document_support.h"
+#include "tests/support/list_file_support.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/views/server_list_view.h"
 #include "ui/window/main_frame.h"

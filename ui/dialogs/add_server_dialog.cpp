@@ -1,6 +1,6 @@
 #include "ui/dialogs/add_server_dialog.h"
 
-#include "document/server_browser_doc.h"
+#include "core/document/server_browser_doc.h"
 #include "ui/dialogs/host_lookup.h"
 #include "ui/dialogs/typed_address.h"
 #include "ui/text/display_text.h"

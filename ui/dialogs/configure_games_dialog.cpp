@@ -1,7 +1,7 @@
 #include "ui/dialogs/configure_games_dialog.h"
 
-#include "games/game_definition.h"
-#include "games/game_settings.h"
+#include "core/games/game_definition.h"
+#include "core/games/game_settings.h"
 #include "ui/dialogs/game_config_page.h"
 #include "ui/text/display_text.h"
 #include "ui/widgets/dialog_units.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/game_config_page.h"
 
-#include "games/game_definition.h"
+#include "core/games/game_definition.h"
 #include "ui/dialogs/game_config_popup.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"

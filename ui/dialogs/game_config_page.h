@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/installations.h"
+#include "core/games/installations.h"
 
 #include <QWidget>
 #include <string>

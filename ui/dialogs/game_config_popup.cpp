@@ -1,6 +1,6 @@
 #include "ui/dialogs/game_config_popup.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
 #include "ui/widgets/buddy_label.h"

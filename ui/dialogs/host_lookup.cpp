@@ -1,6 +1,6 @@
 #include "ui/dialogs/host_lookup.h"
 
-#include "transport/resolve_ipv4.h"
+#include "core/transport/resolve_ipv4.h"
 
 #include <QPromise>
 #include <system_error>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "games/column_definition.h"
+#include "core/games/column_definition.h"
 
 #include <QDialog>
 #include <vector>

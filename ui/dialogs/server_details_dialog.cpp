@@ -1,8 +1,8 @@
 #include "ui/dialogs/server_details_dialog.h"
 
-#include "document/server_browser_doc.h"
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/document/server_browser_doc.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/text/display_text.h"

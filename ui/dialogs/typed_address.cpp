@@ -1,6 +1,6 @@
 #include "ui/dialogs/typed_address.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 
 namespace tarnwick::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/host/progress_dialog.h"
 
-#include "document/progress_job.h"
+#include "core/document/progress_job.h"
 #include "ui/text/display_text.h"
 #include "ui/widgets/dialog_units.h"
 

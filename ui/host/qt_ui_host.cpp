@@ -1,6 +1,6 @@
 #include "ui/host/qt_ui_host.h"
 
-#include "document/progress_job.h"
+#include "core/document/progress_job.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/text/display_text.h"
 

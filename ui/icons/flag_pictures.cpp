@@ -1,6 +1,6 @@
 #include "ui/icons/flag_pictures.h"
 
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "ui/lists/icon_cell_delegate.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 #include "ui/icons/list_icons.h"
 #include "ui/lists/sorted_list_model.h"
 

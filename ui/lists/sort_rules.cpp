@@ -1,6 +1,6 @@
 #include "ui/lists/sort_rules.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 
 #include <algorithm>
 #include <cstdint>

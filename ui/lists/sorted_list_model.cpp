@@ -1,6 +1,6 @@
 #include "ui/lists/sorted_list_model.h"
 
-#include "country/country_lookup.h"
+#include "core/country/country_lookup.h"
 #include "ui/icons/flag_pictures.h"
 #include "ui/text/display_text.h"
 

@@ -1,6 +1,6 @@
 #include "ui/text/display_text.h"
 
-#include "text/utf8_text.h"
+#include "core/text/utf8_text.h"
 
 namespace tarnwick::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/filter_tree.h"
+#include "core/document/filter_tree.h"
 
 #include <QAbstractItemModel>
 

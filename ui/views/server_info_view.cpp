@@ -1,7 +1,7 @@
 #include "ui/views/server_info_view.h"
 
-#include "document/server_browser_doc.h"
-#include "servers/game_server.h"
+#include "core/document/server_browser_doc.h"
+#include "core/servers/game_server.h"
 #include "ui/text/clipboard.h"
 #include "ui/text/display_text.h"
 

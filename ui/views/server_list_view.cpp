@@ -1,8 +1,8 @@
 #include "ui/views/server_list_view.h"
 
-#include "document/server_browser_doc.h"
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/document/server_browser_doc.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 #include "ui/dialogs/favourites_dialog.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"

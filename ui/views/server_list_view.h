@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/document_view.h"
+#include "core/document/document_view.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/views/server_list_model.h"
 

@@ -1,7 +1,7 @@
 #include "ui/views/server_rows.h"
 
-#include "games/game_definition.h"
-#include "servers/game_server.h"
+#include "core/games/game_definition.h"
+#include "core/servers/game_server.h"
 
 namespace tarnwick::ui {
 

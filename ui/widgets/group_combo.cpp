@@ -1,6 +1,6 @@
 #include "ui/widgets/group_combo.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 #include "ui/text/display_text.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ui/window/main_frame.h"
 
-#include "document/progress_job.h"
-#include "document/server_browser_doc.h"
-#include "settings/settings_layout.h"
-#include "settings/settings_store.h"
+#include "core/document/progress_job.h"
+#include "core/document/server_browser_doc.h"
+#include "core/settings/settings_layout.h"
+#include "core/settings/settings_store.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/host/qt_ui_host.h"
 #include "ui/icons/app_icon.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/document_view.h"
+#include "core/document/document_view.h"
 #include "ui/icons/flag_pictures.h"
 #include "ui/lists/row_shading.h"
 #include "ui/window/commands.h"

@@ -1,5 +1,5 @@
-#include "document/server_browser_doc.h"
-#include "settings/settings_store.h"
+#include "core/document/server_browser_doc.h"
+#include "core/settings/settings_store.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/configure_games_dialog.h"

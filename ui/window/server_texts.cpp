@@ -1,6 +1,6 @@
 #include "ui/window/server_texts.h"
 
-#include "servers/game_server.h"
+#include "core/servers/game_server.h"
 #include "ui/text/display_text.h"
 
 namespace tarnwick::ui {

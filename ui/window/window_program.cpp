@@ -1,10 +1,10 @@
 #include "ui/window/window_program.h"
 
-#include "document/server_browser_doc.h"
-#include "games/install_detection.h"
-#include "paths/resource_files.h"
-#include "secret_service/secret_service_store.h"
-#include "settings/qt_settings_store.h"
+#include "core/document/server_browser_doc.h"
+#include "core/games/install_detection.h"
+#include "platform/paths/resource_files.h"
+#include "platform/secret_service/secret_service_store.h"
+#include "platform/settings/qt_settings_store.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/termination_signals.h"
 

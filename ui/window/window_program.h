@@ -1,8 +1,8 @@
 #pragma once
 
-#include "country/country_lookup.h"
-#include "messages/message_sink.h"
-#include "transport/icmp_pinger.h"
+#include "core/country/country_lookup.h"
+#include "core/messages/message_sink.h"
+#include "core/transport/icmp_pinger.h"
 #include "ui/host/qt_ui_host.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "ui/window/window_settings.h"
 
-#include "settings/settings_layout.h"
+#include "core/settings/settings_layout.h"
 
 namespace tarnwick::ui {
 

@@ -1,8 +1,8 @@
-#include "document/progress_job.h"
-#include "document/server_browser_doc.h"
-#include "document/server_list_fetch.h"
-#include "document/ui_host.h"
-#include "transport/icmp_pinger.h"
+#include "core/document/progress_job.h"
+#include "core/document/server_browser_doc.h"
+#include "core/document/server_list_fetch.h"
+#include "core/document/ui_host.h"
+#include "core/transport/icmp_pinger.h"
 
 #include <unordered_set>
 

@@ -1,6 +1,6 @@
-#include "games/game_id.h"
+#include "core/base/game_id.h"
 
-#include "servers/info_map.h"
+#include "core/servers/info_map.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
-#include "document/import_text.h"
-#include "document/server_browser_doc.h"
-#include "document/ui_host.h"
+#include "core/document/import_text.h"
+#include "core/document/server_browser_doc.h"
+#include "core/document/ui_host.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "listfile/eight_bit_text.h"
+#include "core/text/eight_bit_text.h"
 
 #include <cstdint>
 
