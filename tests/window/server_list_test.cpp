@@ -137,7 +137,14 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), step.column);
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorOrder(),
                   step.reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // Each row's record travels with it.
+        for (int row = 0; row < Model()->RowCount(); ++row) {
+            ASSERT_NE(Model()->ServerAt(row), nullptr);
+            EXPECT_EQ(Model()->ServerAt(row)->GetName(), Model()->Cell(row, name));
+        }
     }
+    EXPECT_EQ(Model()->ServerAt(-1), nullptr);
+    EXPECT_EQ(Model()->ServerAt(Model()->RowCount()), nullptr);
 }
 
 TEST_F(ServerList, ColoursFullThenFavouriteServers) {

@@ -21,25 +21,33 @@ QPixmap Painted(qreal devicePixelRatio, Draw draw) {
 
 } // namespace
 
+void DrawPadlock(QPainter& painter, const QRectF& square) {
+    painter.save();
+    painter.translate(square.topLeft());
+    painter.scale(square.width() / kListIconSize, square.height() / kListIconSize);
+    // The shackle: a steel arch above the body.
+    QPainterPath shackle;
+    shackle.moveTo(3.75, 6.0);
+    shackle.lineTo(3.75, 4.0);
+    shackle.arcTo(QRectF(3.75, 1.0, 4.5, 5.0), 180.0, -180.0);
+    shackle.lineTo(8.25, 6.0);
+    painter.setPen(QPen(QColor(0x55, 0x5d, 0x66), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shackle);
+    // The body: brass with a darker rim and a keyhole.
+    painter.setPen(QPen(QColor(0x8a, 0x5a, 0x00), 1.0));
+    painter.setBrush(QColor(0xf2, 0xb8, 0x2e));
+    painter.drawRoundedRect(QRectF(1.5, 5.5, 9.0, 6.0), 1.2, 1.2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x4a, 0x30, 0x00));
+    painter.drawEllipse(QPointF(6.0, 8.0), 1.1, 1.1);
+    painter.drawRect(QRectF(5.5, 8.0, 1.0, 2.2));
+    painter.restore();
+}
+
 QPixmap PadlockPixmap(qreal devicePixelRatio) {
     return Painted(devicePixelRatio, [](QPainter& painter) {
-        // The shackle: a steel arch above the body.
-        QPainterPath shackle;
-        shackle.moveTo(3.75, 6.0);
-        shackle.lineTo(3.75, 4.0);
-        shackle.arcTo(QRectF(3.75, 1.0, 4.5, 5.0), 180.0, -180.0);
-        shackle.lineTo(8.25, 6.0);
-        painter.setPen(QPen(QColor(0x55, 0x5d, 0x66), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shackle);
-        // The body: brass with a darker rim and a keyhole.
-        painter.setPen(QPen(QColor(0x8a, 0x5a, 0x00), 1.0));
-        painter.setBrush(QColor(0xf2, 0xb8, 0x2e));
-        painter.drawRoundedRect(QRectF(1.5, 5.5, 9.0, 6.0), 1.2, 1.2);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x4a, 0x30, 0x00));
-        painter.drawEllipse(QPointF(6.0, 8.0), 1.1, 1.1);
-        painter.drawRect(QRectF(5.5, 8.0, 1.0, 2.2));
+        DrawPadlock(painter, QRectF(0, 0, kListIconSize, kListIconSize));
     });
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRectF>
+
+class QPainter;
 
 namespace tarnwick::ui {
 
@@ -9,6 +12,8 @@ namespace tarnwick::ui {
 inline constexpr int kListIconSize = 12;
 
 QPixmap PadlockPixmap(qreal devicePixelRatio = 1.0);
+// The padlock drawn to fill a square, for the toolbar's "Show passworded" too.
+void DrawPadlock(QPainter& painter, const QRectF& square);
 QPixmap PunkBusterPixmap(qreal devicePixelRatio = 1.0);
 
 } // namespace tarnwick::ui

@@ -1,5 +1,7 @@
 #include "ui/icons/toolbar_icons.h"
 
+#include "ui/icons/list_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -108,24 +110,10 @@ void Draw(QPainter& painter, ToolbarPicture picture) {
         painter.drawRoundedRect(QRectF(9.5, 7.5, 11.0, 13.0), 1.2, 1.2);
         return;
     }
-    case ToolbarPicture::ShowPassworded: {
-        QPainterPath shackle;
-        shackle.moveTo(7.5, 11.0);
-        shackle.lineTo(7.5, 7.5);
-        shackle.arcTo(QRectF(7.5, 2.5, 9.0, 10.0), 180.0, -180.0);
-        shackle.lineTo(16.5, 11.0);
-        painter.setPen(QPen(QColor(0x55, 0x5d, 0x66), 2.4));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shackle);
-        painter.setPen(Outline(1.2));
-        painter.setBrush(QColor(0xf2, 0xb8, 0x2e));
-        painter.drawRoundedRect(QRectF(4.0, 10.5, 16.0, 11.0), 2.0, 2.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x4a, 0x30, 0x00));
-        painter.drawEllipse(QPointF(12.0, 15.0), 1.7, 1.7);
-        painter.drawRect(QRectF(11.2, 15.0, 1.6, 3.8));
+    case ToolbarPicture::ShowPassworded:
+        // The server list's padlock.
+        DrawPadlock(painter, QRectF(0.0, 0.0, kGrid, kGrid));
         return;
-    }
     case ToolbarPicture::ShowEmpty:
         // One hollow player: nobody there.
         DrawPerson(painter, 12.0, 6.0, 1.4, false);

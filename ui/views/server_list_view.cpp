@@ -165,12 +165,9 @@ void CServerBrowserView::FillList() {
         return;
     }
     const std::vector<GameServer*>& visible = document_.GetVisibleServers();
-    std::vector<ListRow> rows;
-    rows.reserve(visible.size());
-    for (const GameServer* server : visible) {
-        rows.push_back(MakeServerRow(*server, *game_, columnMap_));
-    }
-    model_.SetRows(std::move(rows));
+    model_.SetServers(visible, [this](const GameServer& server) {
+        return MakeServerRow(server, *game_, columnMap_);
+    });
     const PlayerTotals totals = CountPlayers(visible);
     emit StatusCounts(totals.servers, totals.humans, totals.bots);
     emit RowSelectionChanged();
@@ -181,14 +178,11 @@ void CServerBrowserView::Recount() {
     emit StatusCounts(totals.servers, totals.humans, totals.bots);
 }
 
-GameServer* CServerBrowserView::ServerAt(int row) const {
-    if (row < 0 || row >= model_.RowCount()) {
-        return nullptr;
-    }
-    return reinterpret_cast<GameServer*>(model_.Row(row).data);
+GameServer* CServerBrowserView::ServerAt(int row) {
+    return model_.ServerAt(row);
 }
 
-std::vector<GameServer*> CServerBrowserView::ServersOf(const std::vector<int>& rows) const {
+std::vector<GameServer*> CServerBrowserView::ServersOf(const std::vector<int>& rows) {
     std::vector<GameServer*> servers;
     servers.reserve(rows.size());
     for (const int row : rows) {
@@ -199,7 +193,7 @@ std::vector<GameServer*> CServerBrowserView::ServersOf(const std::vector<int>& r
     return servers;
 }
 
-std::vector<GameServer*> CServerBrowserView::SelectedServers() const {
+std::vector<GameServer*> CServerBrowserView::SelectedServers() {
     return ServersOf(SelectedRows());
 }
 
@@ -248,13 +242,13 @@ void CServerBrowserView::RefreshRows(const std::vector<int>& rows, bool recount)
 }
 
 void CServerBrowserView::ShowQueriedRows(const std::vector<int>& rows, bool allRows) {
-    const auto rewrite = [this](ListRow& row) {
-        row = MakeServerRow(*reinterpret_cast<GameServer*>(row.data), *game_, columnMap_);
+    const auto remake = [this](const GameServer& server) {
+        return MakeServerRow(server, *game_, columnMap_);
     };
     if (allRows) {
-        model_.RewriteRows(rewrite);
+        model_.RewriteServers(remake);
     } else {
-        model_.RewriteRows(rows, rewrite);
+        model_.RewriteServers(rows, remake);
     }
     model_.Sort();
     if (allRows) {
@@ -302,9 +296,8 @@ void CServerBrowserView::AddSelectedToFavourites() {
         return;
     }
     // The filter is not applied again, but the rows take the favourites' colour at once.
-    model_.RewriteRows(rows, [this](ListRow& row) {
-        row.mark = static_cast<std::uint8_t>(
-            ToneOf(*reinterpret_cast<const GameServer*>(row.data), *game_));
+    model_.RewriteServers(rows, [this](const GameServer& server) {
+        return MakeServerRow(server, *game_, columnMap_);
     });
 }
 

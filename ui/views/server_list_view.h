@@ -50,9 +50,9 @@ public:
     void StoreLayout();
 
     // The record of a row (null outside the rows).
-    GameServer* ServerAt(int row) const;
+    GameServer* ServerAt(int row);
     // The servers of the selected rows, in row order.
-    std::vector<GameServer*> SelectedServers() const;
+    std::vector<GameServer*> SelectedServers();
 
     // Queries the servers of every row (or of the selected rows) in row order and rewrites those
     // rows in place; the rows keep their servers even where the filter no longer admits them.
@@ -94,7 +94,7 @@ private:
     // Rewrites queried rows in place (every row, and then the counts too) and tells the views.
     void ShowQueriedRows(const std::vector<int>& rows, bool allRows);
     void Recount();
-    std::vector<GameServer*> ServersOf(const std::vector<int>& rows) const;
+    std::vector<GameServer*> ServersOf(const std::vector<int>& rows);
 
     CServerBrowserDoc& document_;
     ServerListModel model_;

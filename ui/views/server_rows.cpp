@@ -22,7 +22,6 @@ ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
         row.cells.push_back(server.info.Get(columns[static_cast<std::size_t>(definition)].key, ""));
     }
     row.cells.push_back(server.GetName());
-    row.data = reinterpret_cast<std::uintptr_t>(&server);
     row.mark = static_cast<std::uint8_t>(ToneOf(server, game));
     return row;
 }

@@ -26,8 +26,8 @@ RowTone ToneOf(const GameServer& server, const GameDefinition& game);
 
 // The row of a server for the list columns given (entry i: the index of the game's column
 // definition shown in list column i): each cell the server's value of that column's key ("" when
-// absent), then one extra cell with the server's name for a name-only search; the record as the
-// row's data and its tone as the mark.
+// absent), then one extra cell with the server's name for a name-only search; its tone as the
+// mark.
 ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
                       const std::vector<int>& columnMap);
 // The extra cell of MakeServerRow.
