@@ -237,7 +237,7 @@ TEST(DocumentClosing, CloseFrameAndDestructionWriteTheSettings) {
         const FilterNode* root = doc->GetFilterTree().Root();
         ASSERT_NE(root, nullptr);
         ASSERT_GT(root->ChildCount(), 0);
-        doc->GetFilterTree().SelectByUser(root->Child(0));
+        doc->SelectFilterNode(root->Child(0));
         doc->OnCloseFrame();
 
         const MemorySettingsStore& s = bench.settings;

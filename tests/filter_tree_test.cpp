@@ -1,389 +1,241 @@
-// The filter tree model: nodes from the filter levels with "<Unknown>" and case-folded,
-// sorted siblings; incremental adds that a mirroring view can follow without a reset; the
-// selection turned into conditions; the stored position; and the two selectors.
+// The filter tree on its own, built from a game definition and a few records with no document:
+// its nodes, the conditions a node stands for, the stored position it restores, the selectors,
+// and the changes a listener sees. It never changes the game it was built for.
 
 #include "core/document/filter_tree.h"
-#include "core/document/server_browser_doc.h"
-#include "tests/support/document_support.h"
+#include "core/games/game_definition.h"
+#include "core/servers/create_server.h"
+#include "core/servers/game_server.h"
+#include "tests/support/filter_tree_mirror.h"
 
 #include <gtest/gtest.h>
-#include <set>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 namespace {
 
-using test::DocumentBench;
-using test::MarkInstalled;
-using test::RecorderView;
+using test::MirrorListener;
+using Info = std::vector<std::pair<std::string, std::string>>;
 
-// A copy of the tree kept up to date only through the listener, the way an item model adapter
-// follows it; after every change it must equal the tree.
-class MirrorListener : public FilterTreeListener {
-public:
-    struct Node {
-        std::string text;
-        std::vector<Node> children;
-    };
-
-    explicit MirrorListener(const FilterTree& tree) : tree_(tree) { Copy(); }
-
-    void OnTreeAboutToReset() override { ++resets; }
-    void OnTreeReset() override { Copy(); }
-    void OnNodeAboutToBeInserted(const FilterNode& parent, int row) override {
-        Node& mirror = Find(parent);
-        // Announced before it happens: both still have the old children.
-        EXPECT_EQ(static_cast<int>(mirror.children.size()), parent.ChildCount());
-        EXPECT_LE(row, parent.ChildCount());
-        pending_ = true;
-    }
-    void OnNodeInserted(const FilterNode& parent, int row) override {
-        EXPECT_TRUE(pending_);
-        pending_ = false;
-        Node& mirror = Find(parent);
-        mirror.children.insert(mirror.children.begin() + row, {parent.Child(row)->Text(), {}});
-        ++insertions;
-    }
-    void OnSelectionSet(const FilterNode* node) override { selections.push_back(node); }
-    void OnNodeExpanded(const FilterNode& node) override { expanded.push_back(&node); }
-    void OnSelectorChanged(Selector selector) override { selectorChanges.push_back(selector); }
-
-    bool Matches() const {
-        if (!tree_.Root()) {
-            return !root_.has_value();
+// Quake 3 (levels gamename, g_gametype, mapname) and records made from their settings.
+class FilterTreeTest : public testing::Test {
+protected:
+    GameServer& Add(const Info& info) {
+        records_.push_back(
+            CreateServer(GAME_QUAKE3, "127.0.1." + std::to_string(records_.size() + 1), 27960));
+        for (const auto& [key, value] : info) {
+            records_.back()->info.SetAt(key, value);
         }
-        return root_ && Same(*root_, *tree_.Root());
+        return *records_.back();
     }
+    void Build() { tree_.Rebuild(&game_, records_); }
 
-    int resets = 0;
-    int insertions = 0;
-    std::vector<const FilterNode*> selections;
-    std::vector<const FilterNode*> expanded;
-    std::vector<Selector> selectorChanges;
-
-private:
-    static Node CopyOf(const FilterNode& node) {
-        Node copy{node.Text(), {}};
+    static std::vector<std::string> Children(const FilterNode& node) {
+        std::vector<std::string> texts;
         for (int i = 0; i < node.ChildCount(); ++i) {
-            copy.children.push_back(CopyOf(*node.Child(i)));
+            texts.push_back(node.Child(i)->Text());
         }
-        return copy;
+        return texts;
     }
-    void Copy() {
-        root_.reset();
-        if (tree_.Root()) {
-            root_ = CopyOf(*tree_.Root());
-        }
-    }
-    // The mirror of a node, found by the rows from the root down.
-    Node& Find(const FilterNode& node) {
-        std::vector<int> rows;
-        for (const FilterNode* n = &node; n->Parent() != nullptr; n = n->Parent()) {
-            rows.insert(rows.begin(), n->Row());
-        }
-        Node* mirror = &*root_;
-        for (int row : rows) {
-            mirror = &mirror->children.at(static_cast<std::size_t>(row));
-        }
-        return *mirror;
-    }
-    static bool Same(const Node& mirror, const FilterNode& node) {
-        if (mirror.text != node.Text() ||
-            static_cast<int>(mirror.children.size()) != node.ChildCount()) {
-            return false;
-        }
+    static const FilterNode* Child(const FilterNode& node, std::string_view text) {
         for (int i = 0; i < node.ChildCount(); ++i) {
-            if (node.Child(i)->Row() != i || node.Child(i)->Parent() != &node ||
-                !Same(mirror.children[static_cast<std::size_t>(i)], *node.Child(i))) {
-                return false;
+            if (node.Child(i)->Text() == text) {
+                return node.Child(i);
             }
         }
-        return true;
+        return nullptr;
     }
 
-    const FilterTree& tree_;
-    std::optional<Node> root_;
-    bool pending_ = false;
+    GameDefinition game_{GAME_QUAKE3, nullptr};
+    std::vector<std::unique_ptr<GameServer>> records_;
+    FilterTree tree_;
 };
 
-GameServer* AddServer(MasterServer& master,
-                      const std::vector<std::pair<std::string, std::string>>& info) {
-    GameServer* server =
-        master.CreateServer("127.0.1." + std::to_string(master.Servers().size() + 1), 27960);
-    for (const auto& [key, value] : info) {
-        server->info.SetAt(key, value);
-    }
-    return server;
-}
+TEST_F(FilterTreeTest, GroupsTheRecordsByTheGamesLevelsAndANodeStandsForItsPath) {
+    Add({{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}});
+    Add({{"gamename", "OSP"}, {"g_gametype", "CTF"}, {"mapname", "Q3DM17"}});
+    Add({{"gamename", "baseq3"}, {"g_gametype", "ffa"}, {"mapname", "q3dm6"}});
+    Add({{"g_gametype", "ffa"}, {"mapname", "q3dm6"}});
+    Add({{"gamename", ""}, {"mapname", "pro-q3tourney4"}});
+    Build();
 
-std::vector<std::string> ChildTexts(const FilterNode& node) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < node.ChildCount(); ++i) {
-        texts.push_back(node.Child(i)->Text());
-    }
-    return texts;
-}
-
-const FilterNode* ChildNamed(const FilterNode& node, std::string_view text) {
-    for (int i = 0; i < node.ChildCount(); ++i) {
-        if (node.Child(i)->Text() == text) {
-            return node.Child(i);
-        }
-    }
-    return nullptr;
-}
-
-std::vector<GameServer*> Visible(const CServerBrowserDoc& doc) {
-    return doc.GetVisibleServers();
-}
-
-// Quake 3 (levels gamename, g_gametype, mapname) made current in a document over its own
-// servers.
-class TreeTest : public testing::Test {
-protected:
-    void Open() {
-        doc_ = bench_.Make();
-        master_ = doc_->FindGame(GAME_QUAKE3)->GetMasterServer();
-        for (const auto& info : servers_) {
-            AddServer(*master_, info);
-        }
-        ASSERT_TRUE(doc_->OpenSingleGame(GAME_QUAKE3));
-    }
-    FilterTree& Tree() { return doc_->GetFilterTree(); }
-
-    std::vector<std::vector<std::pair<std::string, std::string>>> servers_;
-    DocumentBench bench_;
-    std::unique_ptr<CServerBrowserDoc> doc_;
-    MasterServer* master_ = nullptr;
-};
-
-TEST_F(TreeTest, NodesUnknownValuesAndCaseFoldedSortedSiblings) {
-    servers_ = {
-        {{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}},
-        {{"gamename", "OSP"}, {"g_gametype", "CTF"}, {"mapname", "Q3DM17"}},
-        {{"gamename", "baseq3"}, {"g_gametype", "ffa"}, {"mapname", "q3dm6"}},
-        {{"g_gametype", "ffa"}, {"mapname", "q3dm6"}},
-        {{"gamename", ""}, {"mapname", "pro-q3tourney4"}},
-        {{"gamename", "Arena"}, {"g_gametype", "ca"}, {"mapname", "ospdm1"}},
-        {{"gamename", "1fort"}},
-    };
-    Open();
-    const FilterNode* root = Tree().Root();
+    const FilterNode* root = tree_.Root();
     ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree_.Game(), &game_);
     EXPECT_EQ(root->Text(), "Quake 3");
-    EXPECT_EQ(root->LevelKey(), "");
     EXPECT_TRUE(root->IsExpanded());
-    // '<' sorts after digits and before letters.
-    EXPECT_EQ(ChildTexts(*root),
-              (std::vector<std::string>{"1fort", "<Unknown>", "Arena", "baseq3", "osp"}));
-    const FilterNode* osp = ChildNamed(*root, "osp");
+    EXPECT_EQ(Children(*root), (std::vector<std::string>{"<Unknown>", "baseq3", "osp"}));
+    const FilterNode* osp = Child(*root, "osp");
     ASSERT_NE(osp, nullptr);
-    EXPECT_EQ(osp->LevelKey(), "gamename");
-    EXPECT_EQ(ChildTexts(*osp), std::vector<std::string>{"ctf"});
-    EXPECT_EQ(ChildTexts(*osp->Child(0)), std::vector<std::string>{"q3dm17"});
-    EXPECT_EQ(osp->Child(0)->Child(0)->LevelKey(), "mapname");
-    const FilterNode* unknown = ChildNamed(*root, "<Unknown>");
+    EXPECT_EQ(Children(*osp), std::vector<std::string>{"ctf"}) << "case folded, first text kept";
+    const FilterNode* unknown = Child(*root, "<Unknown>");
     ASSERT_NE(unknown, nullptr);
-    EXPECT_EQ(ChildTexts(*unknown), (std::vector<std::string>{"<Unknown>", "ffa"}));
-    EXPECT_EQ(ChildTexts(*ChildNamed(*root, "1fort")->Child(0)),
-              std::vector<std::string>{"<Unknown>"});
+    EXPECT_EQ(Children(*unknown), (std::vector<std::string>{"<Unknown>", "ffa"}));
 
-    // The restored position (the root) shows everything.
-    EXPECT_EQ(Tree().Selected(), root);
-    EXPECT_EQ(doc_->GetFilterConditions().GetCount(), 0);
-    EXPECT_EQ(Visible(*doc_).size(), servers_.size());
+    // Without a stored position the root is selected: no condition.
+    EXPECT_EQ(tree_.Selected(), root);
+    EXPECT_EQ(tree_.Position(), "Quake 3");
+    EXPECT_EQ(FilterTree::ConditionsOf(root).GetCount(), 0);
+    EXPECT_EQ(FilterTree::ConditionsOf(nullptr).GetCount(), 0);
 
-    RecorderView view;
-    doc_->AddView(&view);
-    Tree().SelectByUser(unknown);
-    EXPECT_EQ(Visible(*doc_),
-              (std::vector<GameServer*>{master_->Servers()[3].get(), master_->Servers()[4].get()}));
-    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_FILTER_CHANGED});
-    EXPECT_EQ(view.senders, std::vector<DocumentView*>{&Tree()});
+    const FilterNode* map = osp->Child(0)->Child(0);
+    const InfoMap deep = FilterTree::ConditionsOf(map);
+    EXPECT_EQ(deep.GetCount(), 3);
+    EXPECT_EQ(deep.Get("gamename", "?"), "osp");
+    EXPECT_EQ(deep.Get("g_gametype", "?"), "ctf");
+    EXPECT_EQ(deep.Get("mapname", "?"), "q3dm17");
+    // "<Unknown>" asks for an empty value.
+    const InfoMap missing = FilterTree::ConditionsOf(Child(*unknown, "<Unknown>"));
+    EXPECT_EQ(missing.GetCount(), 2);
+    EXPECT_EQ(missing.Get("gamename", "?"), "");
+    EXPECT_EQ(missing.Get("g_gametype", "?"), "");
 
-    Tree().SelectByUser(osp->Child(0)->Child(0));
-    EXPECT_EQ(Visible(*doc_).size(), 2u) << "q3dm17 and Q3DM17 share a node";
-    EXPECT_EQ(doc_->GetFilterConditions().Get("g_gametype", ""), "ctf");
-    Tree().SelectByUser(root);
-    EXPECT_EQ(doc_->GetFilterConditions().GetCount(), 0);
-    EXPECT_EQ(FilterTree::PathOf(osp->Child(0)->Child(0)), "Quake 3\\osp\\ctf\\q3dm17");
+    // The person's node is the position to store; listeners are not told of it.
+    MirrorListener mirror(tree_);
+    tree_.AddListener(&mirror);
+    tree_.Select(map);
+    EXPECT_EQ(tree_.Selected(), map);
+    EXPECT_EQ(tree_.Position(), "Quake 3\\osp\\ctf\\q3dm17");
+    EXPECT_TRUE(mirror.selections.empty());
+    tree_.RemoveListener(&mirror);
+
+    // Without a game the tree is empty.
+    tree_.Rebuild(nullptr, records_);
+    EXPECT_EQ(tree_.Root(), nullptr);
+    EXPECT_EQ(tree_.Selected(), nullptr);
+    EXPECT_EQ(tree_.Position(), "");
+    tree_.AddServers(records_);
+    EXPECT_EQ(tree_.Root(), nullptr);
 }
 
-TEST_F(TreeTest, IncrementalAddsAreAnnouncedOneByOneAndNodesStay) {
-    servers_ = {{{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}}};
-    Open();
-    MirrorListener mirror(Tree());
-    Tree().AddListener(&mirror);
-    const FilterNode* osp = Tree().Root()->Child(0);
+TEST_F(FilterTreeTest, RestoresTheStoredPositionAsFarAsItMatches) {
+    Add({{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm6"}});
+    Add({{"gamename", "osp"}, {"g_gametype", "ffa"}, {"mapname", "q3dm17"}});
+    struct Case {
+        const char* stored;
+        const char* selected;
+        std::vector<std::string> expanded; // announced on the way down
+    };
+    const std::vector<Case> cases = {
+        {"Quake 3\\osp\\ctf\\q3dm6", "Quake 3\\osp\\ctf\\q3dm6", {"osp", "ctf"}},
+        {"quake 3\\OSP\\FFA", "Quake 3\\osp\\ffa", {"osp"}},
+        {"Quake 3\\osp\\nothing\\q3dm6", "Quake 3\\osp", {"osp"}},
+        {"Quake 3\\nothing", "Quake 3", {}},
+        {"Warsow\\osp", "Quake 3", {}},
+        {"", "Quake 3", {}},
+    };
+    for (const Case& c : cases) {
+        game_.SetCurrentFilterPos(c.stored);
+        MirrorListener mirror(tree_);
+        tree_.AddListener(&mirror);
+        Build();
+        tree_.RemoveListener(&mirror);
+        EXPECT_EQ(tree_.Position(), c.selected) << c.stored;
+        EXPECT_EQ(mirror.selections, std::vector<const FilterNode*>{tree_.Selected()}) << c.stored;
+        std::vector<std::string> expanded;
+        for (const FilterNode* node : mirror.expanded) {
+            expanded.push_back(node->Text());
+            EXPECT_TRUE(node->IsExpanded());
+        }
+        EXPECT_EQ(expanded, c.expanded) << c.stored;
+        EXPECT_EQ(game_.GetCurrentFilterPos(), c.stored) << "the game is left as it was";
+    }
+}
 
-    AddServer(*master_, {{"gamename", "arena"}, {"g_gametype", "ca"}, {"mapname", "a"}});
-    AddServer(*master_, {{"gamename", "OSP"}, {"g_gametype", "ctf"}, {"mapname", "Q3DM1"}});
-    AddServer(*master_, {{"gamename", "zz"}});
-    AddServer(*master_, {{"gamename", "osp"}, {"g_gametype", "ffa"}, {"mapname", "q3dm17"}});
-    doc_->UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+TEST_F(FilterTreeTest, ReportsEveryChangeSoThatAMirrorFollowsWithoutAReset) {
+    Add({{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}});
+    Build();
+    MirrorListener mirror(tree_);
+    tree_.AddListener(&mirror);
+    const FilterNode* osp = tree_.Root()->Child(0);
+
+    Add({{"gamename", "arena"}, {"g_gametype", "ca"}, {"mapname", "a"}});
+    Add({{"gamename", "OSP"}, {"g_gametype", "ctf"}, {"mapname", "Q3DM1"}});
+    Add({{"gamename", "osp"}, {"g_gametype", "ffa"}, {"mapname", "q3dm17"}});
+    tree_.AddServers(records_);
     EXPECT_TRUE(mirror.Matches());
     EXPECT_EQ(mirror.resets, 0);
-    EXPECT_EQ(mirror.insertions, 3 + 1 + 3 + 2);
-    EXPECT_EQ(Tree().Root()->Child(1), osp) << "a node keeps its object when others come";
+    EXPECT_EQ(mirror.insertions, 3 + 1 + 2);
+    EXPECT_EQ(tree_.Root()->Child(1), osp) << "a node keeps its object when others come";
     EXPECT_EQ(osp->Row(), 1);
-    EXPECT_EQ(ChildTexts(*ChildNamed(*osp, "ctf")), (std::vector<std::string>{"Q3DM1", "q3dm17"}));
 
-    // Nodes whose servers are gone stay until the next rebuild.
-    master_->RemoveServer(master_->Servers()[3].get());
-    doc_->UpdateAllViews(nullptr, HINT_SERVERS_REFRESHED);
-    EXPECT_NE(ChildNamed(*Tree().Root(), "zz"), nullptr);
-    EXPECT_EQ(mirror.resets, 0);
-    doc_->UpdateAllViews(nullptr, HINT_FILTER_TREE_CHANGED);
+    // Nodes whose records are gone stay until the next rebuild.
+    records_.erase(records_.begin() + 1);
+    tree_.AddServers(records_);
+    EXPECT_NE(Child(*tree_.Root(), "arena"), nullptr);
+    Build();
     EXPECT_EQ(mirror.resets, 1);
     EXPECT_TRUE(mirror.Matches());
-    EXPECT_EQ(ChildNamed(*Tree().Root(), "zz"), nullptr);
-    Tree().RemoveListener(&mirror);
-}
+    EXPECT_EQ(Child(*tree_.Root(), "arena"), nullptr);
 
-TEST_F(TreeTest, EditedLevelsRebuildAndKeepTheSelectionAsFarAsItMatches) {
-    servers_ = {
-        {{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}},
-        {{"gamename", "osp"}, {"g_gametype", "ffa"}, {"mapname", "q3dm17"}},
-    };
-    Open();
-    Tree().SelectByUser(Tree().Root()->Child(0)->Child(0)->Child(0));
-    EXPECT_EQ(Visible(*doc_).size(), 1u);
-    doc_->GetCurrentGame()->GetFilterLevels() = {"gamename", "mapname"};
-    doc_->UpdateAllViews(nullptr, HINT_FILTER_TREE_CHANGED);
-    // "Quake 3\osp\ctf\q3dm17": osp still matches, ctf is no map.
-    EXPECT_EQ(FilterTree::PathOf(Tree().Selected()), "Quake 3\\osp");
-    EXPECT_EQ(Visible(*doc_).size(), 2u);
-}
-
-TEST(TreePosition, StoredAtAGameChangeAndRestoredWithTheConditions) {
-    DocumentBench bench;
-    MarkInstalled(bench.settings, GAME_QUAKE3);
-    MarkInstalled(bench.settings, GAME_WARSOW);
-    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
-    const std::string warsowKey = "Settings\\Games\\Warsow";
-    // A stored position whose second part matches nothing leaves the root selected.
-    bench.settings.WriteString(warsowKey, "CurrentFilterPos", "Warsow\\nothing\\q3dm17");
-    auto doc = bench.Make();
-    MasterServer& q3 = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
-    AddServer(q3, {{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}});
-    AddServer(q3, {{"gamename", "osp"}, {"g_gametype", "ctf"}, {"mapname", "q3dm6"}});
-    AddServer(q3, {{"gamename", "cpma"}, {"g_gametype", "ctf"}, {"mapname", "q3dm17"}});
-    AddServer(*doc->FindGame(GAME_WARSOW)->GetMasterServer(),
-              {{"g_gametype", "ctf"}, {"mapname", "wctf1"}});
-    doc->OnNewDocument();
-    FilterTree& tree = doc->GetFilterTree();
-    const FilterNode* target = ChildNamed(*ChildNamed(*tree.Root(), "osp")->Child(0), "q3dm6");
-    ASSERT_NE(target, nullptr);
-    tree.SelectByUser(target);
-
-    doc->SetCurrentGame(GAME_WARSOW);
-    EXPECT_EQ(doc->FindGame(GAME_QUAKE3)->GetCurrentFilterPos(), "Quake 3\\osp\\ctf\\q3dm6");
-    EXPECT_EQ(tree.Selected(), tree.Root());
-    EXPECT_EQ(doc->GetFilterConditions().GetCount(), 0);
-    EXPECT_EQ(doc->GetVisibleServers().size(), 1u);
-
-    MirrorListener mirror(tree);
-    tree.AddListener(&mirror);
-    doc->SetCurrentGame(GAME_QUAKE3);
-    ASSERT_NE(tree.Selected(), nullptr);
-    EXPECT_EQ(FilterTree::PathOf(tree.Selected()), "Quake 3\\osp\\ctf\\q3dm6");
-    EXPECT_EQ(mirror.selections, std::vector<const FilterNode*>{tree.Selected()});
-    // The parts that have more after them are expanded on the way down.
-    ASSERT_EQ(mirror.expanded.size(), 2u);
-    EXPECT_EQ(mirror.expanded[0]->Text(), "osp");
-    EXPECT_EQ(mirror.expanded[1]->Text(), "ctf");
-    EXPECT_FALSE(tree.Selected()->IsExpanded());
-    EXPECT_EQ(doc->GetFilterConditions().GetCount(), 3);
-    ASSERT_EQ(doc->GetVisibleServers().size(), 1u);
-    EXPECT_EQ(doc->GetVisibleServers()[0]->info.Get("mapname", ""), "q3dm6");
+    // New levels are the game's to give.
+    game_.GetFilterLevels() = {"mapname"};
+    Build();
+    EXPECT_EQ(Children(*tree_.Root()), (std::vector<std::string>{"Q3DM1", "q3dm17"}));
     EXPECT_TRUE(mirror.Matches());
-    tree.RemoveListener(&mirror);
+    tree_.RemoveListener(&mirror);
 }
 
-TEST_F(TreeTest, SelectorsListVersionsAndGroupsAndResetFiltersNothingMatches) {
-    servers_ = {
-        {{"protocol", "ET 2.60b"}}, {{"protocol", "ET 2.60"}}, {{"protocol", "et 2.60B"}},
-        {{"protocol", "2.55"}},     {{"protocol", ""}},
-    };
-    bench_.settings.WriteString("Settings\\Games\\Quake 3", "ProtocolFilter", "et 2.60");
-    bench_.settings.WriteString("Settings\\Games\\Quake 3", "FavouritesFilter", "gone");
-    doc_ = bench_.Make();
-    master_ = doc_->FindGame(GAME_QUAKE3)->GetMasterServer();
-    for (const auto& info : servers_) {
-        AddServer(*master_, info);
-    }
-    master_->Servers()[0]->favourites.SetFlag("Zeta", 1);
-    master_->Servers()[1]->favourites.SetFlag("alpha", 1);
-    master_->Servers()[2]->favourites.SetAt("beta", "0");
-    ASSERT_TRUE(doc_->OpenSingleGame(GAME_QUAKE3));
+TEST_F(FilterTreeTest, SelectorsListVersionsAndGroupsAndChooseWhatTheGamesFiltersName) {
+    Add({{"protocol", "ET 2.60b"}}).favourites.SetFlag("zeta", 1);
+    Add({{"protocol", "ET 2.60"}}).favourites.SetFlag("alpha", 1);
+    Add({{"protocol", "et 2.60B"}}).favourites.SetAt("beta", "0");
+    Add({{"protocol", "2.55"}});
+    Add({{"protocol", ""}});
+    game_.SetProtocolFilter("et 2.60");
+    game_.SetFavouritesFilter("gone");
+    MirrorListener mirror(tree_);
+    tree_.AddListener(&mirror);
+    Build();
 
-    FilterTree& tree = Tree();
-    // A version that begins another one is listed too.
-    EXPECT_EQ(tree.Entries(Selector::Version),
+    // A version that begins another one is listed too; a group whose value is not "1" is not.
+    EXPECT_EQ(tree_.Entries(Selector::Version),
               (std::vector<std::string>{"<All versions>", "2.55", "ET 2.60", "ET 2.60b"}));
-    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
               (std::vector<std::string>{"<Favourite groups>", "alpha", "zeta"}));
-    EXPECT_EQ(tree.Choice(Selector::Version), 2) << "the stored filter, case ignored";
-    EXPECT_EQ(doc_->GetProtocolFilter(), "et 2.60");
-    EXPECT_EQ(Visible(*doc_).size(), 1u);
-    EXPECT_EQ(tree.Choice(Selector::FavouriteGroup), 0);
-    EXPECT_EQ(doc_->GetFavouritesFilter(), "") << "no server is in the stored group any more";
+    EXPECT_EQ(tree_.Choice(Selector::Version), 2) << "the game's filter, case ignored";
+    EXPECT_EQ(tree_.ChosenFilter(Selector::Version), "ET 2.60");
+    // A filter that no entry names leaves the first entry chosen, and the game as it was.
+    EXPECT_EQ(tree_.Choice(Selector::FavouriteGroup), 0);
+    EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "");
+    EXPECT_EQ(game_.GetFavouritesFilter(), "gone");
+    EXPECT_EQ(mirror.selectorChanges,
+              (std::vector<Selector>{Selector::Version, Selector::FavouriteGroup}));
 
-    RecorderView view;
-    doc_->AddView(&view);
-    tree.Choose(Selector::Version, 3);
-    EXPECT_EQ(doc_->GetProtocolFilter(), "ET 2.60b");
-    EXPECT_EQ(Visible(*doc_).size(), 2u);
-    tree.Choose(Selector::FavouriteGroup, 2);
-    EXPECT_EQ(doc_->GetFavouritesFilter(), "zeta");
-    EXPECT_EQ(Visible(*doc_).size(), 1u);
-    tree.Choose(Selector::Version, 0);
-    tree.Choose(Selector::FavouriteGroup, 0);
-    EXPECT_EQ(doc_->GetProtocolFilter(), "");
-    EXPECT_EQ(Visible(*doc_).size(), servers_.size());
-    EXPECT_EQ(view.hints, std::vector<ViewHint>(4, HINT_FILTER_CHANGED));
-    tree.Choose(Selector::Version, 9); // out of range: nothing
-    EXPECT_EQ(view.hints.size(), 4u);
+    // The person's choices; nothing for an entry that does not exist.
+    EXPECT_TRUE(tree_.Choose(Selector::Version, 3));
+    EXPECT_EQ(tree_.ChosenFilter(Selector::Version), "ET 2.60b");
+    EXPECT_FALSE(tree_.Choose(Selector::Version, 4));
+    EXPECT_FALSE(tree_.Choose(Selector::Version, -1));
+    EXPECT_EQ(tree_.Choice(Selector::Version), 3);
+    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 2));
 
-    // A stored version filter nobody reports resets on the next rebuild.
-    doc_->SetProtocolFilter("1.32");
-    doc_->UpdateAllViews(nullptr, HINT_FILTER_TREE_CHANGED);
-    EXPECT_EQ(doc_->GetProtocolFilter(), "");
-    EXPECT_EQ(tree.Choice(Selector::Version), 0);
-}
+    // A group that sorts before the chosen one keeps the choice on its entry.
+    tree_.AddGroupEntry("beta");
+    tree_.AddGroupEntry("ALPHA");
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
+              (std::vector<std::string>{"<Favourite groups>", "alpha", "beta", "zeta"}));
+    EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "zeta");
+    tree_.DropGroupChoice();
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
+              (std::vector<std::string>{"<Favourite groups>", "alpha", "beta"}));
+    EXPECT_EQ(tree_.Choice(Selector::FavouriteGroup), 0);
+    tree_.DropGroupChoice(); // nothing chosen: nothing to drop
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 3u);
+    EXPECT_EQ(mirror.selectorChanges.size(), 2u + 2u);
 
-TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
-    servers_ = {{{"gamename", "a"}}, {{"gamename", "b"}}, {{"gamename", "c"}}};
-    Open();
-    FilterTree& tree = Tree();
-    MirrorListener mirror(tree);
-    tree.AddListener(&mirror);
-    std::vector<GameServer*> two = {master_->Servers()[0].get(), master_->Servers()[1].get()};
-    EXPECT_FALSE(doc_->AddToFavourites(two, ""));
-    EXPECT_TRUE(doc_->AddToFavourites(two, "My Clan"));
-    EXPECT_TRUE(two[0]->IsInFavouriteGroup("my clan"));
-    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "my clan"}));
-    EXPECT_EQ(mirror.selectorChanges, std::vector<Selector>{Selector::FavouriteGroup});
-    EXPECT_EQ(Visible(*doc_).size(), 3u) << "the filter is not applied again";
-
-    tree.Choose(Selector::FavouriteGroup, 1);
-    ASSERT_EQ(Visible(*doc_).size(), 2u);
-    RecorderView view;
-    doc_->AddView(&view);
-    // Removing one of the two listed keeps the group chosen.
-    doc_->RemoveFromFavourites(std::span(two).first(1));
-    EXPECT_EQ(Visible(*doc_).size(), 1u);
-    EXPECT_EQ(doc_->GetFavouritesFilter(), "my clan");
-    EXPECT_EQ(two[0]->favourites.GetCount(), 0);
-    // Removing every listed one returns the selector to "<Favourite groups>".
-    doc_->RemoveFromFavourites(std::span(two).last(1));
-    EXPECT_EQ(doc_->GetFavouritesFilter(), "");
-    EXPECT_EQ(tree.Choice(Selector::FavouriteGroup), 0);
-    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
-              std::vector<std::string>{"<Favourite groups>"});
-    EXPECT_EQ(Visible(*doc_).size(), 3u);
-    EXPECT_EQ(view.hints, std::vector<ViewHint>(2, HINT_FILTER_CHANGED));
-    tree.RemoveListener(&mirror);
+    // New records bring their versions, and a dropped group a record still has comes back;
+    // the choice stays on its entry.
+    Add({{"protocol", "1.32"}});
+    tree_.AddServers(records_);
+    EXPECT_EQ(tree_.Entries(Selector::Version).size(), 5u);
+    EXPECT_EQ(tree_.ChosenFilter(Selector::Version), "ET 2.60b");
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).back(), "zeta");
+    EXPECT_EQ(mirror.selectorChanges.size(), 2u + 2u + 2u);
+    tree_.RemoveListener(&mirror);
 }
 
 } // namespace

@@ -1,57 +1,45 @@
 #include "core/document/filter_tree.h"
 
-#include "core/document/server_browser_doc.h"
 #include "core/games/game_definition.h"
 #include "core/servers/game_server.h"
+#include "core/text/ascii_text.h"
 
 #include <algorithm>
 
 namespace tarnwick {
 
+namespace {
+
+// Orders siblings and selector entries: without regard to case.
+bool SortsBefore(std::string_view a, std::string_view b) {
+    return CompareIgnoreCase(a, b) < 0;
+}
+
+} // namespace
+
 FilterNode::FilterNode(FilterNode* parent, std::string text, std::string levelKey)
     : parent_(parent), text_(std::move(text)), levelKey_(std::move(levelKey)) {}
 
-FilterTree::FilterTree(CServerBrowserDoc& document) : document_(document) {
+FilterTree::FilterTree() {
     versions_.entries = {std::string(kAllVersions)};
     groups_.entries = {std::string(kAllGroups)};
 }
 
-void FilterTree::AddListener(FilterTreeListener* listener) {
+void FilterTree::AddListener(FilterTreeListener* listener) const {
     if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
         listeners_.push_back(listener);
     }
 }
 
-void FilterTree::RemoveListener(FilterTreeListener* listener) {
+void FilterTree::RemoveListener(FilterTreeListener* listener) const {
     std::erase(listeners_, listener);
 }
 
-void FilterTree::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
-    const bool first = !updated_;
-    updated_ = true;
-    switch (hint) {
-    case HINT_GAME_CHANGED:
-    case HINT_FILTER_TREE_CHANGED:
-        // The position of what is shown now, so that the rebuild (or the next visit of the game
-        // being left) comes back to it.
-        StorePosition();
-        Rebuild();
-        return;
-    case HINT_SERVERS_CHANGED:
-    case HINT_SERVERS_REFRESHED:
-        if (first) {
-            Rebuild();
-        } else {
-            AddServers();
-        }
-        return;
-    case HINT_FILTER_CHANGED:
-    case HINT_SELECTION_CHANGED:
-    case HINT_COLUMNS_CHANGED:
-        if (first) {
-            Rebuild();
-        }
-        return;
+template <typename Tell>
+void FilterTree::TellListeners(Tell tell) const {
+    // A listener may come or go while it is told.
+    for (FilterTreeListener* listener : std::vector(listeners_)) {
+        tell(*listener);
     }
 }
 
@@ -66,57 +54,56 @@ std::string FilterTree::PathOf(const FilterNode* node) {
     return path;
 }
 
-void FilterTree::StorePosition() {
-    if (game_ != nullptr && selected_ != nullptr) {
-        game_->SetCurrentFilterPos(PathOf(selected_));
+InfoMap FilterTree::ConditionsOf(const FilterNode* node) {
+    InfoMap conditions;
+    for (; node != nullptr && node->parent_ != nullptr; node = node->parent_) {
+        conditions.SetAt(node->levelKey_, node->text_ == kUnknown ? std::string() : node->text_);
     }
+    return conditions;
 }
 
-void FilterTree::Rebuild() {
-    for (FilterTreeListener* listener : std::vector(listeners_)) {
-        listener->OnTreeAboutToReset();
-    }
+void FilterTree::Rebuild(const GameDefinition* game, Records records) {
+    TellListeners([](FilterTreeListener& listener) { listener.OnTreeAboutToReset(); });
     root_.reset();
     selected_ = nullptr;
-    game_ = document_.GetCurrentGame();
+    game_ = game;
     ResetSelectors();
     if (game_ != nullptr) {
         root_ = std::make_unique<FilterNode>(nullptr, game_->GetName(), "");
         rebuilding_ = true;
-        for (const auto& server : game_->GetMasterServer()->Servers()) {
+        for (const auto& server : records) {
             AddServer(*server);
         }
         rebuilding_ = false;
-        MatchFilterToSelector(Selector::Version);
-        MatchFilterToSelector(Selector::FavouriteGroup);
+        ChooseEntryOf(Selector::Version, game_->GetProtocolFilter());
+        ChooseEntryOf(Selector::FavouriteGroup, game_->GetFavouritesFilter());
         root_->expanded_ = true;
     }
-    for (FilterTreeListener* listener : std::vector(listeners_)) {
-        listener->OnTreeReset();
+    TellListeners([](FilterTreeListener& listener) { listener.OnTreeReset(); });
+    for (const Selector selector : {Selector::Version, Selector::FavouriteGroup}) {
+        TellListeners(
+            [selector](FilterTreeListener& listener) { listener.OnSelectorChanged(selector); });
     }
-    SelectorChanged(Selector::Version);
-    SelectorChanged(Selector::FavouriteGroup);
     if (game_ != nullptr) {
-        RestorePosition();
+        RestorePosition(game_->GetCurrentFilterPos());
     }
 }
 
-void FilterTree::AddServers() {
-    // While the current game changes, its servers may be told of before the change itself,
-    // which rebuilds the tree.
-    if (game_ == nullptr || game_ != document_.GetCurrentGame()) {
+void FilterTree::AddServers(Records records) {
+    if (game_ == nullptr) {
         return;
     }
     const std::size_t versions = versions_.entries.size();
     const std::size_t groups = groups_.entries.size();
-    for (const auto& server : game_->GetMasterServer()->Servers()) {
+    for (const auto& server : records) {
         AddServer(*server);
     }
-    if (versions_.entries.size() != versions) {
-        SelectorChanged(Selector::Version);
-    }
-    if (groups_.entries.size() != groups) {
-        SelectorChanged(Selector::FavouriteGroup);
+    for (const auto& [selector, before] :
+         {std::pair{Selector::Version, versions}, std::pair{Selector::FavouriteGroup, groups}}) {
+        if (State(selector).entries.size() != before) {
+            TellListeners(
+                [selector](FilterTreeListener& listener) { listener.OnSelectorChanged(selector); });
+        }
     }
 }
 
@@ -139,10 +126,9 @@ void FilterTree::AddServer(const GameServer& server) {
 
 FilterNode* FilterTree::FindChild(const FilterNode& parent, std::string_view text) const {
     const auto& children = parent.children_;
-    const auto found = std::lower_bound(children.begin(), children.end(), text,
-                                        [](const auto& child, std::string_view t) {
-                                            return CompareIgnoreCase(child->text_, t) < 0;
-                                        });
+    const auto found = std::lower_bound(
+        children.begin(), children.end(), text,
+        [](const auto& child, std::string_view t) { return SortsBefore(child->text_, t); });
     if (found != children.end() && CompareIgnoreCase((*found)->text_, text) == 0) {
         return found->get();
     }
@@ -152,18 +138,17 @@ FilterNode* FilterTree::FindChild(const FilterNode& parent, std::string_view tex
 FilterNode* FilterTree::FindOrInsertChild(FilterNode& parent, std::string_view text,
                                           std::string_view levelKey) {
     auto& children = parent.children_;
-    const auto at = std::lower_bound(children.begin(), children.end(), text,
-                                     [](const auto& child, std::string_view t) {
-                                         return CompareIgnoreCase(child->text_, t) < 0;
-                                     });
+    const auto at = std::lower_bound(
+        children.begin(), children.end(), text,
+        [](const auto& child, std::string_view t) { return SortsBefore(child->text_, t); });
     if (at != children.end() && CompareIgnoreCase((*at)->text_, text) == 0) {
         return at->get();
     }
     const int row = static_cast<int>(at - children.begin());
     if (!rebuilding_) {
-        for (FilterTreeListener* listener : std::vector(listeners_)) {
-            listener->OnNodeAboutToBeInserted(parent, row);
-        }
+        TellListeners([&parent, row](FilterTreeListener& listener) {
+            listener.OnNodeAboutToBeInserted(parent, row);
+        });
     }
     FilterNode* node = children
                            .insert(at, std::make_unique<FilterNode>(&parent, std::string(text),
@@ -173,9 +158,8 @@ FilterNode* FilterTree::FindOrInsertChild(FilterNode& parent, std::string_view t
         children[i]->row_ = static_cast<int>(i);
     }
     if (!rebuilding_) {
-        for (FilterTreeListener* listener : std::vector(listeners_)) {
-            listener->OnNodeInserted(parent, row);
-        }
+        TellListeners(
+            [&parent, row](FilterTreeListener& listener) { listener.OnNodeInserted(parent, row); });
     }
     return node;
 }
@@ -186,9 +170,9 @@ void FilterTree::SetExpanded(const FilterNode* node, bool expanded) {
     }
 }
 
-void FilterTree::RestorePosition() {
+void FilterTree::RestorePosition(std::string_view position) {
     FilterNode* current = nullptr;
-    const std::vector<std::string> parts = SplitText(game_->GetCurrentFilterPos(), '\\');
+    const std::vector<std::string> parts = SplitText(position, '\\');
     for (std::size_t i = 0; i < parts.size(); ++i) {
         FilterNode* found = nullptr;
         if (current == nullptr) {
@@ -201,41 +185,20 @@ void FilterTree::RestorePosition() {
         }
         if (i + 1 < parts.size() && !found->expanded_) {
             found->expanded_ = true;
-            for (FilterTreeListener* listener : std::vector(listeners_)) {
-                listener->OnNodeExpanded(*found);
-            }
+            TellListeners(
+                [found](FilterTreeListener& listener) { listener.OnNodeExpanded(*found); });
         }
         current = found;
     }
     // A position that does not even name the game still shows the whole game.
-    SelectByProgram(current != nullptr ? current : root_.get());
-    ApplySelection();
+    selected_ = current != nullptr ? current : root_.get();
+    TellListeners([this](FilterTreeListener& listener) { listener.OnSelectionSet(selected_); });
 }
 
-void FilterTree::SelectByProgram(FilterNode* node) {
-    selected_ = node;
-    for (FilterTreeListener* listener : std::vector(listeners_)) {
-        listener->OnSelectionSet(node);
+void FilterTree::Select(const FilterNode* node) {
+    if (node != nullptr && root_ != nullptr) {
+        selected_ = const_cast<FilterNode*>(node);
     }
-}
-
-void FilterTree::SelectByUser(const FilterNode* node) {
-    if (node == nullptr || root_ == nullptr) {
-        return;
-    }
-    selected_ = const_cast<FilterNode*>(node);
-    ApplySelection();
-}
-
-void FilterTree::ApplySelection() {
-    InfoMap conditions;
-    for (const FilterNode* node = selected_; node != nullptr && node->parent_ != nullptr;
-         node = node->parent_) {
-        conditions.SetAt(node->levelKey_, node->text_ == kUnknown ? std::string() : node->text_);
-    }
-    document_.SetFilterConditions(std::move(conditions));
-    document_.ApplyFilter();
-    document_.UpdateAllViews(this, HINT_FILTER_CHANGED);
 }
 
 FilterTree::SelectorState& FilterTree::State(Selector selector) {
@@ -277,10 +240,9 @@ bool FilterTree::AddEntry(Selector selector, std::string_view text) {
     }
     // The first entry ("<All versions>", "<Favourite groups>") stays first; the rest are sorted.
     SelectorState& state = State(selector);
-    const auto at = std::lower_bound(state.entries.begin() + 1, state.entries.end(), text,
-                                     [](const std::string& entry, std::string_view t) {
-                                         return CompareIgnoreCase(entry, t) < 0;
-                                     });
+    const auto at = std::lower_bound(
+        state.entries.begin() + 1, state.entries.end(), text,
+        [](const std::string& entry, std::string_view t) { return SortsBefore(entry, t); });
     const int index = static_cast<int>(at - state.entries.begin());
     state.entries.insert(at, std::string(text));
     if (state.choice >= index && state.choice > 0) {
@@ -289,48 +251,32 @@ bool FilterTree::AddEntry(Selector selector, std::string_view text) {
     return true;
 }
 
-void FilterTree::MatchFilterToSelector(Selector selector) {
-    const bool version = selector == Selector::Version;
-    const std::string filter =
-        version ? document_.GetProtocolFilter() : document_.GetFavouritesFilter();
-    if (filter.empty()) {
-        return;
-    }
-    const int index = FindEntry(selector, filter);
-    if (index > 0) {
-        State(selector).choice = index;
-    } else if (version) {
-        document_.SetProtocolFilter("");
-    } else {
-        document_.SetFavouritesFilter("");
+void FilterTree::ChooseEntryOf(Selector selector, std::string_view filter) {
+    if (!filter.empty()) {
+        State(selector).choice = std::max(FindEntry(selector, filter), 0);
     }
 }
 
-void FilterTree::SelectorChanged(Selector selector) {
-    for (FilterTreeListener* listener : std::vector(listeners_)) {
-        listener->OnSelectorChanged(selector);
-    }
-}
-
-void FilterTree::Choose(Selector selector, int index) {
+bool FilterTree::Choose(Selector selector, int index) {
     SelectorState& state = State(selector);
     if (game_ == nullptr || index < 0 || index >= static_cast<int>(state.entries.size())) {
-        return;
+        return false;
     }
     state.choice = index;
-    std::string text = index == 0 ? std::string() : state.entries[static_cast<std::size_t>(index)];
-    if (selector == Selector::Version) {
-        document_.SetProtocolFilter(std::move(text));
-    } else {
-        document_.SetFavouritesFilter(std::move(text));
-    }
-    document_.ApplyFilter();
-    document_.UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
+    return true;
+}
+
+std::string FilterTree::ChosenFilter(Selector selector) const {
+    const SelectorState& state = State(selector);
+    return state.choice == 0 ? std::string()
+                             : state.entries[static_cast<std::size_t>(state.choice)];
 }
 
 void FilterTree::AddGroupEntry(std::string_view group) {
     if (AddEntry(Selector::FavouriteGroup, group)) {
-        SelectorChanged(Selector::FavouriteGroup);
+        TellListeners([](FilterTreeListener& listener) {
+            listener.OnSelectorChanged(Selector::FavouriteGroup);
+        });
     }
 }
 
@@ -338,7 +284,9 @@ void FilterTree::DropGroupChoice() {
     if (groups_.choice > 0) {
         groups_.entries.erase(groups_.entries.begin() + groups_.choice);
         groups_.choice = 0;
-        SelectorChanged(Selector::FavouriteGroup);
+        TellListeners([](FilterTreeListener& listener) {
+            listener.OnSelectorChanged(Selector::FavouriteGroup);
+        });
     }
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "core/document/document_view.h"
+#include "core/servers/info_map.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnwick {
 
-class CServerBrowserDoc;
 class GameDefinition;
 class GameServer;
 
-// One node of the filter tree. The root carries the current game's name and no level key; each
-// node below it one value of its level's key ("<Unknown>" for a missing or empty value).
-// Siblings stand in ascending order, compared without regard to case, and no two compare equal.
-// Nodes are never moved; a node lives until the next full rebuild.
+// One node of the filter tree. The root carries the game's name and no level key; each node
+// below it one value of its level's key ("<Unknown>" for a missing or empty value). Siblings
+// stand in ascending order, compared without regard to case, and no two compare equal. Nodes
+// are never moved; a node lives until the next full rebuild.
 class FilterNode {
 public:
     FilterNode(FilterNode* parent, std::string text, std::string levelKey);
@@ -65,60 +65,65 @@ public:
     virtual void OnSelectorChanged(Selector /*selector*/) {}
 };
 
-// The filter tree and its two selectors, for the current game: groups the game's servers by the
-// values of the game's filter levels (for Quake 3: game name, game type, map), turns a selected
-// node into the document's filter conditions, and remembers its place in the game's filter
-// position. The document owns it and notifies it first, like a view; the interface only shows
-// it and reports what the person selects or chooses.
-class FilterTree : public DocumentView {
+// A model of one game's servers: groups them by the values of the game's filter levels (for
+// Quake 3: game name, game type, map), lists the protocol versions and favourite groups they
+// report for the two selectors, and holds the selected node and the selectors' choices. It is
+// built from a game definition and its records and answers questions (the conditions of a node,
+// the selectors' entries, the position to store); it changes neither the game nor the records.
+// Whoever owns it (the document) carries out the person's choices and applies the filter.
+class FilterTree {
 public:
+    using Records = std::span<const std::unique_ptr<GameServer>>;
+
     static constexpr std::string_view kUnknown = "<Unknown>";
     static constexpr std::string_view kAllVersions = "<All versions>";
     static constexpr std::string_view kAllGroups = "<Favourite groups>";
 
-    explicit FilterTree(CServerBrowserDoc& document);
+    FilterTree();
     FilterTree(const FilterTree&) = delete;
     FilterTree& operator=(const FilterTree&) = delete;
 
-    // Game changed: stores the left game's position and rebuilds; tree edited: stores the
-    // position and rebuilds; servers changed or refreshed: adds the servers' values (no node
-    // is removed). The first update of any kind rebuilds.
-    void OnUpdate(DocumentView* sender, ViewHint hint) override;
+    // Listeners are no part of what the tree holds: a view follows a tree it may not change.
+    void AddListener(FilterTreeListener* listener) const;
+    void RemoveListener(FilterTreeListener* listener) const;
 
-    void AddListener(FilterTreeListener* listener);
-    void RemoveListener(FilterTreeListener* listener);
+    // Builds every node anew for the game (null: an empty tree) from the records; refills the
+    // selectors and chooses in each the entry that the game's protocol or favourites filter
+    // names (case ignored; the first entry when none does); expands the root; and restores the
+    // game's stored position: the nodes on its path are expanded on the way down and the last
+    // one found is selected (the root when the path names nothing).
+    void Rebuild(const GameDefinition* game, Records records);
+    // Adds the records' values; nodes stay where they are and none is removed. Nothing without
+    // a game.
+    void AddServers(Records records);
 
-    // The root, or null while no game is current.
+    // The game the tree was built for (null for none).
+    const GameDefinition* Game() const { return game_; }
+    // The root, or null without a game.
     const FilterNode* Root() const { return root_.get(); }
     const FilterNode* Selected() const { return selected_; }
-    // The game the tree shows (null for none).
-    GameDefinition* ShownGame() const { return game_; }
 
-    // The person selected a node: its path up to the root becomes the filter conditions
-    // ("<Unknown>" asks for an empty value), the filter is applied and the views are told, with
-    // the tree as sender. Selecting the root clears every condition.
-    void SelectByUser(const FilterNode* node);
+    // What a node asks of a server: the text of each node from it up to the root (not
+    // included) as the value of its level's key, "<Unknown>" asking for an empty value. Nothing
+    // for the root or null.
+    static InfoMap ConditionsOf(const FilterNode* node);
+    // The backslash path of a node's texts from the root down ("" for null).
+    static std::string PathOf(const FilterNode* node);
+    // The position to store for the game: the selected node's path; "" without a selection.
+    std::string Position() const { return PathOf(selected_); }
+
+    // The person selected a node of this tree (listeners are not told: the view shows it).
+    void Select(const FilterNode* node);
     // The person expanded or collapsed a node.
     void SetExpanded(const FilterNode* node, bool expanded);
 
-    // The backslash path of a node's texts from the root down ("" for null).
-    static std::string PathOf(const FilterNode* node);
-    // The selected node's path becomes the shown game's filter position; nothing without a
-    // selection.
-    void StorePosition();
-    // Rebuilds for the current game: every node anew, the selectors refilled and matched to the
-    // game's filters (a filter that no entry matches any more is reset to ""), the root
-    // expanded, and the game's position restored, which applies the filter.
-    void Rebuild();
-    // Adds the values of every server of the game shown; nodes stay where they are. Nothing
-    // while the tree shows another game than the current one (a game change is on its way).
-    void AddServers();
-
     const std::vector<std::string>& Entries(Selector selector) const;
     int Choice(Selector selector) const;
-    // The person chose entry index: its text (or "" for the first entry) becomes the game's
-    // protocol or favourites filter, the filter is applied and the views are told.
-    void Choose(Selector selector, int index);
+    // The person chose entry index (listeners are not told); false when there is no such entry
+    // or no game.
+    bool Choose(Selector selector, int index);
+    // The filter the chosen entry stands for: its text, or "" for the first entry.
+    std::string ChosenFilter(Selector selector) const;
     // A group name not listed yet joins the favourite-group selector.
     void AddGroupEntry(std::string_view group);
     // The chosen favourite group's entry leaves the selector, which shows "<Favourite groups>".
@@ -139,22 +144,19 @@ private:
     // The entry equal to text (case ignored), or -1.
     int FindEntry(Selector selector, std::string_view text) const;
     void ResetSelectors();
-    void MatchFilterToSelector(Selector selector);
-    void RestorePosition();
-    void SelectByProgram(FilterNode* node);
-    void ApplySelection();
+    void ChooseEntryOf(Selector selector, std::string_view filter);
+    void RestorePosition(std::string_view position);
     SelectorState& State(Selector selector);
     const SelectorState& State(Selector selector) const;
-    void SelectorChanged(Selector selector);
+    template <typename Tell>
+    void TellListeners(Tell tell) const;
 
-    CServerBrowserDoc& document_;
-    std::vector<FilterTreeListener*> listeners_;
-    GameDefinition* game_ = nullptr;
+    mutable std::vector<FilterTreeListener*> listeners_;
+    const GameDefinition* game_ = nullptr;
     std::unique_ptr<FilterNode> root_;
     FilterNode* selected_ = nullptr;
     SelectorState versions_;
     SelectorState groups_;
-    bool updated_ = false;
     // While the tree is built anew, single insertions are not announced.
     bool rebuilding_ = false;
 };

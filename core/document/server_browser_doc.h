@@ -153,7 +153,23 @@ public:
     void SetProtocolFilter(std::string filter);
     std::string GetFavouritesFilter() const;
     void SetFavouritesFilter(std::string filter);
-    FilterTree& GetFilterTree() { return tree_; }
+
+    // The filter tree of the current game, with its two selectors. The document keeps it up to
+    // date before any view hears of a change, and carries out what the person does with it.
+    const FilterTree& GetFilterTree() const { return tree_; }
+    // The person selected a node: its conditions replace the filter conditions, the filter is
+    // applied and the views are told, with FilterTreeView() as the sender. The root clears
+    // every condition.
+    void SelectFilterNode(const FilterNode* node);
+    // The person expanded or collapsed a node.
+    void SetFilterNodeExpanded(const FilterNode* node, bool expanded);
+    // The person chose an entry of the version or favourite-group selector: its text ("" for
+    // the first entry) becomes the game's protocol or favourites filter, the filter is applied
+    // and the views are told. Nothing for an entry that does not exist.
+    void ChooseVersion(int index);
+    void ChooseFavouriteGroup(int index);
+    // The sender of the changes the filter tree makes; it is told of every change first.
+    const DocumentView* FilterTreeView() const { return &treeView_; }
 
     // Settings the Settings dialog edits.
     const QuerySettings& GetQuerySettings() const { return query_; }
@@ -209,6 +225,30 @@ public:
     bool SaveCurrentList();
 
 private:
+    // The filter tree's place among the views: told first of every change.
+    class TreeFollower : public DocumentView {
+    public:
+        explicit TreeFollower(CServerBrowserDoc& document) : document_(document) {}
+        void OnUpdate(DocumentView* sender, ViewHint hint) override;
+
+    private:
+        CServerBrowserDoc& document_;
+    };
+
+    // Game changed or tree edited: the shown game's position is stored and the tree rebuilt;
+    // servers changed or refreshed: their values are added (no node is removed). The first
+    // change of any kind rebuilds.
+    void FollowFilterTree(ViewHint hint);
+    // The selected node's path becomes the shown game's filter position; nothing without one.
+    void StoreFilterPosition();
+    // The tree anew for the current game; a stored filter that no entry names any more is
+    // dropped, and the restored position's conditions are applied.
+    void RebuildFilterTree();
+    // The selected node's conditions become the filter conditions, the filter is applied and
+    // the views are told.
+    void ApplyTreeSelection();
+    void ChooseFilterEntry(Selector selector, int index);
+
     void ReadDocumentSettings();
     void LoadGame(GameDefinition& game);
     bool ReadListFile(GameDefinition& game);
@@ -248,6 +288,8 @@ private:
 
     std::vector<DocumentView*> views_;
     FilterTree tree_;
+    TreeFollower treeView_;
+    bool treeFollowed_ = false;
 };
 
 } // namespace tarnwick

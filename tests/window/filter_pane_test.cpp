@@ -105,7 +105,7 @@ TEST_F(FilterPane, ASelectedNodeFiltersTheListAndTheRootShowsAll) {
     EXPECT_EQ(Document().GetFilterConditions().Get("gamename", "?"), "baseq3");
     ASSERT_FALSE(recorder.hints.empty());
     EXPECT_EQ(recorder.hints.back(), HINT_FILTER_CHANGED);
-    EXPECT_EQ(recorder.senders.back(), &Document().GetFilterTree());
+    EXPECT_EQ(recorder.senders.back(), Document().FilterTreeView());
     ClickNode(At({"<Unknown>"}));
     EXPECT_EQ(ListRows(), 1);
     ClickNode(At({}));

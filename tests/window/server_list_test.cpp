@@ -348,7 +348,7 @@ TEST_F(ServerList, RemovingEveryRowFromTheGroupCountsRowsNotTheVisibleList) {
         AddServer(27960 + i, {{"sv_hostname", "server " + std::to_string(i)}})
             ->favourites.SetFlag("clan", 1);
     }
-    Document().GetFilterTree().AddGroupEntry("clan");
+    ShowServers();
     QComboBox* groups = Frame().FavouriteGroupSelector();
     groups->setCurrentIndex(groups->findText("clan"));
     emit groups->activated(groups->currentIndex());

@@ -4,7 +4,7 @@
 
 namespace tarnwick::ui {
 
-FilterTreeModel::FilterTreeModel(FilterTree& tree, QObject* parent)
+FilterTreeModel::FilterTreeModel(const FilterTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
     tree_.AddListener(this);
 }

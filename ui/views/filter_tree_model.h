@@ -12,10 +12,10 @@ namespace tarnwick::ui {
 class FilterTreeModel : public QAbstractItemModel, public FilterTreeListener {
     Q_OBJECT
 public:
-    explicit FilterTreeModel(FilterTree& tree, QObject* parent = nullptr);
+    explicit FilterTreeModel(const FilterTree& tree, QObject* parent = nullptr);
     ~FilterTreeModel() override;
 
-    FilterTree& Tree() const { return tree_; }
+    const FilterTree& Tree() const { return tree_; }
     QModelIndex IndexOf(const FilterNode* node) const;
     static const FilterNode* NodeOf(const QModelIndex& index);
 
@@ -41,7 +41,7 @@ signals:
     void SelectorChanged(tarnwick::Selector selector);
 
 private:
-    FilterTree& tree_;
+    const FilterTree& tree_;
 };
 
 } // namespace tarnwick::ui

@@ -1,11 +1,14 @@
 #include "ui/views/filter_view.h"
 
+#include "core/document/server_browser_doc.h"
+
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
 namespace tarnwick::ui {
 
-CFilterView::CFilterView(FilterTree& tree, QWidget* parent) : QTreeView(parent), model_(tree) {
+CFilterView::CFilterView(CServerBrowserDoc& document, QWidget* parent)
+    : QTreeView(parent), document_(document), model_(document.GetFilterTree()) {
     setModel(&model_);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -34,11 +37,11 @@ CFilterView::CFilterView(FilterTree& tree, QWidget* parent) : QTreeView(parent),
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (!mirroring_) {
-            model_.Tree().SetExpanded(FilterTreeModel::NodeOf(index), true);
+            document_.SetFilterNodeExpanded(FilterTreeModel::NodeOf(index), true);
         }
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        model_.Tree().SetExpanded(FilterTreeModel::NodeOf(index), false);
+        document_.SetFilterNodeExpanded(FilterTreeModel::NodeOf(index), false);
     });
     ShowTreeState();
 }
@@ -72,7 +75,7 @@ void CFilterView::OnCurrentChanged(const QModelIndex& current) {
     if (mirroring_ || !current.isValid()) {
         return;
     }
-    model_.Tree().SelectByUser(FilterTreeModel::NodeOf(current));
+    document_.SelectFilterNode(FilterTreeModel::NodeOf(current));
 }
 
 } // namespace tarnwick::ui

@@ -4,16 +4,20 @@
 
 #include <QTreeView>
 
+namespace tarnwick {
+class CServerBrowserDoc;
+} // namespace tarnwick
+
 namespace tarnwick::ui {
 
-// The filter tree pane: the current game's servers grouped by the game's filter levels. A node
-// the person selects (mouse or keyboard) restricts the server list to the servers below it; the
-// program's own selections and expansions (the stored position of each game) are shown without
-// being taken for the person's.
+// The filter tree pane: the document's filter tree, the current game's servers grouped by the
+// game's filter levels. A node the person selects (mouse or keyboard) goes to the document, which
+// restricts the server list to the servers below it; the program's own selections and
+// expansions (the stored position of each game) are shown without being taken for the person's.
 class CFilterView : public QTreeView {
     Q_OBJECT
 public:
-    explicit CFilterView(FilterTree& tree, QWidget* parent = nullptr);
+    explicit CFilterView(CServerBrowserDoc& document, QWidget* parent = nullptr);
 
     FilterTreeModel* Model() { return &model_; }
 
@@ -21,6 +25,7 @@ private:
     void ShowTreeState();
     void OnCurrentChanged(const QModelIndex& current);
 
+    CServerBrowserDoc& document_;
     FilterTreeModel model_;
     // Set while the view mirrors what the program did, so that it is not taken for the person.
     bool mirroring_ = false;

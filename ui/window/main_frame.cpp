@@ -218,7 +218,13 @@ void CMainFrame::MakeToolBar() {
             std::max(1, kSelectorListHeight / std::max(1, combo->fontMetrics().height() + 4)));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         connect(combo, &QComboBox::activated, this, [this, selector](int index) {
-            Run([this, selector, index] { document_.GetFilterTree().Choose(selector, index); });
+            Run([this, selector, index] {
+                if (selector == Selector::Version) {
+                    document_.ChooseVersion(index);
+                } else {
+                    document_.ChooseFavouriteGroup(index);
+                }
+            });
         });
         toolBar_->addWidget(combo);
         return combo;
@@ -247,7 +253,7 @@ void CMainFrame::MakePanes() {
     inner_ = new QSplitter(Qt::Vertical);
     inner_->setFrameShape(QFrame::StyledPanel);
     listView_ = new CServerBrowserView(document_, &flags_);
-    filterView_ = new CFilterView(document_.GetFilterTree());
+    filterView_ = new CFilterView(document_);
     infoView_ = new CServerInfoView(document_, settings_.filterTreeWidth);
     playerView_ = new CPlayerInfoView(document_, settings_.filterTreeWidth);
     inner_->addWidget(filterView_);
