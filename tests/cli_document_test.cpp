@@ -11,6 +11,8 @@
 #include "app/cli/usage_error.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
+#include "tests/support/child_process.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/support/document_support.h"
 
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/resource.h>
 #include <thread>
 
 namespace tarnwick::cli {
@@ -272,6 +275,52 @@ TEST_F(CliDocument, ImportAddDeleteOldFavouritesAndPassword) {
         EXPECT_EQ(run.ListedServer(third).password, "");
     }
     EXPECT_TRUE(storeMessages_.texts.empty());
+}
+
+// No Secret Service: the child that runs the command must not share the parent's D-Bus link.
+class NoPasswords : public PasswordStore {
+public:
+    bool IsAvailable() override { return false; }
+    PasswordMap LoadPasswords(const std::string&) override { return {}; }
+    bool SaveChanges(const std::string&, const PasswordChanges&) override { return false; }
+};
+
+TEST(CliDocumentFailure, AnEngineThatCannotRunSaysWhyInOneLineAndAddsNothing) {
+    const test::TempFolder folder;
+    CHILD_VALUES_OR_SKIP(values, [&folder] {
+        Quake3Lab lab(std::vector<Behaviour>(1, Behaviour::Normal));
+        MemorySettingsStore settings;
+        test::PointMastersAt(settings, 9);
+        NoPasswords passwords;
+        CountryLookup countries;
+        const std::string data = (folder.path() / "data").string();
+        std::filesystem::create_directories(data);
+        const auto add = [&](std::ostringstream& out, std::ostringstream& err) {
+            std::istringstream in;
+            CliServices services{settings, passwords, countries, in, out, err};
+            return RunAddCommand({"--game", "quake3", "--data-dir", data, "--yes",
+                                  "127.0.0.1:" + std::to_string(lab.PortOf(0))},
+                                 services);
+        };
+        const rlimit limit = test::LeaveRoomFor(0);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = add(out, err);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const std::string line = "tarnwick-cli: Unable to query the servers: cannot wait for the "
+                                 "servers' replies (" +
+                                 std::generic_category().message(EMFILE) + ")\n";
+        return std::vector<int>{
+            status, out.str().empty() ? 1 : 0, err.str() == line ? 1 : 0,
+            std::filesystem::exists(folder.path() / "data" / "Q3Servers.xml") ? 1 : 0,
+            lab.farm.RequestCount(0)};
+    });
+    ASSERT_EQ(values.size(), 5U);
+    EXPECT_EQ(values[0], kExitFailure);
+    EXPECT_EQ(values[1], 1);
+    EXPECT_EQ(values[2], 1) << "one line on standard error says what failed and why";
+    EXPECT_EQ(values[3], 0) << "nothing was added, so nothing was saved";
+    EXPECT_EQ(values[4], 0);
 }
 
 TEST_F(CliDocument, CommandsRefuseBadArguments) {

@@ -8,12 +8,16 @@
 #include "core/settings/memory_settings_store.h"
 #include "core/settings/settings_layout.h"
 #include "core/transport/icmp_pinger.h"
+#include "tests/support/child_process.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/support/udp_peer.h"
 #include "tests/support/unresolvable_host.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 namespace tarnwick::cli {
@@ -22,6 +26,7 @@ namespace {
 struct CliRun {
     int status;
     std::string out;
+    std::string err;
 };
 
 // A country table that puts all of 127.0.0.0/8 in "xx".
@@ -41,7 +46,7 @@ CliRun Query(const std::vector<std::string>& args, const std::string& input = ""
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunQuery(args, in, out, err, LoopbackCountries(), settings);
-    return {status, out.str()};
+    return {status, out.str(), err.str()};
 }
 
 TEST(CliAddress, ParsesHostAndPort) {
@@ -131,6 +136,32 @@ TEST(CliQuery, ReadableLinesAndExitStatus) {
     EXPECT_NE(mixed.out.find(std::string(test::kUnresolvableHost) + ":27960  cannot resolve"),
               std::string::npos)
         << mixed.out;
+}
+
+TEST(CliQuery, AnEngineThatCannotRunSaysWhyInOneLineAndExitsWithOne) {
+    CHILD_VALUES_OR_SKIP(values, [] {
+        test::UdpPeer answering([](const std::string&) {
+            return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\a\n");
+        });
+        const std::vector<std::string> args = {"--game", "quake3",
+                                               "127.0.0.1:" + std::to_string(answering.Port())};
+        // With descriptors to spare first, for the sanitizers' own.
+        const CliRun spare = Query(args);
+        const rlimit limit = test::LeaveRoomFor(0);
+        const CliRun run = Query(args);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const std::string line = "tarnwick-cli: Unable to query the servers: cannot wait for the "
+                                 "servers' replies (" +
+                                 std::generic_category().message(EMFILE) + ")\n";
+        return std::vector<int>{spare.status, run.status, run.out.empty() ? 1 : 0,
+                                run.err == line ? 1 : 0, answering.Requests()};
+    });
+    ASSERT_EQ(values.size(), 5U);
+    EXPECT_EQ(values[0], kExitAllAnswered);
+    EXPECT_EQ(values[1], kExitSomeSilent);
+    EXPECT_EQ(values[2], 1) << "no line for a server that was never asked";
+    EXPECT_EQ(values[3], 1) << "one line on standard error says what failed and why";
+    EXPECT_EQ(values[4], 1);
 }
 
 TEST(CliQuery, JsonHoldsEveryPairAndPlayer) {

@@ -5,9 +5,12 @@
 
 #include "core/document/server_browser_doc.h"
 #include "lab/http_list_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/support/document_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace tarnwick {
 namespace {
@@ -119,6 +122,70 @@ TEST(DocumentRefresh, CancelEndsTheRefreshAndLeavesTheRestAsItWas) {
     ASSERT_EQ(bench.host.progress.size(), 1u);
     EXPECT_TRUE(bench.host.progress[0].cancelled);
     EXPECT_FALSE(doc->IsBusy());
+}
+
+TEST(DocumentRefresh, AnEngineThatCannotRunSaysWhyAndTheListStaysAsItWas) {
+    CHILD_VALUES_OR_SKIP(values, [] {
+        Quake3Lab lab(Behaviours(3, 0));
+        DocumentBench bench;
+        auto doc = OpenWithRecords(bench, lab);
+        const std::vector<GameServer*> records = Records(*doc);
+        // A first refresh with descriptors to spare, which also gives the records their data.
+        doc->RefreshServers(records);
+        std::vector<std::string> names;
+        for (const GameServer* record : records) {
+            names.push_back(record->GetName());
+        }
+        bench.host.messages.clear();
+        const std::vector<GameServer*> visible = doc->GetVisibleServers();
+
+        const rlimit limit = test::LeaveRoomFor(0);
+        const RefreshResult refreshed = doc->RefreshServers(records);
+        const AddServerResult added = doc->AddServer("127.0.0.1", 1, "clan");
+        const int imported = doc->ImportServers("127.0.0.1:2\n127.0.0.1:3\n");
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+
+        int unchanged = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            unchanged += records[i]->LastOutcome() == QueryOutcome::Answered &&
+                                 records[i]->GetName() == names[i] && !names[i].empty()
+                             ? 1
+                             : 0;
+        }
+        int described = 0;
+        for (const test::ShownMessage& message : bench.host.messages) {
+            described += refreshed.engine.failure &&
+                                 message.text == refreshed.engine.failure->Describe() &&
+                                 message.kind == MessageKind::Error
+                             ? 1
+                             : 0;
+        }
+        return std::vector<int>{refreshed.engine.failure ? 1 : 0,
+                                refreshed.queried,
+                                unchanged,
+                                static_cast<int>(bench.host.messages.size()),
+                                described,
+                                added.outcome == AddServerOutcome::Failed ? 1 : 0,
+                                imported,
+                                static_cast<int>(Records(*doc).size()),
+                                doc->GetVisibleServers() == visible ? 1 : 0,
+                                static_cast<int>(bench.host.questions.size()),
+                                doc->IsBusy() ? 1 : 0};
+    });
+    ASSERT_EQ(values.size(), 11U);
+    EXPECT_EQ(values[0], 1) << "the result carries the failure";
+    EXPECT_EQ(values[1], 0);
+    EXPECT_EQ(values[2], 3) << "every record keeps its data";
+    // Refresh, add and import each say why once, and nothing else is said or asked.
+    EXPECT_EQ(values[3], 3);
+    EXPECT_EQ(values[4], 3);
+    EXPECT_EQ(values[9], 0) << "no question whether to keep a server that was never asked";
+    // Neither the added server nor the imported ones stay.
+    EXPECT_EQ(values[5], 1);
+    EXPECT_EQ(values[6], 0);
+    EXPECT_EQ(values[7], 3);
+    EXPECT_EQ(values[8], 1);
+    EXPECT_EQ(values[10], 0);
 }
 
 TEST(DocumentMasterContact, CheckForNewThenRefreshAllThenNothingNew) {

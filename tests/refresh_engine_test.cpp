@@ -11,12 +11,14 @@
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/support/private_network.h"
 #include "tests/support/udp_peer.h"
 #include "tests/support/unresolvable_host.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +42,7 @@ using namespace std::chrono_literals;
 using lab::Behaviour;
 using lab::LabGame;
 using lab::ServerFarm;
+using test::LeaveRoomFor;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kOldPing = 77;
@@ -143,25 +147,6 @@ int OpenDescriptors() {
         ++count;
     }
     return count;
-}
-
-// Leaves this process room for exactly `room` more descriptors: the numbers below the highest
-// open one are all taken (by /dev/null) and the limit lies just above. Returns the old limit.
-rlimit LeaveRoomFor(int room) {
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    }
-    rlimit old{};
-    ::getrlimit(RLIMIT_NOFILE, &old);
-    rlimit lowered = old;
-    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
-    ::setrlimit(RLIMIT_NOFILE, &lowered);
-    while (::open("/dev/null", O_RDONLY) >= 0) {
-    }
-    lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + room);
-    ::setrlimit(RLIMIT_NOFILE, &lowered);
-    return old;
 }
 
 // Counts this process's open descriptors on a thread of its own while it lives.
@@ -635,6 +620,44 @@ TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
     EXPECT_EQ(values[5], kServers);
     EXPECT_EQ(values[6], 0);
     EXPECT_EQ(values[7], kServers);
+}
+
+TEST(RefreshEngine, WithoutADescriptorForItsPollerSaysWhyAndTouchesNoRecord) {
+    CHILD_VALUES_OR_SKIP(values, [] {
+        ServerFarm farm;
+        for (int i = 0; i < 3; ++i) {
+            farm.Add(LabServer(Behaviour::Normal, i));
+        }
+        farm.Start();
+        // A first refresh with descriptors to spare, for the sanitizers' own (see above).
+        {
+            Records warmUp = RecordsFor(farm);
+            RefreshProgress progress;
+            RunRefresh(warmUp.list, Fast(3000ms, 1000ms), progress);
+        }
+        Records records = RecordsFor(farm);
+        const rlimit limit = LeaveRoomFor(0);
+        RefreshProgress progress;
+        const RefreshStats stats = RunRefresh(records.list, Fast(3000ms, 1000ms), progress);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        int old = 0;
+        for (const GameServer* record : records.list) {
+            old += IsOld(*record) ? 1 : 0;
+        }
+        const bool describes =
+            stats.failure.has_value() &&
+            stats.failure->Describe() ==
+                "Unable to query the servers: cannot wait for the servers' replies (" +
+                    std::generic_category().message(EMFILE) + ")";
+        return std::vector<int>{stats.failure.has_value() ? stats.failure->why.value() : 0,
+                                describes ? 1 : 0, old, stats.requests, progress.queried};
+    });
+    ASSERT_EQ(values.size(), 5U);
+    EXPECT_EQ(values[0], EMFILE);
+    EXPECT_EQ(values[1], 1) << "what failed and why, in one line";
+    EXPECT_EQ(values[2], 3) << "every record as it was";
+    EXPECT_EQ(values[3], 0);
+    EXPECT_EQ(values[4], 0);
 }
 
 // ---- Settings ---------------------------------------------------------------------------------

@@ -64,7 +64,8 @@ int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
         run.Host().AnswerWithoutAsking(true);
     }
     const AddServerResult result = run.Document().AddServer(*dotted, port, group);
-    if (result.outcome == AddServerOutcome::Declined) {
+    if (result.outcome == AddServerOutcome::Declined ||
+        result.outcome == AddServerOutcome::Failed) {
         return kExitFailure;
     }
     run.SaveList();

@@ -139,7 +139,11 @@ int RunQuery(const std::vector<std::string>& args, std::istream& in, std::ostrea
     mode.useICMPPing = options.icmp;
     const RefreshSettings refresh = MakeRefreshSettings(mode, &pinger);
     RefreshProgress progress;
-    RunRefresh(queue, refresh, progress);
+    const RefreshStats stats = RunRefresh(queue, refresh, progress);
+    if (stats.failure) {
+        err << "tarnwick-cli: " << stats.failure->Describe() << '\n';
+        return kExitSomeSilent;
+    }
 
     bool allAnswered = true;
     JsonArrayWriter array(out);

@@ -47,6 +47,10 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
     const MasterContactResult result =
         newOnly ? document.CheckForNewServers() : document.RefreshAllServers();
     run.SaveList();
+    if (result.refresh.engine.failure) {
+        // The document has said why; what the master added is kept.
+        return kExitFailure;
+    }
 
     const int listed = static_cast<int>(run.Master().Servers().size());
     if (options.json) {

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -31,13 +34,23 @@ struct RefreshProgress {
     std::atomic<bool> cancel{false};
 };
 
-// What a refresh did, for tests and benchmarks.
+// Why a refresh could not run at all; it then touched no record.
+struct RefreshFailure {
+    std::string what;    // what could not be done
+    std::error_code why; // the system's reason
+
+    // One line for a person: "Unable to query the servers: WHAT (WHY)".
+    std::string Describe() const;
+};
+
+// What a refresh did, for tests and benchmarks, and whether it could run.
 struct RefreshStats {
     int requests = 0; // datagrams sent, resends included
     int resends = 0;
     int peakInFlight = 0; // the most queries in flight at once
     // From the start to the last request sent (first requests and resends).
     std::chrono::steady_clock::duration sending{};
+    std::optional<RefreshFailure> failure;
 };
 
 // Queries every server once, on the calling thread, and returns when all queries have ended or
@@ -48,8 +61,9 @@ struct RefreshStats {
 // One poll loop runs every query: each server's own request, reply test and parse, one
 // connected UDP socket per query in flight, pings from the send to the kernel's arrival stamp.
 // Host names are looked up on helper threads, and ICMP echoes are waited for in the same loop,
-// so neither holds up the others. Throws std::system_error only when the loop itself cannot be
-// made (no epoll instance).
+// so neither holds up the others. When the loop itself cannot be made (the process has no
+// descriptor left for its poller), the stats carry the failure and no record is touched; a
+// server whose own socket cannot be had ends as one that could not connect.
 RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
                         RefreshProgress& progress);
 

@@ -6,15 +6,7 @@
 #include "core/transport/socket_connection.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <array>
-#include <cerrno>
 #include <limits>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/prctl.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -27,39 +19,12 @@ constexpr auto kCancelCheck = 10ms;
 // Every raw ICMP socket receives a copy of every echo reply on the host, so raw echoes are
 // kept few; datagram sockets are sorted out by the kernel and need no such limit.
 constexpr int kMaxRawEchoes = 64;
-// The epoll event id of the name resolver's wake-up; queries use slot and generation.
-constexpr std::uint64_t kResolverId = std::numeric_limits<std::uint64_t>::max();
+// The poller's token of the name resolver's answers; queries use slot and generation.
+constexpr std::uint64_t kResolverToken = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t EventId(std::uint32_t slot, std::uint32_t generation) {
-    return static_cast<std::uint64_t>(generation) << 32 | slot;
+bool IsNumericHost(const GameServer& server) {
+    return SocketAddress::FromNumericHost(server.GetHost(), server.GetPort()).has_value();
 }
-
-bool IsDottedQuad(const std::string& host, in_addr& address) {
-    return ::inet_pton(AF_INET, host.c_str(), &address) == 1;
-}
-
-bool Before(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
-// Wakes this thread from its timed waits as closely as the kernel can while a refresh runs,
-// so that paced sends keep their spacing; the thread's old slack comes back afterwards.
-class TimerSlack {
-public:
-    TimerSlack() : old_(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
-        ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    }
-    ~TimerSlack() {
-        if (old_ > 0) {
-            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(old_), 0, 0, 0);
-        }
-    }
-    TimerSlack(const TimerSlack&) = delete;
-    TimerSlack& operator=(const TimerSlack&) = delete;
-
-private:
-    long old_;
-};
 
 } // namespace
 
@@ -78,24 +43,20 @@ RefreshLoop::RefreshLoop(std::span<GameServer* const> servers, const RefreshSett
     echoLimit_ = icmp_ != nullptr && icmp_->Kind() == IcmpSocketKind::Raw
                      ? kMaxRawEchoes
                      : static_cast<int>(std::min<std::size_t>(window_, INT32_MAX));
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "epoll_create1");
-    }
     slots_.reserve(std::min(window_, servers_.size()));
-}
-
-RefreshLoop::~RefreshLoop() {
-    slots_.clear(); // closes every socket still open
-    ::close(epoll_);
 }
 
 RefreshStats RefreshLoop::Run() {
     if (progress_.cancel.load()) {
         return stats_;
     }
+    std::error_code error;
+    poller_ = Poller::Open(error);
+    if (!poller_) {
+        stats_.failure = RefreshFailure{"cannot wait for the servers' replies", error};
+        return stats_;
+    }
     AskForNames();
-    const TimerSlack slack;
     started_ = Clock::now();
     nextSendAt_ = started_;
     while (ended_ < servers_.size() && !progress_.cancel.load()) {
@@ -115,15 +76,14 @@ RefreshStats RefreshLoop::Run() {
 void RefreshLoop::AskForNames() {
     isName_.assign(servers_.size(), false);
     for (std::size_t i = 0; i < servers_.size(); ++i) {
-        in_addr address{};
-        if (IsDottedQuad(servers_[i]->GetHost(), address)) {
+        if (IsNumericHost(*servers_[i])) {
             continue;
         }
         isName_[i] = true;
         if (!StartResolver() ||
             !resolver_->Ask(i, servers_[i]->GetHost(), servers_[i]->GetPort())) {
             // No way to look it up: the name reads as one that does not resolve.
-            resolved_.emplace_back(i, std::vector<sockaddr_in>{});
+            resolved_.emplace_back(i, std::vector<SocketAddress>{});
         }
     }
 }
@@ -132,19 +92,12 @@ bool RefreshLoop::StartResolver() {
     if (resolver_) {
         return true;
     }
-    try {
-        auto resolver = std::make_unique<NameResolver>();
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = kResolverId;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, resolver->WakeFd(), &event) != 0) {
-            return false;
-        }
-        resolver_ = std::move(resolver);
-        return true;
-    } catch (const std::system_error&) {
+    std::unique_ptr<NameResolver> resolver = NameResolver::Open();
+    if (!resolver || !poller_->Watch(*resolver, kResolverToken)) {
         return false;
     }
+    resolver_ = std::move(resolver);
+    return true;
 }
 
 void RefreshLoop::TakeNames() {
@@ -217,11 +170,9 @@ RefreshLoop::Started RefreshLoop::StartNext() {
         return Started::Ended;
     }
     const std::size_t server = nextServer_;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(servers_[server]->GetPort());
-    IsDottedQuad(servers_[server]->GetHost(), address.sin_addr);
-    const Started started = Start(server, std::span(&address, 1));
+    const std::optional<SocketAddress> address =
+        SocketAddress::FromNumericHost(servers_[server]->GetHost(), servers_[server]->GetPort());
+    const Started started = Start(server, std::span(&*address, 1));
     if (started != Started::NoRoom) {
         ++nextServer_;
     }
@@ -229,7 +180,7 @@ RefreshLoop::Started RefreshLoop::StartNext() {
 }
 
 RefreshLoop::Started RefreshLoop::Start(std::size_t server,
-                                        std::span<const sockaddr_in> candidates) {
+                                        std::span<const SocketAddress> candidates) {
     QuerySocket socket;
     switch (socket.Open(candidates)) {
     case QuerySocket::OpenError::None:
@@ -252,7 +203,7 @@ RefreshLoop::Started RefreshLoop::Start(std::size_t server,
     query.server = server;
     query.socket = std::move(socket);
     query.resent.reset();
-    if (!Watch(query.socket.Fd(), slot)) {
+    if (!poller_->Watch(query.socket, TokenOf(slot))) {
         Release(slot);
         if (inFlight_ > 0) {
             outOfSockets_ = true;
@@ -339,32 +290,19 @@ RefreshLoop::Clock::time_point RefreshLoop::NextWake(Clock::time_point now) {
 }
 
 void RefreshLoop::Wait(Clock::time_point until) {
-    std::array<epoll_event, 256> events{};
-    const auto left = std::max(until - Clock::now(), Clock::duration{});
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
-    const timespec timeout{static_cast<time_t>(seconds.count()),
-                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
-    int ready =
-        ::epoll_pwait2(epoll_, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
-    if (ready < 0 && errno == ENOSYS) {
-        // Kernels before 5.11: whole milliseconds, rounded up so the wait is never too short.
-        ready = ::epoll_wait(
-            epoll_, events.data(), static_cast<int>(events.size()),
-            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
-    }
-    for (int i = 0; i < ready; ++i) {
-        OnEvent(events[static_cast<std::size_t>(i)].data.u64,
-                events[static_cast<std::size_t>(i)].events);
+    for (const Poller::Event& event : poller_->Wait(until)) {
+        OnEvent(event);
     }
 }
 
-void RefreshLoop::OnEvent(std::uint64_t id, std::uint32_t events) {
-    if (id == kResolverId) {
+void RefreshLoop::OnEvent(const Poller::Event& event) {
+    if (event.token == kResolverToken) {
         TakeNames();
         return;
     }
-    const auto slot = static_cast<std::uint32_t>(id);
-    if (slot >= slots_.size() || slots_[slot].generation != static_cast<std::uint32_t>(id >> 32)) {
+    const auto slot = static_cast<std::uint32_t>(event.token);
+    if (slot >= slots_.size() ||
+        slots_[slot].generation != static_cast<std::uint32_t>(event.token >> 32)) {
         return; // an event of a query that has ended in this round
     }
     switch (slots_[slot].stage) {
@@ -372,7 +310,7 @@ void RefreshLoop::OnEvent(std::uint64_t id, std::uint32_t events) {
         OnReply(slot);
         break;
     case Stage::Echoing:
-        OnEcho(slot, events);
+        OnEcho(slot, event.events);
         break;
     case Stage::Free:
     case Stage::EchoQueued:
@@ -396,8 +334,7 @@ void RefreshLoop::OnReply(std::uint32_t slot) {
         break;
     }
     // From the last request that went out before the reply came in.
-    const bool fromResend =
-        query.resent && !(received.arrival && Before(*received.arrival, query.resent->real));
+    const bool fromResend = query.resent && !ArrivedBefore(received.arrival, *query.resent);
     query.roundTrip = NearestMilliseconds(
         RoundTrip(fromResend ? *query.resent : query.firstSent, received.arrival, received.readAt));
     query.socket.Close();
@@ -422,7 +359,7 @@ void RefreshLoop::StartQueuedEchoes() {
 void RefreshLoop::StartEcho(std::uint32_t slot) {
     Query& query = slots_[slot];
     query.echo = icmp_->StartEcho(servers_[query.server]->GetHost());
-    if (!query.echo || !Watch(query.echo->Fd(), slot)) {
+    if (!query.echo || !poller_->Watch(*query.echo, TokenOf(slot))) {
         EndWithReply(slot, query.datagram, -1);
         return;
     }
@@ -433,10 +370,8 @@ void RefreshLoop::StartEcho(std::uint32_t slot) {
          query.generation});
 }
 
-void RefreshLoop::OnEcho(std::uint32_t slot, std::uint32_t events) {
-    static_assert(EPOLLIN == POLLIN && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP);
-    const auto revents = static_cast<short>(events & (EPOLLIN | EPOLLERR | EPOLLHUP));
-    if (const std::optional<int> result = slots_[slot].echo->OnReady(revents)) {
+void RefreshLoop::OnEcho(std::uint32_t slot, short events) {
+    if (const std::optional<int> result = slots_[slot].echo->OnReady(events)) {
         EndWithReply(slot, slots_[slot].datagram, *result);
     }
 }
@@ -475,11 +410,8 @@ std::uint32_t RefreshLoop::TakeSlot() {
     return static_cast<std::uint32_t>(slots_.size() - 1);
 }
 
-bool RefreshLoop::Watch(int fd, std::uint32_t slot) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = EventId(slot, slots_[slot].generation);
-    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+std::uint64_t RefreshLoop::TokenOf(std::uint32_t slot) const {
+    return static_cast<std::uint64_t>(slots_[slot].generation) << 32 | slot;
 }
 
 void RefreshLoop::Release(std::uint32_t slot) {
@@ -496,6 +428,18 @@ void RefreshLoop::Release(std::uint32_t slot) {
     freeSlots_.push_back(slot);
     --inFlight_;
     outOfSockets_ = false;
+}
+
+// ---- The engine -----------------------------------------------------------------------------
+
+std::string RefreshFailure::Describe() const {
+    return "Unable to query the servers: " + what + " (" + why.message() + ")";
+}
+
+RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
+                        RefreshProgress& progress) {
+    RefreshLoop loop(servers, settings, progress);
+    return loop.Run();
 }
 
 } // namespace tarnwick

@@ -4,7 +4,9 @@
 #include "core/servers/game_server.h"
 #include "core/transport/name_resolver.h"
 #include "core/transport/pending_echo.h"
+#include "core/transport/poller.h"
 #include "core/transport/query_socket.h"
+#include "core/transport/socket_address.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,17 +19,19 @@
 
 namespace tarnwick {
 
-// One refresh: a single poll loop (epoll) over the in-flight queries' sockets, their ICMP
-// echoes and the name resolver's wake-up. RunRefresh makes one and runs it.
+// One refresh: the policy of a single poll loop over the in-flight queries' sockets, their ICMP
+// echoes and the name resolver's answers (pacing, the window of queries in flight, resends,
+// deadlines, the queue of echoes); the sockets and the waiting are the transport's. RunRefresh
+// makes one and runs it.
 class RefreshLoop {
 public:
     RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
                 RefreshProgress& progress);
-    ~RefreshLoop();
     RefreshLoop(const RefreshLoop&) = delete;
     RefreshLoop& operator=(const RefreshLoop&) = delete;
 
-    // Returns when every query has ended, or soon after progress.cancel is set.
+    // Returns when every query has ended, or soon after progress.cancel is set; at once, with
+    // the failure, when the loop cannot wait for replies.
     RefreshStats Run();
 
 private:
@@ -75,14 +79,14 @@ private:
     // After each send: when the next may go out.
     void Paced();
     Started StartNext();
-    Started Start(std::size_t server, std::span<const sockaddr_in> candidates);
+    Started Start(std::size_t server, std::span<const SocketAddress> candidates);
     void Resend(Query& query);
     void ExpireDeadlines(Clock::time_point now);
     Clock::time_point NextWake(Clock::time_point now);
     void Wait(Clock::time_point until);
-    void OnEvent(std::uint64_t id, std::uint32_t events);
+    void OnEvent(const Poller::Event& event);
     void OnReply(std::uint32_t slot);
-    void OnEcho(std::uint32_t slot, std::uint32_t events);
+    void OnEcho(std::uint32_t slot, short events);
     void StartEcho(std::uint32_t slot);
     void StartQueuedEchoes();
     void EndWithReply(std::uint32_t slot, std::string_view datagram, int echoMilliseconds);
@@ -90,7 +94,8 @@ private:
     void Release(std::uint32_t slot);
     void Count();
     std::uint32_t TakeSlot();
-    bool Watch(int fd, std::uint32_t slot);
+    // The token of the slot's current query among the poller's events.
+    std::uint64_t TokenOf(std::uint32_t slot) const;
 
     std::span<GameServer* const> servers_;
     RefreshProgress& progress_;
@@ -102,10 +107,10 @@ private:
     Clock::duration timeout_;
     int echoLimit_;
 
-    int epoll_ = -1;
+    std::unique_ptr<Poller> poller_;
     std::unique_ptr<NameResolver> resolver_;
-    std::vector<bool> isName_; // by server: its host is not a dotted quad
-    std::deque<std::pair<std::size_t, std::vector<sockaddr_in>>> resolved_;
+    std::vector<bool> isName_; // by server: its host is not written as numbers
+    std::deque<std::pair<std::size_t, std::vector<SocketAddress>>> resolved_;
     std::size_t nextServer_ = 0;
     std::size_t ended_ = 0;
 

@@ -57,7 +57,9 @@ struct RefreshResult {
     int queried = 0;  // of them, queries that ended
     int answered = 0; // of them, servers whose reply was read
     bool cancelled = false;
-    RefreshStats engine; // what the engine sent
+    // What the engine sent, and why it could not run when it could not (no record was
+    // touched then, and the person was told).
+    RefreshStats engine;
 };
 
 // What a master contact did.
@@ -71,6 +73,7 @@ enum class AddServerOutcome {
     Added,         // a new record, queried (and kept even without an answer when so told)
     AlreadyListed, // the record that was there, unchanged and not queried
     Declined,      // it did not answer and the person chose not to keep it
+    Failed,        // the query could not run (the person was told why); nothing was added
     NoGame,        // no game is current
 };
 
@@ -178,7 +181,8 @@ public:
 
     // The refresh. QueueServer adds a server of the current game to the queue; RefreshQueue
     // queries every queued server once (a server queued twice is queried once), shows the
-    // progress, empties the queue and applies the filter. It tells no view.
+    // progress, empties the queue and applies the filter. It tells no view. When the engine
+    // cannot run, the person reads why and the records stay as they were.
     void QueueServer(GameServer* server);
     RefreshResult RefreshQueue();
     // Asks the current game's master for its list, then refreshes every server (all) or only
@@ -205,7 +209,7 @@ public:
     AddServerResult AddServer(const std::string& host, int port, std::string_view group);
     // Adds the unseen "host:port" lines of text, queries them and tells the views; the person
     // reads "No new servers were found" or "Successfully imported %d servers". Returns how
-    // many were added.
+    // many were added; none when the queries could not run (the list stays as it was).
     int ImportServers(std::string_view text);
     // Joins each server to the group (held in lower case) and lists the group in the selector;
     // the filter is not applied again. False for an empty name.

@@ -54,14 +54,15 @@ AddServerResult CServerBrowserDoc::AddServer(const std::string& host, int port,
     }
     GameServer* server = master.CreateServer(host, wanted);
     QueueServer(server);
-    RefreshQueue();
-    if (server->ping == GameServer::kNoReply && !host_.AskYesNo(std::string(kNoResponse))) {
+    const bool failed = RefreshQueue().engine.failure.has_value();
+    if (failed ||
+        (server->ping == GameServer::kNoReply && !host_.AskYesNo(std::string(kNoResponse)))) {
         if (selected_ == server) {
             selected_ = nullptr;
         }
         master.RemoveServer(server);
         ApplyFilter();
-        return {AddServerOutcome::Declined, nullptr};
+        return {failed ? AddServerOutcome::Failed : AddServerOutcome::Declined, nullptr};
     }
     JoinGroup(*server, group);
     return {AddServerOutcome::Added, server};
@@ -80,7 +81,16 @@ int CServerBrowserDoc::ImportServers(std::string_view text) {
     for (GameServer* server : master.NewServers()) {
         QueueServer(server);
     }
-    RefreshQueue();
+    if (RefreshQueue().engine.failure) {
+        // Nothing was queried: the list goes back to what it was.
+        const std::vector<GameServer*> added = master.NewServers();
+        master.ClearNewServers();
+        for (GameServer* server : added) {
+            master.RemoveServer(server);
+        }
+        ApplyFilter();
+        return 0;
+    }
     UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
     master.ClearNewServers();
     char message[64];

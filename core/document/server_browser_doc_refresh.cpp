@@ -70,6 +70,9 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
         for (const GameServer* server : servers) {
             result.answered += server->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
         }
+        if (result.engine.failure) {
+            host_.ShowMessage(result.engine.failure->Describe(), "", MessageKind::Error);
+        }
     }
     ApplyFilter();
     return result;

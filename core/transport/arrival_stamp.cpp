@@ -50,6 +50,14 @@ SteadyClock::duration RoundTrip(const SendStamp& sent, std::optional<timespec> a
     return stamped;
 }
 
+bool ArrivedBefore(std::optional<timespec> arrival, const SendStamp& sent) {
+    if (!arrival) {
+        return false;
+    }
+    return arrival->tv_sec != sent.real.tv_sec ? arrival->tv_sec < sent.real.tv_sec
+                                               : arrival->tv_nsec < sent.real.tv_nsec;
+}
+
 std::int64_t NearestMilliseconds(SteadyClock::duration duration) {
     return std::chrono::round<std::chrono::milliseconds>(duration).count();
 }

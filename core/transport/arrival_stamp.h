@@ -39,6 +39,10 @@ std::optional<timespec> ArrivalStampOf(const msghdr& message);
 SteadyClock::duration RoundTrip(const SendStamp& sent, std::optional<timespec> arrival,
                                 SteadyClock::time_point readAt);
 
+// Whether a datagram's arrival stamp shows it came in before the send went out (false without
+// a stamp): a reply to an earlier request of the same query.
+bool ArrivedBefore(std::optional<timespec> arrival, const SendStamp& sent);
+
 // A duration in whole milliseconds, rounded to the nearest.
 std::int64_t NearestMilliseconds(SteadyClock::duration duration);
 

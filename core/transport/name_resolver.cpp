@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -17,14 +17,13 @@
 
 namespace tarnwick {
 
-std::vector<sockaddr_in> ResolveUdpHost(const std::string& host, std::uint16_t port) {
-    std::vector<sockaddr_in> addresses;
+std::vector<SocketAddress> ResolveUdpHost(const std::string& host, std::uint16_t port) {
+    std::vector<SocketAddress> addresses;
     for (const ResolvedAddress& candidate :
          ResolveHost(host, port, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         if (candidate.family == AF_INET && candidate.length >= sizeof(sockaddr_in)) {
-            sockaddr_in address{};
-            std::memcpy(&address, &candidate.address, sizeof address);
-            addresses.push_back(address);
+            addresses.emplace_back(reinterpret_cast<const sockaddr*>(&candidate.address),
+                                   candidate.length);
         }
     }
     return addresses;
@@ -64,7 +63,7 @@ struct NameResolver::Shared {
                 question = std::move(questions.front());
                 questions.pop_front();
             }
-            std::vector<sockaddr_in> addresses = ResolveUdpHost(question.host, question.port);
+            std::vector<SocketAddress> addresses = ResolveUdpHost(question.host, question.port);
             const std::lock_guard lock(mutex);
             if (abandoned) {
                 --working;
@@ -77,13 +76,17 @@ struct NameResolver::Shared {
     }
 };
 
-NameResolver::NameResolver(int threads) : shared_(std::make_shared<Shared>()) {
-    shared_->maxWorking = std::max(threads, 1);
-    shared_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (shared_->wakeFd < 0) {
-        throw std::system_error(errno, std::generic_category(), "eventfd");
+std::unique_ptr<NameResolver> NameResolver::Open(int threads) {
+    auto shared = std::make_shared<Shared>();
+    shared->maxWorking = std::max(threads, 1);
+    shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (shared->wakeFd < 0) {
+        return nullptr;
     }
+    return std::unique_ptr<NameResolver>(new NameResolver(std::move(shared)));
 }
+
+NameResolver::NameResolver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
 NameResolver::~NameResolver() {
     const std::lock_guard lock(shared_->mutex);

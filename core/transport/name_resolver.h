@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/transport/socket_address.h"
+
+#include <cstdint>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
 
 // The IPv4 UDP addresses of a host, as Connect would try them, in the resolver's order.
-std::vector<sockaddr_in> ResolveUdpHost(const std::string& host, std::uint16_t port);
+std::vector<SocketAddress> ResolveUdpHost(const std::string& host, std::uint16_t port);
 
 // Looks host names up on helper threads, so that a poll loop never waits for the resolver.
 // Answers come back in any order; WakeFd() (an eventfd) becomes readable when there are new
@@ -17,12 +19,12 @@ std::vector<sockaddr_in> ResolveUdpHost(const std::string& host, std::uint16_t p
 class NameResolver {
 public:
     struct Answer {
-        std::size_t id;                     // as given to Ask
-        std::vector<sockaddr_in> addresses; // empty: the name does not resolve
+        std::size_t id;                       // as given to Ask
+        std::vector<SocketAddress> addresses; // empty: the name does not resolve
     };
 
-    // Up to `threads` lookups at once.
-    explicit NameResolver(int threads = 4);
+    // A resolver for up to `threads` lookups at once; null when its wake-up cannot be made.
+    static std::unique_ptr<NameResolver> Open(int threads = 4);
     ~NameResolver();
     NameResolver(const NameResolver&) = delete;
     NameResolver& operator=(const NameResolver&) = delete;
@@ -30,12 +32,15 @@ public:
     // Queues a lookup of host and port, answered under id. False when no thread could start.
     bool Ask(std::size_t id, std::string host, std::uint16_t port);
 
+    // Readable while answers wait to be taken.
     int WakeFd() const;
     // The answers that came in since the last call; clears the wake-up.
     std::vector<Answer> Take();
 
 private:
     struct Shared;
+    explicit NameResolver(std::shared_ptr<Shared> shared);
+
     std::shared_ptr<Shared> shared_;
 };
 

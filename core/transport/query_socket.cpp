@@ -1,6 +1,7 @@
 #include "core/transport/query_socket.h"
 
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,17 +15,18 @@ QuerySocket& QuerySocket::operator=(QuerySocket&& other) noexcept {
     return *this;
 }
 
-QuerySocket::OpenError QuerySocket::Open(std::span<const sockaddr_in> candidates) {
+QuerySocket::OpenError QuerySocket::Open(std::span<const SocketAddress> candidates) {
     Close();
-    for (const sockaddr_in& candidate : candidates) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    for (const SocketAddress& candidate : candidates) {
+        const int fd =
+            ::socket(candidate.Family(), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 return OpenError::NoDescriptor;
             }
             continue;
         }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&candidate), sizeof candidate) == 0) {
+        if (::connect(fd, candidate.Get(), candidate.Length()) == 0) {
             EnableArrivalStamps(fd);
             fd_ = fd;
             return OpenError::None;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/transport/arrival_stamp.h"
+#include "core/transport/socket_address.h"
 
 #include <cstddef>
-#include <netinet/in.h>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,7 +29,7 @@ public:
     QuerySocket& operator=(const QuerySocket&) = delete;
 
     // Connects to the first candidate that takes it, in order, as Connect does.
-    OpenError Open(std::span<const sockaddr_in> candidates);
+    OpenError Open(std::span<const SocketAddress> candidates);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

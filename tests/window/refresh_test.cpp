@@ -2,6 +2,7 @@
 // or recount the status bar; Refresh all servers, end to end, lists the lab's servers; the
 // progress window shows the queries and cancels them.
 #include "core/document/progress_job.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/window/window_support.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/views/player_info_view.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <functional>
 #include <set>
+#include <sys/resource.h>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -98,6 +100,40 @@ TEST_F(Refresh, VisibleRowsAreRewrittenAndTheCountsRecounted) {
         EXPECT_GE(ping, previous);
         previous = ping;
     }
+}
+
+TEST_F(Refresh, AnEngineThatCannotRunIsShownAndTheWindowKeepsItsRowsAndGoesOn) {
+    Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+    OpenWithRecords(lab);
+    Frame().Action(CommandId::RefreshVisible)->trigger();
+    std::vector<std::string> names;
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        names.push_back(List()->Model()->Cell(row, Column("Name")));
+    }
+    ASSERT_EQ(names.size(), 3u);
+    const std::vector<int> asked = {lab.farm.RequestCount(0), lab.farm.RequestCount(1),
+                                    lab.farm.RequestCount(2)};
+
+    ModalAnswers answers;
+    const rlimit limit = tarnwick::test::LeaveRoomFor(0);
+    Frame().Action(CommandId::RefreshVisible)->trigger();
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(answers.messages[0].startsWith(
+        "Unable to query the servers: cannot wait for the servers' replies ("))
+        << answers.messages[0].toStdString();
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        EXPECT_EQ(List()->Model()->Cell(row, Column("Name")), names[static_cast<std::size_t>(row)]);
+    }
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(lab.farm.RequestCount(i), asked[i]) << "nothing was sent";
+    }
+
+    // The next refresh runs as ever.
+    EXPECT_TRUE(Frame().isVisible());
+    Frame().Action(CommandId::RefreshVisible)->trigger();
+    EXPECT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(lab.farm.RequestCount(0), asked[0] + 1);
 }
 
 TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {

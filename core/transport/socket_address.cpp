@@ -1,0 +1,30 @@
+#include "core/transport/socket_address.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+
+namespace tarnwick {
+
+SocketAddress::SocketAddress(const sockaddr* address, socklen_t length)
+    : length_(std::min<socklen_t>(length, sizeof storage_)) {
+    std::memcpy(&storage_, address, length_);
+}
+
+std::optional<SocketAddress> SocketAddress::FromNumericHost(const std::string& host,
+                                                            std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        return std::nullopt;
+    }
+    return SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+const sockaddr* SocketAddress::Get() const {
+    return reinterpret_cast<const sockaddr*>(&storage_);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+
+namespace tarnwick {
+
+// An address a UDP socket connects or sends to. The storage has room for every family the
+// system knows; the addresses made today are IPv4.
+class SocketAddress {
+public:
+    SocketAddress() = default;
+    // A copy of a system address (of at most sizeof(sockaddr_storage) bytes).
+    SocketAddress(const sockaddr* address, socklen_t length);
+
+    // The address of a host written as numbers (a dotted quad) at a port; nothing for a name,
+    // which needs the resolver.
+    static std::optional<SocketAddress> FromNumericHost(const std::string& host,
+                                                        std::uint16_t port);
+
+    int Family() const { return storage_.ss_family; }
+    const sockaddr* Get() const;
+    socklen_t Length() const { return length_; }
+
+private:
+    sockaddr_storage storage_{};
+    socklen_t length_ = 0;
+};
+
+} // namespace tarnwick
