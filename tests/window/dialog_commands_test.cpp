@@ -33,19 +33,10 @@ QStringList ShownTitles(CServerBrowserView& list) {
     return titles;
 }
 
-QCheckBox* BoxTitled(const QWidget& dialog, const QString& text) {
-    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-        if (box->text() == text) {
-            return box;
-        }
-    }
-    ADD_FAILURE() << "no box " << text.toStdString();
-    return nullptr;
-}
-
 // The filter tree pane's entries under the game's root.
 QStringList FilterEntries(CMainFrame& frame) {
-    const FilterTreeModel& model = *frame.GetFilterView()->Model();
+    const FilterTreeModel& model =
+        *PartOf<CFilterView>(frame, CMainFrame::kFilterTreeName)->Model();
     const QModelIndex root = model.index(0, 0);
     QStringList entries;
     for (int row = 0; row < model.rowCount(root); ++row) {
@@ -114,9 +105,10 @@ TEST_F(WindowTest, SettingsChangeTheWindowAndAreKept) {
                                  BoxTitled(dialog, "Minimise to systray:")->setChecked(true);
                                  dialog.accept();
                              });
-    EXPECT_FALSE(Frame().Shading().IsEnabled());
-    EXPECT_TRUE(Frame().Behaviour().closeOnConnect);
-    EXPECT_TRUE(Frame().Behaviour().minimiseToSysTray);
+    EXPECT_FALSE(Shading()->IsEnabled());
+    EXPECT_FALSE(List()->IsShadingAlternateRows());
+    EXPECT_TRUE(SettingTicked("Close on connect:"));
+    EXPECT_TRUE(SettingTicked("Minimise to systray:"));
     Close();
     QtSettingsStore store(SettingsFile(), nullptr);
     EXPECT_EQ(ReadSetting(store, kShadeAlternateRows), 0);

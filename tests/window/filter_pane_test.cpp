@@ -20,7 +20,7 @@ protected:
         tester_ = std::make_unique<QAbstractItemModelTester>(
             Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
-    CFilterView* Tree() { return Frame().GetFilterView(); }
+    CFilterView* Tree() { return FilterTreePane(); }
     FilterTreeModel* Model() { return Tree()->Model(); }
     // The index of a path of node texts below the root ("" for the root).
     QModelIndex At(const std::vector<QString>& path) {
@@ -157,7 +157,7 @@ TEST_F(FilterPane, SelectorsListSortedValuesAndFilterByTheChoice) {
     Open();
     AddServers();
     ShowServers();
-    QComboBox* versions = Frame().VersionSelector();
+    QComboBox* versions = VersionSelector();
     ASSERT_EQ(versions->count(), 3);
     EXPECT_EQ(versions->itemText(0), "<All versions>");
     // The versions as the servers' records name them, sorted.

@@ -58,19 +58,19 @@ TEST_F(WindowTest, MarkupAndFormatDirectivesFromAServerStayLiteralText) {
     ASSERT_NE(list->ServerAt(0)->ping, GameServer::kNoReply);
     SelectRows({0});
     QApplication::processEvents();
-    QTRY_COMPARE(Frame().GetPlayerInfoView()->Model()->RowCount(), 1);
+    QTRY_COMPARE(PlayersPane()->Model()->RowCount(), 1);
 
     const QString name = QString::fromStdString(kHostileName);
     const QString player = QString::fromStdString(kHostilePlayer);
     EXPECT_EQ(RowsShowing(*list->model(), name), 1);
-    EXPECT_EQ(RowsShowing(*Frame().GetServerInfoView()->model(), name), 1);
-    EXPECT_EQ(RowsShowing(*Frame().GetPlayerInfoView()->model(), player), 1);
+    EXPECT_EQ(RowsShowing(*InfoPane()->model(), name), 1);
+    EXPECT_EQ(RowsShowing(*PlayersPane()->model(), player), 1);
 
     Frame().Action(CommandId::CopyDetails)->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(" | Name: " + name + " | Mod: "))
         << QGuiApplication::clipboard()->text().toStdString();
-    Frame().GetServerInfoView()->selectAll();
-    Frame().GetServerInfoView()->Copy();
+    InfoPane()->selectAll();
+    InfoPane()->Copy();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(name));
 
     // The password dialog names the server in a label that shows text, not markup.

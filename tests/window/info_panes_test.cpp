@@ -21,8 +21,8 @@ protected:
         playerTester_ = std::make_unique<QAbstractItemModelTester>(
             Players()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
-    CServerInfoView* Info() { return Frame().GetServerInfoView(); }
-    CPlayerInfoView* Players() { return Frame().GetPlayerInfoView(); }
+    CServerInfoView* Info() { return InfoPane(); }
+    CPlayerInfoView* Players() { return PlayersPane(); }
     std::vector<std::string> Column(SortedListModel* model, int column) {
         std::vector<std::string> cells;
         for (int row = 0; row < model->RowCount(); ++row) {

@@ -25,15 +25,15 @@ TEST_F(WindowTest, FirstStartTakesTheDefaultLayout) {
     Open();
     EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
     EXPECT_TRUE(Frame().isMaximized());
-    EXPECT_EQ(Frame().OuterSplitter()->sizes().value(0), 200);
-    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    EXPECT_EQ(OuterSplitter()->sizes().value(0), 200);
+    const QList<int> rows = InnerSplitter()->sizes();
     // The filter tree and the server information take the whole height: the players are
     // collapsed at the bottom.
     EXPECT_EQ(rows.value(2), 0);
     EXPECT_GT(rows.value(0), 0);
     EXPECT_GT(rows.value(1), rows.value(0));
-    EXPECT_EQ(Frame().StatusText(1), "Servers: 0");
-    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+    EXPECT_EQ(StatusText(1), "Servers: 0");
+    EXPECT_EQ(StatusText(2), "Players: 0");
 }
 
 TEST_F(WindowTest, ARectangleNoScreenShowsStartsWhereAFirstStartDoes) {
@@ -62,14 +62,14 @@ TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
     Open();
     EXPECT_FALSE(Frame().isMaximized());
     EXPECT_EQ(Frame().geometry(), QRect(50, 60, 900, 700));
-    EXPECT_TRUE(Frame().Behaviour().minimiseOnConnect);
-    EXPECT_FALSE(Frame().Behaviour().closeOnConnect);
+    EXPECT_TRUE(SettingTicked("Minimise on connect:"));
+    EXPECT_FALSE(SettingTicked("Close on connect:"));
     EXPECT_EQ(Frame().GetServerListView()->Model()->FullColour(), QColor(0, 255, 0));
-    EXPECT_FALSE(Frame().GetPlayerInfoView()->alternatingRowColors());
+    EXPECT_FALSE(PlayersPane()->alternatingRowColors());
 
-    Frame().OuterSplitter()->setSizes({260, 600});
-    Frame().InnerSplitter()->setSizes({150, 200, 250});
-    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    OuterSplitter()->setSizes({260, 600});
+    InnerSplitter()->setSizes({150, 200, 250});
+    const QList<int> rows = InnerSplitter()->sizes();
     Close();
     {
         QtSettingsStore store(SettingsFile(), nullptr);
@@ -86,20 +86,20 @@ TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
         EXPECT_EQ(ReadSetting(store, kCurrentGame), GAME_QUAKE3);
     }
     Open();
-    EXPECT_EQ(Frame().OuterSplitter()->sizes().value(0), 260);
-    EXPECT_EQ(Frame().InnerSplitter()->sizes().value(0), rows.value(0));
-    EXPECT_EQ(Frame().InnerSplitter()->sizes().value(2), rows.value(2));
+    EXPECT_EQ(OuterSplitter()->sizes().value(0), 260);
+    EXPECT_EQ(InnerSplitter()->sizes().value(0), rows.value(0));
+    EXPECT_EQ(InnerSplitter()->sizes().value(2), rows.value(2));
     // The information pane's columns are cut from the stored left column.
-    EXPECT_EQ(Frame().GetServerInfoView()->columnWidth(0), (260 - 32) / 2);
+    EXPECT_EQ(InfoPane()->columnWidth(0), (260 - 32) / 2);
 }
 
 TEST_F(WindowTest, StatusCountsShowBotsOnlyWhenThereAreSome) {
     Open();
     Frame().SetStatusCounts(12, 30, 0);
-    EXPECT_EQ(Frame().StatusText(1), "Servers: 12");
-    EXPECT_EQ(Frame().StatusText(2), "Players: 30");
+    EXPECT_EQ(StatusText(1), "Servers: 12");
+    EXPECT_EQ(StatusText(2), "Players: 30");
     Frame().SetStatusCounts(12, 30, 4);
-    EXPECT_EQ(Frame().StatusText(2), "Players: 30+4");
+    EXPECT_EQ(StatusText(2), "Players: 30+4");
 }
 
 TEST_F(WindowTest, CopyIPAndCopyDetailsPutTheServersTextsOnTheClipboard) {
@@ -136,6 +136,48 @@ TEST_F(WindowTest, CopyIPAndCopyDetailsPutTheServersTextsOnTheClipboard) {
                                      " | Map: q3dm17 | Viewers: " + tv->info.Get("players", "")));
 }
 
+// Import servers from the menu: the file chooser offers text files, "servers.txt" first, and
+// the file is chosen in it (and removed before the window reads it, when so asked). The choice
+// is made again until the chooser holds it. The caller answers the messages that follow.
+void ImportFile(CMainFrame& frame, const std::filesystem::path& file,
+                bool removeOnceChosen = false) {
+    const QString path = QString::fromStdString(file.string());
+    bool looked = false;
+    bool chosen = false;
+    const ModalAnswers answers([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            return true; // the messages are the caller's to answer and keep
+        }
+        if (!looked) {
+            looked = true;
+            EXPECT_EQ(dialog->windowTitle(), "Import servers");
+            EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text files (*.txt)", "All files (*)"}));
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+            EXPECT_EQ(dialog->defaultSuffix(), "txt");
+            EXPECT_TRUE(!dialog->selectedFiles().isEmpty() &&
+                        dialog->selectedFiles().front().endsWith("servers.txt"));
+        }
+        // The chooser writes a chosen file into its name field only while the field has no
+        // focus.
+        if (QWidget* focused = dialog->focusWidget()) {
+            focused->clearFocus();
+        }
+        dialog->selectFile(path);
+        if (dialog->selectedFiles() == QStringList{path}) {
+            // The chooser's own Open, which checks that the file is there.
+            static_cast<QDialog*>(dialog)->accept();
+            chosen = !dialog->isVisible();
+            if (chosen && removeOnceChosen) {
+                std::filesystem::remove(file);
+            }
+        }
+        return true;
+    });
+    frame.Action(CommandId::ImportServers)->trigger();
+    EXPECT_TRUE(chosen) << "the file chooser did not take " << file;
+}
+
 TEST_F(WindowTest, ImportReadsTheFilesLinesAndReportsAFileThatCannotBeRead) {
     tarnwick::test::Quake3Lab lab(std::vector<lab::Behaviour>(3, lab::Behaviour::Normal));
     Open();
@@ -145,7 +187,7 @@ TEST_F(WindowTest, ImportReadsTheFilesLinesAndReportsAFileThatCannotBeRead) {
     const std::filesystem::path file = folder_ / "servers.txt";
     WriteFile(file, lab.AddressLines(0, 3).substr(0, lab.AddressLines(0, 3).size() - 1));
     ModalAnswers answers;
-    Frame().ImportServersFrom(QString::fromStdString(file.string()));
+    ImportFile(Frame(), file);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0], "Successfully imported 2 servers");
     EXPECT_EQ(Master().Servers().size(), 3u);
@@ -155,16 +197,12 @@ TEST_F(WindowTest, ImportReadsTheFilesLinesAndReportsAFileThatCannotBeRead) {
     EXPECT_EQ(lab.farm.RequestCount(1), 1);
     EXPECT_EQ(lab.farm.RequestCount(2), 1);
 
-    Frame().ImportServersFrom(QString::fromStdString((folder_ / "missing.txt").string()));
+    // A file gone between the choice and the reading.
+    const std::filesystem::path gone = folder_ / "gone.txt";
+    WriteFile(gone, lab.AddressLines(0, 1));
+    ImportFile(Frame(), gone, true);
     ASSERT_EQ(answers.messages.size(), 2u);
-    EXPECT_EQ(answers.messages[1], "Unable to open missing.txt to import servers");
-
-    std::unique_ptr<QFileDialog> dialog(Frame().MakeImportDialog());
-    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text files (*.txt)", "All files (*)"}));
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(dialog->defaultSuffix(), "txt");
-    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
-    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("servers.txt"));
+    EXPECT_EQ(answers.messages[1], "Unable to open gone.txt to import servers");
 }
 
 // A game program that writes its arguments to a file beside it.
@@ -229,28 +267,30 @@ TEST_F(WindowTest, MinimisingGoesToTheTrayWhenThereIsOneAndALeftClickBringsItBac
         WriteSetting(store, kMinimiseToSysTray, 1);
         WriteSetting(store, kIsMaximised, 0);
     });
+    bool tray = true;
+    trayAvailable_ = [&tray] { return tray; };
     Open();
-    Frame().SetTrayAvailable([] { return true; });
-    EXPECT_EQ(Frame().TrayIcon()->toolTip(), "Tarnwick");
-    EXPECT_FALSE(Frame().TrayIcon()->icon().isNull());
+    EXPECT_EQ(TrayIcon()->toolTip(), "Tarnwick");
+    EXPECT_FALSE(TrayIcon()->icon().isNull());
+    // In the tray: the window hidden behind the icon.
+    const auto inTray = [&] { return !Frame().isVisible() && TrayIcon()->isVisible(); };
     Frame().showMinimized();
-    QTRY_VERIFY(Frame().IsInTray());
-    EXPECT_FALSE(Frame().isVisible());
-    EXPECT_TRUE(Frame().TrayIcon()->isVisible());
+    QTRY_VERIFY(inTray());
     // Other clicks on the icon do nothing.
-    emit Frame().TrayIcon()->activated(QSystemTrayIcon::Context);
-    EXPECT_TRUE(Frame().IsInTray());
-    emit Frame().TrayIcon()->activated(QSystemTrayIcon::Trigger);
-    EXPECT_FALSE(Frame().IsInTray());
+    emit TrayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(inTray());
+    emit TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(inTray());
     EXPECT_TRUE(Frame().isVisible());
     EXPECT_FALSE(Frame().isMinimized());
-    EXPECT_FALSE(Frame().TrayIcon()->isVisible());
+    EXPECT_FALSE(TrayIcon()->isVisible());
 
     // Without a tray, minimising is ordinary.
-    Frame().SetTrayAvailable([] { return false; });
+    tray = false;
     Frame().showMinimized();
     QApplication::processEvents();
-    EXPECT_FALSE(Frame().IsInTray());
+    EXPECT_FALSE(inTray());
+    EXPECT_FALSE(TrayIcon()->isVisible());
     EXPECT_TRUE(Frame().isVisible());
     EXPECT_TRUE(Frame().isMinimized());
 }
@@ -259,15 +299,15 @@ TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {
     Open();
     Frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-    Frame().GetFilterView()->setFocus();
+    FilterTreePane()->setFocus();
     const auto focused = [&] { return QApplication::focusWidget(); };
     QTest::keyClick(focused(), Qt::Key_F6);
-    EXPECT_EQ(focused(), Frame().GetServerInfoView());
+    EXPECT_EQ(focused(), InfoPane());
     // The players are collapsed and passed over.
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerListView());
     QTest::keyClick(focused(), Qt::Key_F6);
-    EXPECT_EQ(focused(), Frame().GetFilterView());
+    EXPECT_EQ(focused(), FilterTreePane());
     QTest::keyClick(focused(), Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_EQ(focused(), Frame().GetServerListView());
 }

@@ -56,7 +56,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
             }
         }
     }
-    EXPECT_EQ(Frame().ServerMenu(), menus[2]->menu());
+    EXPECT_EQ(ServerMenu(), menus[2]->menu());
 }
 
 struct ShortcutRow {
@@ -197,7 +197,7 @@ TEST_F(WindowTest, PromptsAndToolTipsAreThoseOfTheCommands) {
             EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.toolTip));
         }
     }
-    EXPECT_EQ(Frame().StatusText(0), "Ready");
+    EXPECT_EQ(StatusText(0), "Ready");
 }
 
 TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
@@ -216,7 +216,7 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
         CommandId::ToolShowTV,
         std::nullopt,
     };
-    const QList<QAction*> actions = Frame().ToolBar()->actions();
+    const QList<QAction*> actions = ToolBar()->actions();
     ASSERT_EQ(actions.size(), static_cast<qsizetype>(expected.size() + 2));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (expected[i]) {
@@ -226,17 +226,16 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
             EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator()) << i;
         }
     }
-    EXPECT_EQ(Frame().ToolBar()->widgetForAction(actions[12]), Frame().VersionSelector());
-    EXPECT_EQ(Frame().ToolBar()->widgetForAction(actions[13]), Frame().FavouriteGroupSelector());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[12]), VersionSelector());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[13]), FavouriteGroupSelector());
     // 120 pixels, wider where the font needs more for the first entry.
-    for (const QComboBox* selector :
-         {Frame().VersionSelector(), Frame().FavouriteGroupSelector()}) {
+    for (const QComboBox* selector : {VersionSelector(), FavouriteGroupSelector()}) {
         EXPECT_GE(selector->width(), 120);
         EXPECT_LT(selector->fontMetrics().horizontalAdvance(selector->itemText(0)),
                   selector->width());
     }
-    EXPECT_EQ(Frame().VersionSelector()->currentText(), "<All versions>");
-    EXPECT_EQ(Frame().FavouriteGroupSelector()->currentText(), "<Favourite groups>");
+    EXPECT_EQ(VersionSelector()->currentText(), "<All versions>");
+    EXPECT_EQ(FavouriteGroupSelector()->currentText(), "<Favourite groups>");
     // The toolbar's own toggles are commands of their own.
     EXPECT_NE(Frame().Action(CommandId::ToolShowTV), Frame().Action(CommandId::ShowTV));
 }
@@ -333,7 +332,7 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     SelectRows({0, 1});
     Check(TwoSelected);
 
-    QComboBox* groups = Frame().FavouriteGroupSelector();
+    QComboBox* groups = FavouriteGroupSelector();
     ASSERT_EQ(groups->count(), 2);
     EXPECT_EQ(groups->itemText(1), "clan");
     groups->setCurrentIndex(1);
@@ -381,9 +380,8 @@ TEST_F(WindowTest, MenuAndToolbarTogglesShowTheDocumentsFlags) {
 
 TEST_F(WindowTest, ToolbarAndStatusBarItemsShowAndHideTheirBars) {
     Open();
-    for (const auto& [command, bar] :
-         std::vector<std::pair<CommandId, QWidget*>>{{CommandId::Toolbar, Frame().ToolBar()},
-                                                     {CommandId::StatusBar, Frame().statusBar()}}) {
+    for (const auto& [command, bar] : std::vector<std::pair<CommandId, QWidget*>>{
+             {CommandId::Toolbar, ToolBar()}, {CommandId::StatusBar, Frame().statusBar()}}) {
         EXPECT_TRUE(Frame().Action(command)->isChecked());
         Frame().Action(command)->trigger();
         EXPECT_TRUE(bar->isHidden());

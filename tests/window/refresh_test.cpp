@@ -50,8 +50,8 @@ TEST_F(Refresh, SelectedRowsAreRewrittenAndTheCountsStay) {
     Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
     OpenWithRecords(lab);
     ASSERT_EQ(List()->Model()->RowCount(), 3);
-    EXPECT_EQ(Frame().StatusText(1), "Servers: 3");
-    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+    EXPECT_EQ(StatusText(1), "Servers: 3");
+    EXPECT_EQ(StatusText(2), "Players: 0");
 
     List()->selectionModel()->select(List()->Model()->index(0, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -70,10 +70,10 @@ TEST_F(Refresh, SelectedRowsAreRewrittenAndTheCountsStay) {
     }
     ASSERT_GE(rewritten, 0);
     EXPECT_EQ(List()->Model()->Cell(rewritten, Column("Name")), lab.servers[index].plainHostname);
-    EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+    EXPECT_EQ(StatusText(2), "Players: 0");
     // The panes show the refreshed server.
-    EXPECT_GT(Frame().GetServerInfoView()->Model()->RowCount(), 3);
-    EXPECT_EQ(Frame().GetPlayerInfoView()->Model()->RowCount(),
+    EXPECT_GT(InfoPane()->Model()->RowCount(), 3);
+    EXPECT_EQ(PlayersPane()->Model()->RowCount(),
               static_cast<int>(lab.servers[index].players.size()));
 }
 
@@ -92,7 +92,7 @@ TEST_F(Refresh, VisibleRowsAreRewrittenAndTheCountsRecounted) {
     }
     const QString players = bots > 0 ? QStringLiteral("Players: %1+%2").arg(humans).arg(bots)
                                      : QStringLiteral("Players: %1").arg(humans);
-    EXPECT_EQ(Frame().StatusText(2), players);
+    EXPECT_EQ(StatusText(2), players);
     // Sorted by ping, smallest first.
     int previous = -1;
     for (int row = 0; row < List()->Model()->RowCount(); ++row) {
@@ -177,8 +177,7 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
                   server.behaviour == Behaviour::Silent);
     }
     EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
-    EXPECT_EQ(Frame().StatusText(1),
-              QStringLiteral("Servers: %1").arg(List()->Model()->RowCount()));
+    EXPECT_EQ(StatusText(1), QStringLiteral("Servers: %1").arg(List()->Model()->RowCount()));
     EXPECT_EQ(Master().Servers().size(), lab.servers.size());
 }
 

@@ -212,9 +212,9 @@ TEST_F(ServerList, ShadesAlternateRowsByThePalettesBase) {
     List()->setPalette(dark);
     EXPECT_EQ(List()->palette().color(QPalette::AlternateBase), QColor(0x34, 0x34, 0x34));
     // Off in one place, off in all three panes.
-    Frame().Shading().SetEnabled(false);
+    Shading()->SetEnabled(false);
     EXPECT_FALSE(List()->alternatingRowColors());
-    EXPECT_FALSE(Frame().GetServerInfoView()->alternatingRowColors());
+    EXPECT_FALSE(InfoPane()->alternatingRowColors());
 }
 
 TEST_F(ServerList, DrawsPicturesForPasswordAndPunkBusterAndFlagsForCountries) {
@@ -255,7 +255,7 @@ TEST_F(ServerList, ASelectedRowBecomesTheSelectedServerAndReachesThePanesOnce) {
     QTRY_COMPARE(recorder.hints.size(), std::size_t{1});
     EXPECT_EQ(recorder.hints[0], HINT_SELECTION_CHANGED);
     EXPECT_EQ(recorder.senders[0], List());
-    EXPECT_GT(Frame().GetServerInfoView()->Model()->RowCount(), 0);
+    EXPECT_GT(InfoPane()->Model()->RowCount(), 0);
     Document().RemoveView(&recorder);
 
     // After a fill no row is selected, while the document keeps its server.
@@ -322,7 +322,7 @@ TEST_F(ServerList, FavouritesAreAddedToTheGroupNamedAndRemovedFromTheChosenOne) 
     EXPECT_EQ(List()->ServerAt(0)->favourites.Get("clan", ""), "1");
     EXPECT_EQ(List()->ServerAt(2)->favourites.Get("clan", ""), "1");
     EXPECT_FALSE(List()->ServerAt(1)->favourites.Contains("clan"));
-    QComboBox* groups = Frame().FavouriteGroupSelector();
+    QComboBox* groups = FavouriteGroupSelector();
     ASSERT_EQ(groups->count(), 2);
     EXPECT_EQ(groups->itemText(1), "clan");
     // The rows take the favourites' colour at once; the filter is not applied again.
@@ -349,7 +349,7 @@ TEST_F(ServerList, RemovingEveryRowFromTheGroupCountsRowsNotTheVisibleList) {
             ->favourites.SetFlag("clan", 1);
     }
     ShowServers();
-    QComboBox* groups = Frame().FavouriteGroupSelector();
+    QComboBox* groups = FavouriteGroupSelector();
     groups->setCurrentIndex(groups->findText("clan"));
     emit groups->activated(groups->currentIndex());
     ASSERT_EQ(Model()->RowCount(), 2);
@@ -371,7 +371,7 @@ TEST_F(ServerList, RightClickOpensTheServerMenuAndDoubleClickConnects) {
     ShowServers();
     QMenu* shown = WithPopupMenu([&] { emit List()->customContextMenuRequested(QPoint(5, 5)); },
                                  [](QMenu&) {});
-    EXPECT_EQ(shown, Frame().ServerMenu());
+    EXPECT_EQ(shown, ServerMenu());
 
     const QSignalSpy connects(List(), &CServerBrowserView::ConnectRequested);
     const QRect cell = List()->visualRect(Model()->index(0, Column("Name")));

@@ -28,7 +28,7 @@ TEST_F(Termination, EitherSignalClosesTheWindowAndSavesWhatItKeeps) {
         Open();
         Master().CreateServer("127.0.0.1", 27999);
         ShowServers();
-        Frame().OuterSplitter()->setSizes({270, 600});
+        OuterSplitter()->setSizes({270, 600});
         const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
         ASSERT_EQ(::raise(signalNumber), 0);
         QTRY_COMPARE(closed.count(), 1);

@@ -11,16 +11,28 @@
 #include "platform/settings/qt_settings_store.h"
 #include "tests/support/document_support.h"
 #include "tests/support/list_file_support.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/lists/row_shading.h"
 #include "ui/lists/sorted_table_view.h"
+#include "ui/views/filter_view.h"
+#include "ui/views/player_info_view.h"
+#include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -152,6 +164,25 @@ void WithDialog(const std::function<void()>& action, const std::function<void(Di
     EXPECT_TRUE(seen) << "the dialog did not open";
 }
 
+// The check box of a dialog with this text.
+inline QCheckBox* BoxTitled(const QWidget& dialog, const QString& text) {
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->text() == text) {
+            return box;
+        }
+    }
+    ADD_FAILURE() << "no box " << text.toStdString();
+    return nullptr;
+}
+
+// A part of the window, found by its object name as a person's tools find it.
+template <typename Part>
+Part* PartOf(const QObject& window, const char* name) {
+    Part* part = window.findChild<Part*>(QString::fromLatin1(name));
+    EXPECT_NE(part, nullptr) << "the window has no " << name;
+    return part;
+}
+
 // The window program over a temporary folder, with Quake 3 installed and current and an empty
 // list file (so no master is asked), every master on a loopback port where nothing listens.
 class WindowTest : public testing::Test {
@@ -190,6 +221,7 @@ protected:
         options.secretService = false;
         options.searchPath = "";
         options.catchTerminationSignals = catchSignals_;
+        options.trayAvailable = trayAvailable_;
         program_ = std::make_unique<WindowProgram>(options);
         program_->Start();
         QApplication::processEvents();
@@ -216,6 +248,59 @@ protected:
     }
 
     CServerBrowserView* List() { return Frame().GetServerListView(); }
+    CFilterView* FilterTreePane() {
+        return PartOf<CFilterView>(Frame(), CMainFrame::kFilterTreeName);
+    }
+    CServerInfoView* InfoPane() {
+        return PartOf<CServerInfoView>(Frame(), CMainFrame::kServerInfoName);
+    }
+    CPlayerInfoView* PlayersPane() {
+        return PartOf<CPlayerInfoView>(Frame(), CMainFrame::kPlayersName);
+    }
+    QSplitter* OuterSplitter() {
+        return PartOf<QSplitter>(Frame(), CMainFrame::kOuterSplitterName);
+    }
+    QSplitter* InnerSplitter() {
+        return PartOf<QSplitter>(Frame(), CMainFrame::kInnerSplitterName);
+    }
+    QMenu* ServerMenu() { return PartOf<QMenu>(Frame(), CMainFrame::kServerMenuName); }
+    QToolBar* ToolBar() { return PartOf<QToolBar>(Frame(), CMainFrame::kToolBarName); }
+    QComboBox* VersionSelector() {
+        return PartOf<QComboBox>(Frame(), CMainFrame::kVersionSelectorName);
+    }
+    QComboBox* FavouriteGroupSelector() {
+        return PartOf<QComboBox>(Frame(), CMainFrame::kGroupSelectorName);
+    }
+    QSystemTrayIcon* TrayIcon() {
+        return PartOf<QSystemTrayIcon>(Frame(), CMainFrame::kTrayIconName);
+    }
+    RowShading* Shading() { return PartOf<RowShading>(Frame(), CMainFrame::kRowShadingName); }
+    // Whether the Settings dialog, opened from the menu and cancelled, shows the box ticked.
+    bool SettingTicked(const QString& box) {
+        bool ticked = false;
+        WithDialog<CSettingsDlg>([&] { Frame().Action(CommandId::Settings)->trigger(); },
+                                 [&](CSettingsDlg& dialog) {
+                                     ticked = BoxTitled(dialog, box)->isChecked();
+                                     dialog.reject();
+                                 });
+        return ticked;
+    }
+    // The status bar's panes: 0 the prompt ("Ready", or the highlighted command's), 1 the
+    // servers, 2 the players.
+    QString StatusText(int pane) {
+        switch (pane) {
+        case 0: {
+            const QString message = Frame().statusBar()->currentMessage();
+            return message.isEmpty()
+                       ? PartOf<QLabel>(Frame(), CMainFrame::kStatusPromptName)->text()
+                       : message;
+        }
+        case 1:
+            return PartOf<QLabel>(Frame(), CMainFrame::kStatusServersName)->text();
+        default:
+            return PartOf<QLabel>(Frame(), CMainFrame::kStatusPlayersName)->text();
+        }
+    }
     // The server list's column with this title (-1 when none has it).
     int Column(const QString& title) {
         for (int column = 0; column < List()->Model()->columnCount(); ++column) {
@@ -246,6 +331,8 @@ protected:
     TempFolder folder_;
     // Whether the program turns SIGTERM and SIGINT into a close.
     bool catchSignals_ = false;
+    // Whether the window finds a tray on the desktop; empty: the platform's answer.
+    std::function<bool()> trayAvailable_;
     std::unique_ptr<WindowProgram> program_;
 };
 

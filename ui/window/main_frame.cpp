@@ -85,10 +85,13 @@ std::optional<ToolbarPicture> PictureOf(CommandId id) {
 } // namespace
 
 CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
-                       QWidget* parent)
+                       std::function<bool()> trayAvailable, QWidget* parent)
     : QMainWindow(parent), document_(document), store_(settings), host_(host),
-      settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows),
-      trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
+      settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows, this),
+      trayAvailable_(trayAvailable
+                         ? std::move(trayAvailable)
+                         : std::function<bool()>(&QSystemTrayIcon::isSystemTrayAvailable)) {
+    shading_.setObjectName(QString::fromLatin1(kRowShadingName));
     setWindowIcon(ApplicationIcon());
     MakeActions();
     MakeMenus();
@@ -98,6 +101,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     setGeometry(OnAScreen(settings_.restored));
 
     tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
+    tray_->setObjectName(QString::fromLatin1(kTrayIconName));
     tray_->setToolTip(QStringLiteral("Tarnwick"));
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -193,13 +197,14 @@ void CMainFrame::MakeMenus() {
         menus_.push_back(menu);
         if (info.items.front() == CommandId::Connect) {
             serverMenu_ = menu;
+            serverMenu_->setObjectName(QString::fromLatin1(kServerMenuName));
         }
     }
 }
 
 void CMainFrame::MakeToolBar() {
     toolBar_ = addToolBar(QStringLiteral("Toolbar"));
-    toolBar_->setObjectName(QStringLiteral("Toolbar"));
+    toolBar_->setObjectName(QString::fromLatin1(kToolBarName));
     for (const std::optional<CommandId>& item : ToolbarButtons()) {
         if (item) {
             toolBar_->addAction(Action(*item));
@@ -207,8 +212,10 @@ void CMainFrame::MakeToolBar() {
             toolBar_->addSeparator();
         }
     }
-    const auto makeSelector = [this](Selector selector, std::string_view firstEntry) {
+    const auto makeSelector = [this](Selector selector, std::string_view firstEntry,
+                                     const char* name) {
         auto* combo = new QComboBox(toolBar_);
+        combo->setObjectName(QString::fromLatin1(name));
         // 120 pixels, or wider where the desktop's font needs more to show the first entry.
         combo->addItem(ToDisplayText(firstEntry));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -229,9 +236,11 @@ void CMainFrame::MakeToolBar() {
         toolBar_->addWidget(combo);
         return combo;
     };
-    versionSelector_ = makeSelector(Selector::Version, FilterTree::kAllVersions);
+    versionSelector_ =
+        makeSelector(Selector::Version, FilterTree::kAllVersions, kVersionSelectorName);
     versionSelector_->setToolTip(QStringLiteral("Version"));
-    groupSelector_ = makeSelector(Selector::FavouriteGroup, FilterTree::kAllGroups);
+    groupSelector_ =
+        makeSelector(Selector::FavouriteGroup, FilterTree::kAllGroups, kGroupSelectorName);
     groupSelector_->setToolTip(QStringLiteral("Favourite group"));
     connect(toolBar_, &QToolBar::visibilityChanged, this, &CMainFrame::UpdateCommands);
 }
@@ -240,6 +249,9 @@ void CMainFrame::MakeStatusBar() {
     prompt_ = new QLabel(QStringLiteral("Ready"), this);
     serverCount_ = new QLabel(QStringLiteral("Servers: 0"), this);
     playerCount_ = new QLabel(QStringLiteral("Players: 0"), this);
+    prompt_->setObjectName(QString::fromLatin1(kStatusPromptName));
+    serverCount_->setObjectName(QString::fromLatin1(kStatusServersName));
+    playerCount_->setObjectName(QString::fromLatin1(kStatusPlayersName));
     const int average = fontMetrics().averageCharWidth();
     serverCount_->setMinimumWidth(kServerPaneCharacters * average);
     playerCount_->setMinimumWidth(kPlayerPaneCharacters * average);
@@ -256,6 +268,12 @@ void CMainFrame::MakePanes() {
     filterView_ = new CFilterView(document_);
     infoView_ = new CServerInfoView(document_, settings_.filterTreeWidth);
     playerView_ = new CPlayerInfoView(document_, settings_.filterTreeWidth);
+    outer_->setObjectName(QString::fromLatin1(kOuterSplitterName));
+    inner_->setObjectName(QString::fromLatin1(kInnerSplitterName));
+    listView_->setObjectName(QString::fromLatin1(kServerListName));
+    filterView_->setObjectName(QString::fromLatin1(kFilterTreeName));
+    infoView_->setObjectName(QString::fromLatin1(kServerInfoName));
+    playerView_->setObjectName(QString::fromLatin1(kPlayersName));
     inner_->addWidget(filterView_);
     inner_->addWidget(infoView_);
     inner_->addWidget(playerView_);
@@ -333,21 +351,6 @@ void CMainFrame::FillSelector(Selector selector) {
         combo->addItem(ToDisplayText(entry));
     }
     combo->setCurrentIndex(tree.Choice(selector));
-}
-
-QString CMainFrame::StatusText(int pane) const {
-    switch (pane) {
-    case 0: {
-        const QString message = statusBar()->currentMessage();
-        return message.isEmpty() ? prompt_->text() : message;
-    }
-    case 1:
-        return serverCount_->text();
-    case 2:
-        return playerCount_->text();
-    default:
-        return {};
-    }
 }
 
 void CMainFrame::SetStatusCounts(int servers, int players, int bots) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QComboBox;
-class QFileDialog;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -44,9 +43,10 @@ class CMainFrame : public QMainWindow, public DocumentView {
     Q_OBJECT
 public:
     // Made after the document and before it loads (the views must hear the first game). Reads
-    // "Positions" and the window's "Settings" values.
+    // "Positions" and the window's "Settings" values. trayAvailable says whether the desktop
+    // offers a tray; empty: the platform's answer.
     CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
-               QWidget* parent = nullptr);
+               std::function<bool()> trayAvailable = {}, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // Shows the window (maximised or minimised as it was left), then loads the document (its
@@ -55,58 +55,34 @@ public:
 
     void OnUpdate(DocumentView* sender, ViewHint hint) override;
 
+    // The action of a command, as the menus, the toolbar and the shortcuts trigger it.
     QAction* Action(CommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
-    QMenu* ServerMenu() const { return serverMenu_; }
-    QToolBar* ToolBar() const { return toolBar_; }
-    QComboBox* VersionSelector() const { return versionSelector_; }
-    QComboBox* FavouriteGroupSelector() const { return groupSelector_; }
     CServerBrowserView* GetServerListView() const { return listView_; }
-    CFilterView* GetFilterView() const { return filterView_; }
-    CServerInfoView* GetServerInfoView() const { return infoView_; }
-    CPlayerInfoView* GetPlayerInfoView() const { return playerView_; }
-    QSplitter* OuterSplitter() const { return outer_; }
-    QSplitter* InnerSplitter() const { return inner_; }
-    QSystemTrayIcon* TrayIcon() const { return tray_; }
-    RowShading& Shading() { return shading_; }
 
-    // The status bar's panes: 0 the prompt ("Ready"), 1 the servers, 2 the players.
-    QString StatusText(int pane) const;
     // "Servers: %d", and "Players: %d" or, with bots, "Players: %d+%d".
     void SetStatusCounts(int servers, int players, int bots);
-
-    // Enables, disables and ticks every command as the document and the selection say.
-    void UpdateCommands();
-
-    // The window behaviour the Settings dialog edits.
-    const WindowSettings& Behaviour() const { return settings_; }
-    void SetBehaviour(const WindowSettings& settings) { settings_ = settings; }
-
-    // Commands that tests and the views also reach.
-    void Connect();
-    void CopyIP();
-    void CopyDetails();
-    // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
-    // when it cannot be read.
-    void ImportServersFrom(const QString& path);
-    // The file chooser of Import servers, not yet shown.
-    QFileDialog* MakeImportDialog();
-    // The Add Server dialog and, for the server it added, the Server Details dialog.
-    void ShowAddServerDialog();
-    // The Server Details dialog for a server.
-    void ShowServerDetailsDialog(GameServer& server);
-
-    // Hides the window behind its tray icon, and back.
-    void MinimiseToTray();
-    void RestoreFromTray();
-    bool IsInTray() const { return inTray_; }
-    // Whether the desktop offers a tray (the platform's answer unless a test says otherwise).
-    void SetTrayAvailable(std::function<bool()> available) {
-        trayAvailable_ = std::move(available);
-    }
 
     // A termination signal: closes as Exit does once the window is free; while work runs, the
     // first waits for it and a second cancels it first.
     void OnTerminationSignal();
+
+    // The parts of the window have these object names (found with findChild, as a person's
+    // tools and the tests find them).
+    static constexpr const char* kOuterSplitterName = "outerSplitter";
+    static constexpr const char* kInnerSplitterName = "innerSplitter";
+    static constexpr const char* kFilterTreeName = "filterTree";
+    static constexpr const char* kServerInfoName = "serverInfo";
+    static constexpr const char* kPlayersName = "players";
+    static constexpr const char* kServerListName = "serverList";
+    static constexpr const char* kServerMenuName = "serverMenu";
+    static constexpr const char* kToolBarName = "Toolbar";
+    static constexpr const char* kVersionSelectorName = "versionSelector";
+    static constexpr const char* kGroupSelectorName = "favouriteGroupSelector";
+    static constexpr const char* kStatusPromptName = "statusPrompt";
+    static constexpr const char* kStatusServersName = "statusServers";
+    static constexpr const char* kStatusPlayersName = "statusPlayers";
+    static constexpr const char* kTrayIconName = "trayIcon";
+    static constexpr const char* kRowShadingName = "rowShading";
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -118,6 +94,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Enables, disables and ticks every command as the document and the selection say.
+    void UpdateCommands();
+    void Connect();
+    void CopyIP();
+    void CopyDetails();
+    // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
+    // when it cannot be read.
+    void ImportServersFrom(const QString& path);
+    // The Add Server dialog and, for the server it added, the Server Details dialog.
+    void ShowAddServerDialog();
+    // The Server Details dialog for a server.
+    void ShowServerDetailsDialog(GameServer& server);
+    // Hides the window behind its tray icon, and back.
+    void MinimiseToTray();
+    void RestoreFromTray();
+
     void MakeActions();
     void MakeMenus();
     void MakeToolBar();

@@ -272,22 +272,21 @@ void CMainFrame::CopyDetails() {
     }
 }
 
-QFileDialog* CMainFrame::MakeImportDialog() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Import servers"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
-    dialog->selectFile(QStringLiteral("servers.txt"));
-    return dialog;
-}
-
 void CMainFrame::ImportServers() {
-    QFileDialog* dialog = MakeImportDialog();
-    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    const QString path = chosen ? dialog->selectedFiles().front() : QString();
-    delete dialog;
-    if (chosen && !closeRequested_) {
+    QString path;
+    {
+        QFileDialog dialog(this, QStringLiteral("Import servers"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(
+            {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.selectFile(QStringLiteral("servers.txt"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            path = dialog.selectedFiles().front();
+        }
+    }
+    if (!path.isEmpty() && !closeRequested_) {
         ImportServersFrom(path);
     }
 }

@@ -41,7 +41,7 @@ WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(ho
         services.countryTable = *table;
     }
     document_ = std::make_unique<CServerBrowserDoc>(services);
-    frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_);
+    frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_, options.trayAvailable);
     // Caught only from here on: a signal before the window exists ends the program at once,
     // before anything could need saving; caught earlier, it would reach no one.
     if (options.catchTerminationSignals) {

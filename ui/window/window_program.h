@@ -6,6 +6,7 @@
 #include "ui/host/qt_ui_host.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct WindowProgramOptions {
     std::optional<std::string> searchPath;
     // SIGTERM and SIGINT close the window as Exit does.
     bool catchTerminationSignals = true;
+    // Whether the desktop offers a tray; empty: the platform's answer.
+    std::function<bool()> trayAvailable;
 };
 
 // The window program put together: the settings and password stores, the country table, the
