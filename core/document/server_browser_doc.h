@@ -172,7 +172,7 @@ public:
     void ChooseVersion(int index);
     void ChooseFavouriteGroup(int index);
     // The sender of the changes the filter tree makes; it is told of every change first.
-    const DocumentView* FilterTreeView() const { return &treeView_; }
+    const DocumentView* FilterTreeView() const { return &treeFollower_; }
 
     // Settings the Settings dialog edits.
     const QuerySettings& GetQuerySettings() const { return query_; }
@@ -292,7 +292,7 @@ private:
 
     std::vector<DocumentView*> views_;
     FilterTree tree_;
-    TreeFollower treeView_;
+    TreeFollower treeFollower_;
     bool treeFollowed_ = false;
 };
 
