@@ -293,19 +293,25 @@ TEST(CliDocumentFailure, AnEngineThatCannotRunSaysWhyInOneLineAndAddsNothing) {
         test::PointMastersAt(settings, 9);
         NoPasswords passwords;
         CountryLookup countries;
-        const std::string data = (folder.path() / "data").string();
-        std::filesystem::create_directories(data);
-        const auto add = [&](std::ostringstream& out, std::ostringstream& err) {
+        const auto add = [&](const std::string& data, std::ostringstream& out,
+                             std::ostringstream& err) {
+            std::filesystem::create_directories(data);
             std::istringstream in;
             CliServices services{settings, passwords, countries, in, out, err};
             return RunAddCommand({"--game", "quake3", "--data-dir", data, "--yes",
                                   "127.0.0.1:" + std::to_string(lab.PortOf(0))},
                                  services);
         };
+        // The same command with descriptors to spare first (in a folder of its own), for the
+        // sanitizers' own.
+        std::ostringstream spareOut;
+        std::ostringstream spareErr;
+        add((folder.path() / "spare").string(), spareOut, spareErr);
+        const int spareRequests = lab.farm.RequestCount(0);
         const rlimit limit = test::LeaveRoomFor(0);
         std::ostringstream out;
         std::ostringstream err;
-        const int status = add(out, err);
+        const int status = add((folder.path() / "data").string(), out, err);
         ::setrlimit(RLIMIT_NOFILE, &limit);
         const std::string line = "tarnwick-cli: Unable to query the servers: cannot wait for the "
                                  "servers' replies (" +
@@ -313,14 +319,14 @@ TEST(CliDocumentFailure, AnEngineThatCannotRunSaysWhyInOneLineAndAddsNothing) {
         return std::vector<int>{
             status, out.str().empty() ? 1 : 0, err.str() == line ? 1 : 0,
             std::filesystem::exists(folder.path() / "data" / "Q3Servers.xml") ? 1 : 0,
-            lab.farm.RequestCount(0)};
+            lab.farm.RequestCount(0) - spareRequests};
     });
     ASSERT_EQ(values.size(), 5U);
     EXPECT_EQ(values[0], kExitFailure);
     EXPECT_EQ(values[1], 1);
     EXPECT_EQ(values[2], 1) << "one line on standard error says what failed and why";
     EXPECT_EQ(values[3], 0) << "nothing was added, so nothing was saved";
-    EXPECT_EQ(values[4], 0);
+    EXPECT_EQ(values[4], 0) << "nothing was sent";
 }
 
 TEST_F(CliDocument, CommandsRefuseBadArguments) {

@@ -98,9 +98,10 @@ void FilterTree::AddServers(Records records) {
     for (const auto& server : records) {
         AddServer(*server);
     }
-    for (const auto& [selector, before] :
+    for (const auto& [changed, before] :
          {std::pair{Selector::Version, versions}, std::pair{Selector::FavouriteGroup, groups}}) {
-        if (State(selector).entries.size() != before) {
+        if (State(changed).entries.size() != before) {
+            const Selector selector = changed;
             TellListeners(
                 [selector](FilterTreeListener& listener) { listener.OnSelectorChanged(selector); });
         }

@@ -5,16 +5,23 @@
 // descriptors that filled the gaps stay open).
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
 
 namespace tarnwick::test {
 
 // Leaves this process room for exactly `room` more descriptors: the numbers below the highest
 // open one are all taken (by /dev/null) and the limit lies just above. Returns the old limit.
+//
+// UndefinedBehaviorSanitizer opens descriptors of its own the first time it checks a type;
+// the reason the code under test gives (no descriptor left) is read once before they go.
 inline rlimit LeaveRoomFor(int room) {
+    [[maybe_unused]] const std::string reason =
+        std::error_code(EMFILE, std::generic_category()).message();
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         highest = std::max(highest, std::stoi(entry.path().filename().string()));

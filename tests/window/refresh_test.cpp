@@ -115,6 +115,10 @@ TEST_F(Refresh, AnEngineThatCannotRunIsShownAndTheWindowKeepsItsRowsAndGoesOn) {
                                     lab.farm.RequestCount(2)};
 
     ModalAnswers answers;
+    // What the failure will show, shown once with descriptors to spare, for the sanitizers' own.
+    Frame().grab();
+    program_->Host().ShowMessage("first", "", MessageKind::Error);
+    answers.messages.clear();
     const rlimit limit = tarnwick::test::LeaveRoomFor(0);
     Frame().Action(CommandId::RefreshVisible)->trigger();
     ::setrlimit(RLIMIT_NOFILE, &limit);
