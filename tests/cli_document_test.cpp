@@ -286,6 +286,9 @@ public:
 };
 
 TEST(CliDocumentFailure, AnEngineThatCannotRunSaysWhyInOneLineAndAddsNothing) {
+    if (!test::ChildMayStartThreads()) {
+        GTEST_SKIP() << "ThreadSanitizer lets this child start no threads";
+    }
     const test::TempFolder folder;
     CHILD_VALUES_OR_SKIP(values, [&folder] {
         Quake3Lab lab(std::vector<Behaviour>(1, Behaviour::Normal));

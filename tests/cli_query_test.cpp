@@ -139,12 +139,13 @@ TEST(CliQuery, ReadableLinesAndExitStatus) {
 }
 
 TEST(CliQuery, AnEngineThatCannotRunSaysWhyInOneLineAndExitsWithOne) {
-    CHILD_VALUES_OR_SKIP(values, [] {
-        test::UdpPeer answering([](const std::string&) {
-            return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\a\n");
-        });
-        const std::vector<std::string> args = {"--game", "quake3",
-                                               "127.0.0.1:" + std::to_string(answering.Port())};
+    // Served from this process, so that the child starts no thread of its own.
+    test::UdpPeer answering([](const std::string&) {
+        return std::string("\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\a\n");
+    });
+    const std::vector<std::string> args = {"--game", "quake3",
+                                           "127.0.0.1:" + std::to_string(answering.Port())};
+    CHILD_VALUES_OR_SKIP(values, [&args] {
         // With descriptors to spare first, for the sanitizers' own.
         const CliRun spare = Query(args);
         const rlimit limit = test::LeaveRoomFor(0);
@@ -154,14 +155,14 @@ TEST(CliQuery, AnEngineThatCannotRunSaysWhyInOneLineAndExitsWithOne) {
                                  "servers' replies (" +
                                  std::generic_category().message(EMFILE) + ")\n";
         return std::vector<int>{spare.status, run.status, run.out.empty() ? 1 : 0,
-                                run.err == line ? 1 : 0, answering.Requests()};
+                                run.err == line ? 1 : 0};
     });
-    ASSERT_EQ(values.size(), 5U);
+    ASSERT_EQ(values.size(), 4U);
     EXPECT_EQ(values[0], kExitAllAnswered);
     EXPECT_EQ(values[1], kExitSomeSilent);
     EXPECT_EQ(values[2], 1) << "no line for a server that was never asked";
     EXPECT_EQ(values[3], 1) << "one line on standard error says what failed and why";
-    EXPECT_EQ(values[4], 1);
+    EXPECT_EQ(answering.Requests(), 1) << "only the query with descriptors to spare was sent";
 }
 
 TEST(CliQuery, JsonHoldsEveryPairAndPlayer) {

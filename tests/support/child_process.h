@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -117,6 +118,22 @@ inline ChildReport RunInChild(const std::function<std::vector<int>()>& body) {
         report.error = "the child reported: " + text;
     }
     return report;
+}
+
+// Whether a child forked now may start threads. ThreadSanitizer lets the child of a process
+// that runs other threads (a D-Bus connection's, say) start none.
+inline bool ChildMayStartThreads() {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    int threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++threads;
+    }
+    return threads == 1;
+#endif
+#endif
+    return true;
 }
 
 // Runs body in a child; skips the test if the child says the machine does not allow it.
