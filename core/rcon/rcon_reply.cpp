@@ -1,0 +1,61 @@
+#include "core/rcon/rcon_reply.h"
+
+#include <cstdint>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kQuake3Print = "\xFF\xFF\xFF\xFFprint\n";
+constexpr std::string_view kDoom3Print{"\xFF\xFFprint\0", 8};
+
+std::string_view TrimLayout(std::string_view text) {
+    constexpr std::string_view kLayout = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kLayout);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kLayout) - first + 1);
+}
+
+} // namespace
+
+std::optional<RconPrint> ParseRconPrint(RconFamily family, std::string_view datagram) {
+    if (family == RconFamily::Quake3) {
+        if (!datagram.starts_with(kQuake3Print)) {
+            return std::nullopt;
+        }
+        return RconPrint{datagram.substr(kQuake3Print.size()), false};
+    }
+    if (datagram.size() < kDoom3Print.size() + 4 || !datagram.starts_with(kDoom3Print)) {
+        return std::nullopt;
+    }
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(datagram[i]));
+    };
+    const std::size_t at = kDoom3Print.size();
+    const std::uint32_t kind =
+        byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+    std::string_view text = datagram.substr(at + 4);
+    text = text.substr(0, text.find('\0'));
+    return RconPrint{text, kind != kDoom3RconOutput};
+}
+
+RconReply::Kind JudgeRconReply(RconFamily family, std::string_view text, bool refused) {
+    if (refused) {
+        return RconReply::Kind::WrongPassword;
+    }
+    if (family == RconFamily::Quake3) {
+        const std::string plain = StripColours(text, RconColourRule(family));
+        const std::string_view said = TrimLayout(plain);
+        if (said == "Bad rconpassword.") {
+            return RconReply::Kind::WrongPassword;
+        }
+        if (said == "No rconpassword set on the server.") {
+            return RconReply::Kind::Refused;
+        }
+    }
+    return RconReply::Kind::Output;
+}
+
+} // namespace tarnwick
