@@ -55,8 +55,9 @@ std::string StatusText(const SimServer& server) {
     for (const SimPlayer& player : server.players) {
         const std::string address = player.bot ? "bot" : "192.0.2." + std::to_string(slot + 10);
         text += Padded(std::to_string(slot), 4) + Padded(std::to_string(player.score), 6) +
-                Padded(std::to_string(player.ping), 5) + player.wireName + "^7 " + Padded("0", 8) +
-                Padded(address + ":27960", 22) + "1234 25000\n";
+                Padded(std::to_string(player.ping), 5) + player.wireName + "^7" +
+                std::string(16 - std::min<std::size_t>(player.plainName.size(), 15), ' ') +
+                Padded("0", 8) + Padded(address + ":27960", 22) + "1234 25000\n";
         ++slot;
     }
     return text;
