@@ -8,6 +8,7 @@
 #include "ui/host/qt_ui_host.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/toolbar_icons.h"
+#include "ui/rcon/rcon_consoles.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
 #include "ui/views/filter_view.h"
@@ -88,6 +89,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
                        QWidget* parent)
     : QMainWindow(parent), document_(document), store_(settings), host_(host),
       settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows),
+      rconConsoles_(std::make_unique<RconConsoles>(this)),
       trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
     setWindowIcon(ApplicationIcon());
     MakeActions();

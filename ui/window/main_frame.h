@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -22,6 +23,7 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+class RconPasswordStore;
 class SettingsStore;
 enum class Selector;
 } // namespace tarnwick
@@ -33,6 +35,7 @@ class CPlayerInfoView;
 class CServerBrowserView;
 class CServerInfoView;
 class QtUiHost;
+class RconConsoles;
 
 // The program's one window: the filter tree, server information and players in the left column
 // and the server list on the right, in two splitters with their saved sizes; the menu bar, the
@@ -94,6 +97,8 @@ public:
     void ShowAddServerDialog();
     // The Server Details dialog for a server.
     void ShowServerDetailsDialog(GameServer& server);
+    // Where the remote consoles keep rcon passwords; without one, for the run only.
+    void SetRconPasswords(RconPasswordStore* store);
 
     // Hides the window behind its tray icon, and back.
     void MinimiseToTray();
@@ -134,6 +139,7 @@ private:
     void RefreshAllOrNew(bool all);
     void ImportServers();
     void SetPassword();
+    void OpenRemoteConsole();
     void ViewDetails();
     void FindServer();
     void SelectColumns();
@@ -174,6 +180,8 @@ private:
     CFilterView* filterView_ = nullptr;
     CServerInfoView* infoView_ = nullptr;
     CPlayerInfoView* playerView_ = nullptr;
+
+    std::unique_ptr<RconConsoles> rconConsoles_;
 
     QSystemTrayIcon* tray_ = nullptr;
     std::function<bool()> trayAvailable_;

@@ -13,6 +13,7 @@
 namespace tarnwick {
 class CServerBrowserDoc;
 class PasswordStore;
+class RconPasswordStore;
 class SettingsStore;
 } // namespace tarnwick
 
@@ -26,7 +27,7 @@ struct WindowProgramOptions {
     std::filesystem::path dataFolder;
     // An INI file to keep the settings in; empty: the user's settings.
     std::string settingsFile;
-    // Join passwords in the Secret Service; without it they live in the list records only.
+    // Join and rcon passwords in the Secret Service; without it they live for the run only.
     bool secretService = true;
     // Where installed games are looked for; nothing: the system's search path.
     std::optional<std::string> searchPath;
@@ -68,6 +69,7 @@ private:
     HostMessages messages_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<PasswordStore> passwords_;
+    std::unique_ptr<RconPasswordStore> rconPasswords_;
     CountryLookup countries_;
     IcmpPinger pinger_;
     std::unique_ptr<CServerBrowserDoc> document_;

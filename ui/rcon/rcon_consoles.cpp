@@ -1,0 +1,30 @@
+#include "ui/rcon/rcon_consoles.h"
+
+namespace tarnwick::ui {
+
+namespace {
+
+std::string KeyOf(const RconServer& server) {
+    return std::string(GameInfoOf(server.game).shortName) + " " + server.AddressKey();
+}
+
+} // namespace
+
+CRconConsole* RconConsoles::Find(const RconServer& server) const {
+    const auto found = open_.find(KeyOf(server));
+    return found == open_.end() ? nullptr : found->second.data();
+}
+
+CRconConsole* RconConsoles::Open(const RconServer& server) {
+    CRconConsole* console = Find(server);
+    if (console == nullptr) {
+        console = new CRconConsole(server, store_ != nullptr ? *store_ : session_, owner_);
+        open_[KeyOf(server)] = console;
+        console->show();
+    }
+    console->raise();
+    console->activateWindow();
+    return console;
+}
+
+} // namespace tarnwick::ui
