@@ -1,10 +1,11 @@
-// Any datagram through both remote consoles' print test, payload and judgement; a payload
-// always lies inside its datagram.
+// Any datagram through both remote consoles' print test, payload, judgement and lines of
+// colour; a payload always lies inside its datagram.
 #include "core/rcon/rcon_reply.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,6 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             JudgeRconReply(family, print->text, print->refusal);
         }
         JudgeRconReply(family, datagram, false);
+        // The coloured lines say what the plain text says.
+        std::string joined;
+        bool first = true;
+        for (const std::vector<ColouredText>& line : RconReplyLines(datagram, family)) {
+            joined += first ? "" : "\n";
+            first = false;
+            for (const ColouredText& run : line) {
+                joined += run.text;
+            }
+        }
+        if (joined != PlainRconReply(datagram, family)) {
+            std::abort();
+        }
     }
     return 0;
 }

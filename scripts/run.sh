@@ -2,8 +2,8 @@
 # Installs what is needed, builds and opens Tarnwick.
 #   scripts/run.sh          the window, with your own settings and server lists
 #   scripts/run.sh --demo   the window against simulated servers on this machine (a master and
-#                           60 servers for each game), on settings and lists of its own in a
-#                           temporary folder; nothing of yours is touched
+#                           60 servers for each game, rcon password "demo"), on settings and
+#                           lists of its own in a temporary folder; nothing of yours is touched
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/private-settings.sh
@@ -47,7 +47,7 @@ start_lab() {
     local log="$scratch/$1.log" options=()
     [ -n "${3:-}" ] && options=(--master-port 0)
     "$lab" --game "$1" --servers "$2" --silent 5 --broken 3 --latency 15 --jitter 40 \
-        --seed 7 --port 0 "${options[@]}" >"$log" 2>&1 &
+        --seed 7 --port 0 --rcon-password demo "${options[@]}" >"$log" 2>&1 &
     labs+=($!)
     for _ in $(seq 200); do
         # The lab's last word on starting is the line saying where it listens.
@@ -77,5 +77,6 @@ done
 "$cli" config set Settings/FirstTimeSetup 0 >/dev/null
 "$cli" config set Settings/CurrentGame 3 >/dev/null # Quake 3
 echo "demo: ${#labs[@]} games with 60 simulated servers each; settings in $XDG_CONFIG_HOME"
+echo "demo: the servers' rcon password (Server > Remote console...) is \"demo\""
 
 "$gui"

@@ -3,8 +3,8 @@
 #include "app/cli/document_run.h"
 #include "app/cli/rcon_command.h"
 #include "app/cli/usage_error.h"
+#include "core/rcon/rcon_reply.h"
 #include "core/secrets/rcon_password_store.h"
-#include "core/servers/strip_colours.h"
 #include "lab/rcon_console.h"
 #include "lab/server_farm.h"
 
@@ -75,10 +75,10 @@ TEST_F(CliRcon, PrintsTheReplyOfEitherFamilyWithColoursStripped) {
         std::size_t server;
         const lab::SimServer* sim;
         const char* game;
-        ColourRule rule;
+        RconFamily family;
     } cases[] = {
-        {q3, &quake3, "quake3", ColourRule::Quake3},
-        {q4, &quake4, "quake4", ColourRule::Doom3},
+        {q3, &quake3, "quake3", RconFamily::Quake3},
+        {q4, &quake4, "quake4", RconFamily::Doom3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game);
@@ -87,7 +87,7 @@ TEST_F(CliRcon, PrintsTheReplyOfEitherFamilyWithColoursStripped) {
             Run({"--game", c.game, "--password-stdin", Address(c.server), "cvarlist", "--all"},
                 c.sim->rconPassword + "\n");
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, StripColours(lab::RconOutput(*c.sim, "cvarlist --all"), c.rule));
+        EXPECT_EQ(run.out, PlainRconReply(lab::RconOutput(*c.sim, "cvarlist --all"), c.family));
         EXPECT_EQ(run.err, "");
     }
 }

@@ -145,6 +145,21 @@ TEST(RconReplyJudgement, WrongPasswordAndRefusal) {
     }
 }
 
+TEST(RconReplyText, ColoursStartAfreshOnEveryLine) {
+    const std::vector<std::vector<ColouredText>> lines =
+        RconReplyLines("^1red\nplain^\n^2x^\n", Q3);
+    ASSERT_EQ(lines.size(), 4U);
+    ASSERT_EQ(lines[0].size(), 1U);
+    EXPECT_EQ(lines[0][0].text, "red");
+    EXPECT_EQ(lines[0][0].colour, (TextColour{TextColour::Kind::Digit, 1, {}}));
+    ASSERT_EQ(lines[1].size(), 1U);
+    EXPECT_EQ(lines[1][0].text, "plain^") << "a caret at a line's end swallows no line feed";
+    EXPECT_EQ(lines[1][0].colour, TextColour{});
+    EXPECT_TRUE(lines[3].empty());
+    EXPECT_EQ(PlainRconReply("^1red\nplain^\n^2x^\n", Q3), "red\nplain^\nx^\n");
+    EXPECT_EQ(PlainRconReply("^c900a\n^nxb", D3), "a\nb");
+}
+
 // The lab's console reads the browser's requests exactly, and the browser its prints.
 TEST(RconLabCrossCheck, TheLabReadsWhatTheBrowserSendsAndBack) {
     const lab::LabGame games[] = {lab::LabGame::Quake3, lab::LabGame::ET,   lab::LabGame::Warsow,

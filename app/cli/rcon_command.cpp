@@ -132,7 +132,7 @@ int RunRcon(const std::vector<std::string>& args, RconPasswordStore& passwords, 
     }
 
     const RconReply reply = session.WaitForReply();
-    const std::string text = ToTerminalMessage(StripColours(reply.text, RconColourRule(*family)));
+    const std::string text = ToTerminalMessage(PlainRconReply(reply.text, *family));
     const std::string server = EndpointText(target.address);
     switch (reply.kind) {
     case RconReply::Kind::Output:

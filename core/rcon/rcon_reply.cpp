@@ -41,12 +41,51 @@ std::optional<RconPrint> ParseRconPrint(RconFamily family, std::string_view data
     return RconPrint{text, kind != kDoom3RconOutput};
 }
 
+namespace {
+
+// Calls line(text) for every line of the text, the last one too (maybe empty).
+template <typename Line>
+void ForEachLine(std::string_view text, Line line) {
+    while (true) {
+        const std::size_t end = text.find('\n');
+        line(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            return;
+        }
+        text.remove_prefix(end + 1);
+    }
+}
+
+} // namespace
+
+std::vector<std::vector<ColouredText>> RconReplyLines(std::string_view text, RconFamily family) {
+    std::vector<std::vector<ColouredText>> lines;
+    ForEachLine(text, [&](std::string_view line) {
+        lines.push_back(SplitColours(line, RconColourRule(family)));
+    });
+    return lines;
+}
+
+std::string PlainRconReply(std::string_view text, RconFamily family) {
+    std::string plain;
+    plain.reserve(text.size());
+    bool first = true;
+    ForEachLine(text, [&](std::string_view line) {
+        if (!first) {
+            plain.push_back('\n');
+        }
+        first = false;
+        plain += StripColours(line, RconColourRule(family));
+    });
+    return plain;
+}
+
 RconReply::Kind JudgeRconReply(RconFamily family, std::string_view text, bool refused) {
     if (refused) {
         return RconReply::Kind::WrongPassword;
     }
     if (family == RconFamily::Quake3) {
-        const std::string plain = StripColours(text, RconColourRule(family));
+        const std::string plain = PlainRconReply(text, family);
         const std::string_view said = TrimLayout(plain);
         if (said == "Bad rconpassword.") {
             return RconReply::Kind::WrongPassword;

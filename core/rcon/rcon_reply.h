@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -38,6 +39,13 @@ struct RconReply {
     std::string text; // the prints joined in arrival order, colour codes kept
     bool cut = false; // longer than a reply may be: the rest was dropped
 };
+
+// The reply's lines (cut at line feeds, which they do not keep), each as its colour runs.
+// Colours start afresh on every line, so that one line's colour never runs into the next, and
+// no escape can swallow a line feed.
+std::vector<std::vector<ColouredText>> RconReplyLines(std::string_view text, RconFamily family);
+// The reply without colour codes, read line by line as above.
+std::string PlainRconReply(std::string_view text, RconFamily family);
 
 // Judges the joined text of a command's prints; refused when a print was a refusal.
 RconReply::Kind JudgeRconReply(RconFamily family, std::string_view text, bool refused);

@@ -115,6 +115,8 @@ TEST_F(RemoteConsole, ThePasswordIsAskedOnceAndKeptOnceTheServerTookIt) {
         QLineEdit* password = Child<QLineEdit>(*console, "password");
         EXPECT_TRUE(password->isVisible());
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Child<QLabel>(*console, "passwordNote")->text(),
+                  "Asked once: it is kept in your keyring when the server takes it.");
         EXPECT_FALSE(Child<QPushButton>(*console, "changePassword")->isVisible());
 
         password->setText("wrong");
@@ -132,8 +134,8 @@ TEST_F(RemoteConsole, ThePasswordIsAskedOnceAndKeptOnceTheServerTookIt) {
         EXPECT_TRUE(Output(*console).contains("num score ping name"));
         EXPECT_FALSE(password->isVisible());
         EXPECT_TRUE(Child<QPushButton>(*console, "changePassword")->isVisible());
-        EXPECT_EQ(Child<QLabel>(*console, "passwordNote")->text(),
-                  "The rcon password is kept in your keyring.");
+        EXPECT_FALSE(Child<QLabel>(*console, "passwordNote")->isVisible());
+        EXPECT_EQ(Child<QLabel>(*console, "passwordKept")->text(), "Kept in your keyring.");
     }
     EXPECT_EQ(SecretServiceRconStore().Find(GAME_QUAKE4, key), quake4.rconPassword);
 

@@ -41,6 +41,7 @@ CRconConsole::CRconConsole(RconServer server, RconPasswordStore& passwords, QWid
     : QWidget(parent, Qt::Window), server_(std::move(server)), passwords_(passwords),
       timing_(timing), output_(new RconOutput(this)), passwordField_(new QLineEdit(this)),
       passwordNote_(MakePlainLabel(QString(), this)),
+      passwordKept_(MakePlainLabel(QString(), this)),
       changePassword_(new QPushButton(QStringLiteral("Change pass&word"), this)),
       command_(new QLineEdit(this)), send_(new QPushButton(QStringLiteral("&Send"), this)),
       status_(MakePlainLabel(QString(), this)), deadline_(new QTimer(this)),
@@ -54,6 +55,7 @@ CRconConsole::CRconConsole(RconServer server, RconPasswordStore& passwords, QWid
     output_->setObjectName(QStringLiteral("output"));
     passwordField_->setObjectName(QStringLiteral("password"));
     passwordNote_->setObjectName(QStringLiteral("passwordNote"));
+    passwordKept_->setObjectName(QStringLiteral("passwordKept"));
     changePassword_->setObjectName(QStringLiteral("changePassword"));
     command_->setObjectName(QStringLiteral("command"));
     send_->setObjectName(QStringLiteral("send"));
@@ -77,7 +79,9 @@ CRconConsole::CRconConsole(RconServer server, RconPasswordStore& passwords, QWid
 
     auto* grid = new QGridLayout;
     grid->addWidget(passwordLabel, 0, 0);
+    // One of the two shows: the field while a password is asked for, else where it is kept.
     grid->addWidget(passwordField_, 0, 1);
+    grid->addWidget(passwordKept_, 0, 1);
     grid->addWidget(changePassword_, 0, 2);
     grid->addWidget(passwordNote_, 1, 1, 1, 2);
     grid->addWidget(commandLabel, 2, 0);
@@ -112,19 +116,12 @@ CRconConsole::CRconConsole(RconServer server, RconPasswordStore& passwords, QWid
     connect(&lookup_, &QFutureWatcher<RconTarget>::finished, this, &CRconConsole::OnResolved);
 
     password_ = passwords_.Find(server_.game, server_.AddressKey());
-    if (password_) {
-        passwordNote_->setText(passwords_.IsAvailable()
-                                   ? QStringLiteral("The rcon password is kept in your keyring.")
-                                   : QStringLiteral("The rcon password is kept until Tarnwick "
-                                                    "closes."));
-    } else {
-        passwordNote_->setText(
-            passwords_.IsAvailable()
-                ? QStringLiteral("Asked once: it is kept in your keyring when the server takes "
-                                 "it.")
-                : QStringLiteral("No password keyring (Secret Service) runs: the rcon password "
-                                 "is kept only until Tarnwick closes."));
-    }
+    keptInKeyring_ = passwords_.IsAvailable();
+    passwordNote_->setText(
+        keptInKeyring_ ? QStringLiteral("Asked once: it is kept in your keyring when the server "
+                                        "takes it.")
+                       : QStringLiteral("No password keyring (Secret Service) runs: the rcon "
+                                        "password is kept only until Tarnwick closes."));
 
     if (!RconFamilyOf(server_.game)) {
         SetStatus(QStringLiteral("This game's servers have no remote console."));
@@ -280,11 +277,7 @@ void CRconConsole::KeepPassword() {
     }
     password_ = std::move(trying_);
     trying_.reset();
-    const bool kept = passwords_.Keep(server_.game, server_.AddressKey(), *password_);
-    passwordNote_->setText(kept ? QStringLiteral("The rcon password is kept in your keyring.")
-                                : QStringLiteral("No password keyring (Secret Service) runs: "
-                                                 "the rcon password is kept only until "
-                                                 "Tarnwick closes."));
+    keptInKeyring_ = passwords_.Keep(server_.game, server_.AddressKey(), *password_);
     passwordField_->clear();
 }
 
@@ -304,6 +297,12 @@ void CRconConsole::UpdateControls() {
         spacing_->start(MillisecondsUntil(session_->NextSendAt()));
     }
     passwordField_->setVisible(!password_);
+    passwordNote_->setVisible(!password_);
+    passwordKept_->setVisible(password_.has_value());
+    passwordKept_->setText(keptInKeyring_
+                               ? QStringLiteral("Kept in your keyring.")
+                               : QStringLiteral("Kept until Tarnwick closes (no password keyring "
+                                                "runs)."));
     changePassword_->setVisible(password_.has_value());
 }
 

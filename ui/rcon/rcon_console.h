@@ -44,8 +44,9 @@ struct RconServer {
 // The password and the commands go to the server's one resolved address only, one command at
 // a time and no more than one a second (RconSession).
 //
-// Child widgets by object name: "output", "password", "passwordNote", "changePassword",
-// "command", "send", "status".
+// Child widgets by object name: "output", "password" (the field), "passwordNote" (how long a
+// password will be kept, while one is asked for), "passwordKept" (where the one in use is
+// kept), "changePassword", "command", "send", "status".
 class CRconConsole : public QWidget {
     Q_OBJECT
 public:
@@ -89,10 +90,13 @@ private:
     std::optional<std::string> password_;
     // The password of the command in flight when it came from the field: kept once it works.
     std::optional<std::string> trying_;
+    // Whether the password in use is in the keyring, or only in memory until Tarnwick closes.
+    bool keptInKeyring_ = false;
 
     RconOutput* output_;
     QLineEdit* passwordField_;
     QLabel* passwordNote_;
+    QLabel* passwordKept_;
     QPushButton* changePassword_;
     QLineEdit* command_;
     QPushButton* send_;

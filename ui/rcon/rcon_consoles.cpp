@@ -1,5 +1,8 @@
 #include "ui/rcon/rcon_consoles.h"
 
+#include <QRect>
+#include <QWidget>
+
 namespace tarnwick::ui {
 
 namespace {
@@ -20,6 +23,10 @@ CRconConsole* RconConsoles::Open(const RconServer& server) {
     if (console == nullptr) {
         console = new CRconConsole(server, store_ != nullptr ? *store_ : session_, owner_);
         open_[KeyOf(server)] = console;
+        // Over the middle of the main window, rather than wherever the window manager likes.
+        QRect placed(QPoint(), console->size());
+        placed.moveCenter(owner_->frameGeometry().center());
+        console->move(placed.topLeft());
         console->show();
     }
     console->raise();

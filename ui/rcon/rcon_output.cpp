@@ -1,5 +1,6 @@
 #include "ui/rcon/rcon_output.h"
 
+#include "core/rcon/rcon_reply.h"
 #include "core/text/utf8_text.h"
 
 #include <QFontDatabase>
@@ -127,10 +128,16 @@ void RconOutput::AppendCommand(const QString& command) {
 }
 
 void RconOutput::AppendReply(std::string_view text, RconFamily family) {
-    const ColourRule rule = RconColourRule(family);
-    const bool utf8 = IsValidUtf8(StripColours(text, rule));
-    for (const ColouredText& run : SplitColours(text, rule)) {
-        AppendRun(ConsoleText(run.text, utf8), ConsoleColour(run.colour, family));
+    const bool utf8 = IsValidUtf8(PlainRconReply(text, family));
+    bool first = true;
+    for (const std::vector<ColouredText>& line : RconReplyLines(text, family)) {
+        if (!first) {
+            AppendRun(QStringLiteral("\n"), kText);
+        }
+        first = false;
+        for (const ColouredText& run : line) {
+            AppendRun(ConsoleText(run.text, utf8), ConsoleColour(run.colour, family));
+        }
     }
     EndLine();
 }
