@@ -171,7 +171,11 @@ TEST(RconLabCrossCheck, TheLabReadsWhatTheBrowserSendsAndBack) {
         const lab::SimServer server = lab::GenerateServer(games[i], 5, static_cast<int>(i));
         const RconFamily family = *RconFamilyOf(ids[i]);
         SCOPED_TRACE(std::string(lab::LabGameName(games[i])));
-        ASSERT_FALSE(server.rconPassword.empty());
+        // Each server's password is its own draw from the seed.
+        EXPECT_EQ(server.rconPassword, lab::DrawRconPassword(games[i], 5, static_cast<int>(i)));
+        EXPECT_EQ(server.rconPassword.size(), 10U);
+        EXPECT_NE(server.rconPassword, lab::DrawRconPassword(games[i], 5, static_cast<int>(i) + 1));
+        EXPECT_NE(server.rconPassword, lab::DrawRconPassword(games[i], 6, static_cast<int>(i)));
 
         const RconRequest request = BuildRconRequest(family, server.rconPassword, " say hi there ");
         const std::optional<lab::LabRconRequest> read =
