@@ -2,6 +2,7 @@
 // request builder: a request it makes carries exactly the password and the command, so the
 // server reads no more and no less.
 #include "core/rcon/rcon_request.h"
+#include "core/text/ascii_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +16,6 @@ void Check(bool holds) {
     if (!holds) {
         std::abort();
     }
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos
-               ? std::string_view()
-               : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 } // namespace
@@ -46,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = request.bytes;
     if (family == RconFamily::Quake3) {
         Check(bytes == "\xFF\xFF\xFF\xFFrcon " + std::string(password) + " " +
-                           std::string(Trimmed(command)));
+                           std::string(TrimText(command, " ")));
         Check(bytes.size() - 4 <= kMaxRconText);
         // The password is one word: the first blank after "rcon " ends exactly it.
         Check(bytes.substr(9).find(' ') == password.size());
     } else {
         const std::string expected = std::string("\xFF\xFFrcon\0", 7) + std::string(password) +
-                                     '\0' + std::string(Trimmed(command)) + '\0';
+                                     '\0' + std::string(TrimText(command, " ")) + '\0';
         Check(bytes == expected);
         // Exactly three strings: no NUL inside the password or the command.
         std::size_t nuls = 0;

@@ -1,5 +1,7 @@
 #include "core/rcon/rcon_reply.h"
 
+#include "core/text/ascii_text.h"
+
 #include <cstdint>
 
 namespace tarnwick {
@@ -8,15 +10,6 @@ namespace {
 
 constexpr std::string_view kQuake3Print = "\xFF\xFF\xFF\xFFprint\n";
 constexpr std::string_view kDoom3Print{"\xFF\xFFprint\0", 8};
-
-std::string_view TrimLayout(std::string_view text) {
-    constexpr std::string_view kLayout = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kLayout);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kLayout) - first + 1);
-}
 
 } // namespace
 
@@ -86,7 +79,7 @@ RconReply::Kind JudgeRconReply(RconFamily family, std::string_view text, bool re
     }
     if (family == RconFamily::Quake3) {
         const std::string plain = PlainRconReply(text, family);
-        const std::string_view said = TrimLayout(plain);
+        const std::string_view said = TrimText(plain, " \t\r\n");
         if (said == "Bad rconpassword.") {
             return RconReply::Kind::WrongPassword;
         }

@@ -1,5 +1,7 @@
 #include "core/rcon/rcon_request.h"
 
+#include "core/text/ascii_text.h"
+
 #include <algorithm>
 
 namespace tarnwick {
@@ -13,14 +15,6 @@ bool IsControl(char c) {
 
 bool HasControls(std::string_view text) {
     return std::any_of(text.begin(), text.end(), IsControl);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 RconRequestError CheckTexts(RconFamily family, std::string_view password,
@@ -48,7 +42,7 @@ RconRequestError CheckTexts(RconFamily family, std::string_view password,
 
 RconRequest BuildRconRequest(RconFamily family, std::string_view password,
                              std::string_view command) {
-    command = TrimBlanks(command);
+    command = TrimText(command, " ");
     RconRequest request;
     request.error = CheckTexts(family, password, command);
     if (request.error != RconRequestError::None) {

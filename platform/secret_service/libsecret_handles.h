@@ -4,6 +4,7 @@
 
 #include <libsecret/secret.h>
 #include <memory>
+#include <string>
 
 namespace tarnwick::secret_service {
 
@@ -34,6 +35,23 @@ inline Service OpenSecretService() {
     Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure));
     const Error error(failure);
     return error ? nullptr : std::move(service);
+}
+
+// A schema of three string attributes: "application", the one that names the kind of item's
+// group, and "server".
+inline SecretSchema ServerItemSchema(const char* name, const char* group) {
+    SecretSchema schema{};
+    schema.name = name;
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {group, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+}
+
+// D-Bus strings cannot hold a NUL byte, so such a text cannot name an item.
+inline bool CanNameItem(const std::string& text) {
+    return text.find('\0') == std::string::npos;
 }
 
 // A string attribute table; the texts must outlive it.

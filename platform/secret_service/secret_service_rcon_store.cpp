@@ -10,15 +10,8 @@ namespace {
 using namespace secret_service;
 
 const SecretSchema* RconSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema made{};
-        made.name = "org.corvane.Tarnwick.RconPassword";
-        made.flags = SECRET_SCHEMA_NONE;
-        made.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[1] = {"game", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[2] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return made;
-    }();
+    static const SecretSchema schema =
+        ServerItemSchema("org.corvane.Tarnwick.RconPassword", "game");
     return &schema;
 }
 
@@ -36,11 +29,6 @@ struct RconAttributes {
         InsertAttribute(table.get(), "server", server.c_str());
     }
 };
-
-// D-Bus strings cannot hold a NUL byte, so such a key cannot name an item.
-bool CanName(const std::string& text) {
-    return text.find('\0') == std::string::npos;
-}
 
 } // namespace
 
@@ -61,7 +49,7 @@ std::optional<std::string> SecretServiceRconStore::Find(GameId game,
     if (std::optional<std::string> known = session_.Find(game, addressKey)) {
         return known;
     }
-    if (!Connect() || !CanName(addressKey)) {
+    if (!Connect() || !CanNameItem(addressKey)) {
         return std::nullopt;
     }
     const RconAttributes attributes(game, addressKey);
@@ -84,7 +72,7 @@ bool SecretServiceRconStore::Keep(GameId game, const std::string& addressKey,
                                   const std::string& password) {
     // Also in memory, so that it serves the rest of the run whatever the service does.
     session_.Keep(game, addressKey, password);
-    if (!Connect() || !CanName(addressKey)) {
+    if (!Connect() || !CanNameItem(addressKey)) {
         return false;
     }
     const RconAttributes attributes(game, addressKey);

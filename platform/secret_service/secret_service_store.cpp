@@ -13,15 +13,7 @@ using namespace secret_service;
 constexpr const char* kApplication = "Tarnwick";
 
 const SecretSchema* PasswordSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema made{};
-        made.name = "org.corvane.Tarnwick.Password";
-        made.flags = SECRET_SCHEMA_NONE;
-        made.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[1] = {"list", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[2] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return made;
-    }();
+    static const SecretSchema schema = ServerItemSchema("org.corvane.Tarnwick.Password", "list");
     return &schema;
 }
 
@@ -43,11 +35,6 @@ struct Attributes {
     }
     void Insert(const char* name, const char* value) { InsertAttribute(table.get(), name, value); }
 };
-
-// D-Bus strings cannot hold a NUL byte, so such a key cannot name an item.
-bool CanName(const std::string& text) {
-    return text.find('\0') == std::string::npos;
-}
 
 } // namespace
 
@@ -93,7 +80,7 @@ bool SecretServiceStore::IsAvailable() {
 
 PasswordMap SecretServiceStore::LoadPasswords(const std::string& listFileName) {
     PasswordMap& known = known_[listFileName];
-    if (!Connect() || !CanName(listFileName)) {
+    if (!Connect() || !CanNameItem(listFileName)) {
         return known;
     }
     const Attributes attributes(listFileName, nullptr);
@@ -137,14 +124,14 @@ bool SecretServiceStore::SaveChanges(const std::string& listFileName,
     for (const std::string& key : changes.removed) {
         known.erase(key);
     }
-    if (!Connect() || !CanName(listFileName)) {
+    if (!Connect() || !CanNameItem(listFileName)) {
         TellIfUnsaved(listFileName);
         return false;
     }
 
     bool allKept = true;
     for (const auto& [key, password] : changes.set) {
-        if (!CanName(key)) {
+        if (!CanNameItem(key)) {
             allKept = false;
             continue;
         }
@@ -163,7 +150,7 @@ bool SecretServiceStore::SaveChanges(const std::string& listFileName,
         }
     }
     for (const std::string& key : changes.removed) {
-        if (!CanName(key)) {
+        if (!CanNameItem(key)) {
             continue;
         }
         const Attributes attributes(listFileName, &key);
