@@ -343,12 +343,15 @@ TEST_F(SecretStoreTest, RconPasswordsAreKeptApartFromJoinPasswords) {
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(attributes, const_cast<char*>("server"), const_cast<char*>(server.c_str()));
     GError* error = nullptr;
-    GList* items = secret_password_searchv_sync(
-        nullptr, attributes, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL), nullptr, &error);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    GList* items = secret_service_search_sync(service, nullptr, attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL),
+                                              nullptr, &error);
+    g_object_unref(service);
     g_hash_table_unref(attributes);
     ASSERT_EQ(error, nullptr);
     ASSERT_EQ(g_list_length(items), 1u);
-    GHashTable* found = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(items->data));
+    GHashTable* found = secret_item_get_attributes(static_cast<SecretItem*>(items->data));
     EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(found, "xdg:schema")),
                  "org.corvane.Tarnwick.RconPassword");
     EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(found, "game")), "quake3");
