@@ -13,6 +13,12 @@ std::string KeyOf(const RconServer& server) {
 
 } // namespace
 
+RconConsoles::~RconConsoles() {
+    for (const auto& [key, console] : open_) {
+        delete console.data();
+    }
+}
+
 CRconConsole* RconConsoles::Find(const RconServer& server) const {
     const auto found = open_.find(KeyOf(server));
     return found == open_.end() ? nullptr : found->second.data();

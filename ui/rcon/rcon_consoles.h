@@ -19,6 +19,10 @@ public:
     // The consoles belong to owner's window and close with it. Without a password store,
     // passwords are kept for the run only.
     explicit RconConsoles(QWidget* owner) : owner_(owner) {}
+    // Closes the consoles still open: they use this object's passwords.
+    ~RconConsoles();
+    RconConsoles(const RconConsoles&) = delete;
+    RconConsoles& operator=(const RconConsoles&) = delete;
 
     void SetPasswordStore(RconPasswordStore* store) { store_ = store; }
     CRconConsole* Open(const RconServer& server);
