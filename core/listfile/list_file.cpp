@@ -65,12 +65,6 @@ void ReportUnreadable(MasterServer& master, const ParseError& error,
     }
 }
 
-// Why a guarded file is not replaced, for the save that is refused.
-std::string GuardedReason(const ListFileState& state) {
-    return "the file there could not be read and no copy of it could be kept (" +
-           state.guardReason + "); move it elsewhere so that the list can be saved";
-}
-
 } // namespace
 
 std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
@@ -87,21 +81,36 @@ std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
     return text;
 }
 
+std::optional<std::string> SaveRefusal(const MasterServer& master,
+                                       const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!master.ListFile().guarded ||
+        std::filesystem::symlink_status(folder / master.GetListFileName(), error).type() ==
+            std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    return "the file there could not be read and no copy of it could be kept (" +
+           master.ListFile().guardReason + "); move it elsewhere so that the list can be saved";
+}
+
+std::string MergedRecordsNote(const MasterServer& master, const std::filesystem::path& folder) {
+    return "The server list " + (folder / master.GetListFileName()).string() + " held " +
+           std::to_string(master.ListFile().merged) +
+           " more records of servers it already listed; each server is listed once now, in all "
+           "of its favourite groups.";
+}
+
 bool SaveList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
               std::string* reason) {
     const std::string name = master.GetListFileName();
-    if (master.ListFile().guarded) {
-        std::error_code error;
-        if (std::filesystem::symlink_status(folder / name, error).type() !=
-            std::filesystem::file_type::not_found) {
-            if (reason != nullptr) {
-                *reason = GuardedReason(master.ListFile());
-            }
-            return false;
+    if (const std::optional<std::string> refusal = SaveRefusal(master, folder)) {
+        if (reason != nullptr) {
+            *reason = *refusal;
         }
-        // Moved away by the user: nothing is lost by writing the list there now.
-        master.ListFile().guarded = false;
+        return false;
     }
+    // A guarded file the user has moved away: nothing is lost by writing the list there now.
+    master.ListFile().guarded = false;
     const bool storeAnswers = passwords != nullptr && passwords->IsAvailable();
     if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers), reason)) {
         return false;

@@ -3,6 +3,7 @@
 #include "core/secrets/password_store.h"
 
 #include <filesystem>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ std::string ListFileText(const MasterServer& master, bool keepFilePasswords = fa
 // when the store is null or unavailable, or refuses the changes.
 bool SaveList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
               std::string* reason = nullptr);
+
+// Why SaveList would not replace the list file now (it is guarded and still there); nothing
+// when it would.
+std::optional<std::string> SaveRefusal(const MasterServer& master,
+                                       const std::filesystem::path& folder);
+
+// What the user reads when a load merged records (master.ListFile().merged above 0).
+std::string MergedRecordsNote(const MasterServer& master, const std::filesystem::path& folder);
 
 // Reads the master's list file from folder into its (normally empty) list, the join passwords
 // with one search of the store, and notes what it found in master.ListFile(). False without a

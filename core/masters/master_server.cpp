@@ -72,6 +72,9 @@ GameServer* MasterServer::FindServer(std::string_view host, std::uint16_t port) 
 }
 
 bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
+    if (fetching_) {
+        ++lastFetch_.listed;
+    }
     if (!IsNewAddress(host, port)) {
         return false;
     }

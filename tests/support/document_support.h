@@ -58,6 +58,16 @@ public:
         }
         progress.push_back({job.InitialText(), job.Total(), job.Queried(), job.IsCancelled()});
     }
+    SaveFailureChoice AskAfterFailedSave(const std::string& text) override {
+        failedSaves.push_back(text);
+        if (saveChoices.empty()) {
+            return SaveFailureChoice::Discard;
+        }
+        const SaveFailureChoice choice = saveChoices.front();
+        saveChoices.erase(saveChoices.begin());
+        return choice;
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void PostConfigureGames() override { ++configureGamesPosted; }
 
     std::vector<std::string> MessageTexts() const {
@@ -71,8 +81,12 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<std::string> questions;
     std::vector<ShownProgress> progress;
+    std::vector<std::string> failedSaves;
+    std::vector<std::string> statuses;
     int configureGamesPosted = 0;
     bool answer = false;
+    // The answers to failed saves, in turn; Discard once they are used up.
+    std::vector<SaveFailureChoice> saveChoices;
     std::function<void(ProgressJob&)> whileRunning;
 };
 

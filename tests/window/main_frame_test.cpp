@@ -53,7 +53,8 @@ TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
         WriteSetting(store, kIsMaximised, 0);
         WriteSetting(store, kWindowLeft, 50);
         WriteSetting(store, kWindowTop, 60);
-        WriteSetting(store, kWindowWidth, 900);
+        // Within the offscreen platform's screen of 800 by 800 pixels.
+        WriteSetting(store, kWindowWidth, 760);
         WriteSetting(store, kWindowHeight, 700);
         WriteSetting(store, kMinimiseOnConnect, 1);
         WriteSetting(store, kFullColour, 0x00FF00);
@@ -61,7 +62,7 @@ TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
     });
     Open();
     EXPECT_FALSE(Frame().isMaximized());
-    EXPECT_EQ(Frame().geometry(), QRect(50, 60, 900, 700));
+    EXPECT_EQ(Frame().geometry(), QRect(50, 60, 760, 700));
     EXPECT_TRUE(Frame().Behaviour().minimiseOnConnect);
     EXPECT_FALSE(Frame().Behaviour().closeOnConnect);
     EXPECT_EQ(Frame().GetServerListView()->Model()->FullColour(), QColor(0, 255, 0));
