@@ -3,6 +3,7 @@
 #include "core/listfile/server_xml.h"
 #include "core/listfile/xml_escape.h"
 #include "core/text/eight_bit_text.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/list_file_support.h"
 
 #include <algorithm>
@@ -20,33 +21,12 @@ namespace tarnwick {
 namespace {
 
 using test::CollectedMessages;
+using test::FileSizeLimit;
 using test::FolderNames;
 using test::ListMaster;
 using test::ReadFile;
 using test::TempFolder;
 using test::WriteFile;
-
-// Files written while it lives cannot grow beyond the limit (they fail with EFBIG, "File too
-// large", as on a full disk).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n";
 

@@ -60,12 +60,7 @@ public:
     }
     SaveFailureChoice AskAfterFailedSave(const std::string& text) override {
         failedSaves.push_back(text);
-        if (saveChoices.empty()) {
-            return SaveFailureChoice::Discard;
-        }
-        const SaveFailureChoice choice = saveChoices.front();
-        saveChoices.erase(saveChoices.begin());
-        return choice;
+        return answerFailedSave ? answerFailedSave() : SaveFailureChoice::Discard;
     }
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void PostConfigureGames() override { ++configureGamesPosted; }
@@ -85,8 +80,8 @@ public:
     std::vector<std::string> statuses;
     int configureGamesPosted = 0;
     bool answer = false;
-    // The answers to failed saves, in turn; Discard once they are used up.
-    std::vector<SaveFailureChoice> saveChoices;
+    // The answer to a failed save (Discard when not set).
+    std::function<SaveFailureChoice()> answerFailedSave;
     std::function<void(ProgressJob&)> whileRunning;
 };
 
