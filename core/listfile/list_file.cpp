@@ -157,7 +157,7 @@ bool LoadList(MasterServer& master, const std::filesystem::path& folder, Passwor
     master.ListFile() = ListFileState();
     RemoveAbandonedTemporaries(path);
     std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) {
+    if (!std::filesystem::exists(path, error)) {
         return false;
     }
     // A file that cannot be read or does not parse is kept aside first: the next save replaces
