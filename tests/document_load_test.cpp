@@ -30,6 +30,13 @@ std::vector<std::string> GameNames(const CServerBrowserDoc& doc) {
     return names;
 }
 
+// Quake 3 and Enemy Territory installed, current the one given.
+void InstallQuake3AndEt(DocumentBench& bench, GameId current) {
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    MarkInstalled(bench.settings, GAME_ET);
+    bench.settings.WriteInt("Settings", "CurrentGame", current);
+}
+
 int Count(const std::vector<ViewHint>& hints, ViewHint hint) {
     return static_cast<int>(std::count(hints.begin(), hints.end(), hint));
 }
@@ -164,9 +171,7 @@ TEST(DocumentViews, EveryViewButTheSenderIsTold) {
 
 TEST(DocumentSwitching, TheLeftGamesListIsSavedAndTheSameGameAgainSavesAndTellsAgain) {
     DocumentBench bench;
-    MarkInstalled(bench.settings, GAME_QUAKE3);
-    MarkInstalled(bench.settings, GAME_ET);
-    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    InstallQuake3AndEt(bench, GAME_QUAKE3);
     auto doc = bench.Make();
     doc->FindGame(GAME_QUAKE3)->GetMasterServer()->CreateServer("127.0.0.1", 27960);
     doc->OnNewDocument();
@@ -388,9 +393,7 @@ TEST(DocumentClosing, AListThatCannotBeSavedIsPutToThePerson) {
 // user is told, and the close saves it.
 TEST(DocumentSwitching, AListThatCannotBeSavedOnLeavingIsKeptAndSavedAtTheClose) {
     DocumentBench bench;
-    MarkInstalled(bench.settings, GAME_QUAKE3);
-    MarkInstalled(bench.settings, GAME_ET);
-    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    InstallQuake3AndEt(bench, GAME_QUAKE3);
     {
         auto doc = bench.Make();
         for (const GameId id : {GAME_QUAKE3, GAME_ET}) {
@@ -428,9 +431,7 @@ TEST(DocumentSwitching, AListThatCannotBeSavedOnLeavingIsKeptAndSavedAtTheClose)
 // how many, and the close writes the merged list even when the game is not current.
 TEST(DocumentLoading, RecordsListedTwiceAreMergedAndSaidSo) {
     DocumentBench bench;
-    MarkInstalled(bench.settings, GAME_QUAKE3);
-    MarkInstalled(bench.settings, GAME_ET);
-    bench.settings.WriteInt("Settings", "CurrentGame", GAME_ET);
+    InstallQuake3AndEt(bench, GAME_ET);
     test::WriteFile(bench.folder / "ETServers.xml", "<masterserver/>");
     test::WriteFile(bench.folder / "Q3Servers.xml",
                     "<masterserver><server host=\"10.0.0.1\" port=\"1\"/>"

@@ -11,6 +11,7 @@
 #include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -74,13 +75,41 @@ protected:
         return {"XDG_CONFIG_HOME=" + (folder_ / "config").string(), "TARNWICK_DATA_DIR",
                 "QT_QPA_PLATFORM=offscreen"};
     }
+    // The status of argv run on a small disk over the data folder (RunOnSmallDisk) whose files
+    // are then copied to After(); nothing when it could not run, and then Refused() says why
+    // when the machine refused the disk.
+    std::optional<int> RunOnDisk(std::size_t bytes, DiskState state,
+                                 const std::vector<std::string>& argv,
+                                 const std::function<void(pid_t)>& whileRunning = {}) {
+        std::filesystem::remove_all(After());
+        const ChildReport report = RunOnSmallDisk(Data(), bytes, folder_ / "seed", state, After(),
+                                                  argv, Environment(), "", Output(), whileRunning);
+        EXPECT_EQ(report.error, "");
+        refused_ = report.skip;
+        if (report.values.size() != 1) {
+            return std::nullopt;
+        }
+        return report.values[0];
+    }
+    const std::string& Refused() const { return refused_; }
+
     static std::vector<std::string> Cli(std::vector<std::string> args) {
         args.insert(args.begin(), TARNWICK_CLI_EXE);
         return args;
     }
 
     TempFolder folder_;
+    std::string refused_;
 };
+
+// Skips the test when the machine refused the small disk, fails it when the run failed.
+#define STATUS_OR_SKIP(status)                                                                     \
+    if (!(status)) {                                                                               \
+        if (!Refused().empty()) {                                                                  \
+            GTEST_SKIP() << Refused();                                                             \
+        }                                                                                          \
+        FAIL() << "the run on a small disk failed";                                                \
+    }
 
 // A command that changes the list fails on a full or read-only disk with one line naming the
 // file and the system's reason, prints no success first, and leaves the list as it was.
@@ -105,15 +134,9 @@ TEST_F(Programs, CommandsOnAFullOrReadOnlyDiskSayWhyAndKeepTheList) {
     for (const auto& disk : disks) {
         for (const auto& command : commands) {
             SCOPED_TRACE(command[0] + " on a disk that is " + disk.reason);
-            std::filesystem::remove_all(After());
-            const ChildReport report =
-                RunOnSmallDisk(Data(), kDiskBytes, folder_ / "seed", disk.state, After(),
-                               Cli(command), Environment(), "", Output());
-            ASSERT_EQ(report.error, "");
-            if (!report.skip.empty()) {
-                GTEST_SKIP() << report.skip;
-            }
-            EXPECT_EQ(report.values, std::vector<int>{1});
+            const std::optional<int> status = RunOnDisk(kDiskBytes, disk.state, Cli(command));
+            STATUS_OR_SKIP(status);
+            EXPECT_EQ(*status, 1);
             EXPECT_EQ(Output().Out(), "");
             const std::string err = Output().Err();
             EXPECT_TRUE(err.ends_with("tarnwick-cli: cannot write " + data +
@@ -148,16 +171,10 @@ TEST_F(Programs, AListThatCannotBeCopiedAsideIsNeverReplaced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        std::filesystem::remove_all(After());
         // Room for the file, not for a copy of it.
-        const ChildReport report =
-            RunOnSmallDisk(Data(), 160 * 1024, folder_ / "seed", DiskState::Roomy, After(),
-                           Cli(c.args), Environment(), "", Output());
-        ASSERT_EQ(report.error, "");
-        if (!report.skip.empty()) {
-            GTEST_SKIP() << report.skip;
-        }
-        EXPECT_EQ(report.values, std::vector<int>{1});
+        const std::optional<int> status = RunOnDisk(160 * 1024, DiskState::Roomy, Cli(c.args));
+        STATUS_OR_SKIP(status);
+        EXPECT_EQ(*status, 1);
         EXPECT_EQ(Output().Out(), "");
         const std::string err = Output().Err();
         EXPECT_NE(err.find("tarnwick-cli: Parse Error: "), std::string::npos) << err;
@@ -209,16 +226,11 @@ TEST_F(Programs, TheWindowClosedBySigtermSaysWhatItCouldNotSave) {
     } cases[] = {{DiskState::Full, 1, true}, {DiskState::Roomy, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        std::filesystem::remove_all(After());
-        const ChildReport report =
-            RunOnSmallDisk(Data(), kDiskBytes, folder_ / "seed", c.state, After(),
-                           {TARNWICK_GUI_EXE, "--data-dir", Data().string()}, Environment(), "",
-                           Output(), terminateOnceReady);
-        ASSERT_EQ(report.error, "");
-        if (!report.skip.empty()) {
-            GTEST_SKIP() << report.skip;
-        }
-        EXPECT_EQ(report.values, std::vector<int>{c.status});
+        const std::optional<int> status =
+            RunOnDisk(kDiskBytes, c.state, {TARNWICK_GUI_EXE, "--data-dir", Data().string()},
+                      terminateOnceReady);
+        STATUS_OR_SKIP(status);
+        EXPECT_EQ(*status, c.status);
         const std::string err = Output().Err();
         EXPECT_EQ(err.find(line) != std::string::npos, c.saysSo) << err;
         // Nothing changed in the list, so what was saved reads as it did.

@@ -35,7 +35,18 @@ protected:
         LoadList(saved, DataFolder(), nullptr, nullptr);
         return saved.Servers().size();
     }
+    // The window with that list, closing as a signal asks: what it says goes to Said().
+    void OpenForSignals() {
+        catchSignals_ = true;
+        OpenWithALargeList();
+        program_->Host().SetUnattendedOutput(said_);
+    }
+    std::string Said() const { return said_.str(); }
+
     static constexpr rlim_t kLimit = 16 * 1024;
+
+private:
+    std::ostringstream said_;
 };
 
 // Answers the failed-save box with the button given (and does what first says before that).
@@ -113,10 +124,7 @@ TEST_F(FailedSave, DiscardChangesClosesWithoutTheListAndTheExitStatusSaysSo) {
 }
 
 TEST_F(FailedSave, ASignalAsksNobodyAndSaysItOnStandardError) {
-    catchSignals_ = true;
-    OpenWithALargeList();
-    std::ostringstream err;
-    program_->Host().SetUnattendedOutput(err);
+    OpenForSignals();
     const FileSizeLimit limit(kLimit);
     const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
     std::vector<QString> boxes;
@@ -127,17 +135,14 @@ TEST_F(FailedSave, ASignalAsksNobodyAndSaysItOnStandardError) {
     ASSERT_EQ(::raise(SIGTERM), 0);
     QTRY_COMPARE(closed.count(), 1);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(err.str(), "tarnwick: " + Failure() + "\n");
+    EXPECT_EQ(Said(), "tarnwick: " + Failure() + "\n");
     EXPECT_EQ(Frame().ExitStatus(), 1);
 }
 
 // A signal that comes while the person looks at the failed-save box closes it: the close goes
 // on as a signal's does.
 TEST_F(FailedSave, ASignalWhileTheBoxIsOpenEndsTheClose) {
-    catchSignals_ = true;
-    OpenWithALargeList();
-    std::ostringstream err;
-    program_->Host().SetUnattendedOutput(err);
+    OpenForSignals();
     const FileSizeLimit limit(kLimit);
     const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
     int boxes = 0;
@@ -150,7 +155,7 @@ TEST_F(FailedSave, ASignalWhileTheBoxIsOpenEndsTheClose) {
     Frame().Action(CommandId::Exit)->trigger();
     QTRY_COMPARE(closed.count(), 1);
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(err.str(), "tarnwick: " + Failure() + "\n");
+    EXPECT_EQ(Said(), "tarnwick: " + Failure() + "\n");
     EXPECT_EQ(Frame().ExitStatus(), 1);
 }
 
