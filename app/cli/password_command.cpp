@@ -20,6 +20,12 @@ int RunPasswordCommand(const std::vector<std::string>& args, CliServices& servic
 
     DocumentRun run(services, game, options.dataFolder);
     GameServer& server = run.ListedServer(address);
+    // A password typed now would last only until this command ends, and saving the list would
+    // drop one the list file still holds from an older version.
+    if (!run.Document().ArePasswordsKept()) {
+        throw CommandFailure("no Secret Service (such as GNOME Keyring or KWallet) runs, so no "
+                             "password can be kept; nothing was changed");
+    }
     std::string password =
         ReadPasswordLine(services.in, services.err, services.interactive,
                          "Password for " + ToTerminalText(address) + " (empty clears it): ");

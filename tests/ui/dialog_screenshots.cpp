@@ -193,6 +193,10 @@ class SilentHost : public UiHost {
 public:
     void ShowMessage(const std::string&, const std::string&, MessageKind) override {}
     bool AskYesNo(const std::string&) override { return false; }
+    SaveFailureChoice AskAfterFailedSave(const std::string&) override {
+        return SaveFailureChoice::Discard;
+    }
+    void ShowStatus(const std::string&) override {}
     void RunProgress(ProgressJob& job) override { job.Wait(); }
     void PostConfigureGames() override {}
 };

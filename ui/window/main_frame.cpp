@@ -397,11 +397,20 @@ void CMainFrame::OnTerminationSignal() {
         }
     }
     closeRequested_ = true;
+    host_.SetUnattended();
     TryClose();
 }
 
 void CMainFrame::TryClose() {
     if (!closeRequested_ || closed_) {
+        return;
+    }
+    if (closing_) {
+        // The close is under way and a box of it is open: it gives way, and the close goes on
+        // without waiting for anyone.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
         return;
     }
     if (commandDepth_ > 0 || document_.IsBusy()) {
@@ -429,21 +438,39 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (closing_) {
+        // Asked again while a box of this close is open.
+        event->ignore();
+        return;
+    }
     if (commandDepth_ > 0 || document_.IsBusy()) {
         event->ignore();
         closeRequested_ = true;
         QTimer::singleShot(kCloseRetryMilliseconds, this, &CMainFrame::TryClose);
         return;
     }
-    SaveOnClose();
+    closing_ = true;
+    const bool saved = SaveOnClose();
+    closing_ = false;
+    if (!saved) {
+        event->ignore();
+        closeRequested_ = false;
+        return;
+    }
     closed_ = true;
     tray_->hide();
     event->accept();
     emit Closed();
 }
 
-void CMainFrame::SaveOnClose() {
-    document_.OnCloseFrame();
+bool CMainFrame::SaveOnClose() {
+    const CloseOutcome outcome = document_.OnCloseFrame();
+    if (outcome == CloseOutcome::Cancelled) {
+        return false;
+    }
+    if (outcome == CloseOutcome::ListsLost) {
+        exitStatus_ = 1;
+    }
     listView_->StoreLayout();
     WindowSettings saved = settings_;
     const QRect normal = normalGeometry();
@@ -461,7 +488,10 @@ void CMainFrame::SaveOnClose() {
     saved.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
     saved.shadeAlternateRows = shading_.IsEnabled();
     WriteWindowSettings(store_, saved);
-    store_.Sync();
+    if (!store_.Sync()) {
+        exitStatus_ = 1;
+    }
+    return true;
 }
 
 // ---- The tray -------------------------------------------------------------------------------

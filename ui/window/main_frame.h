@@ -110,8 +110,13 @@ public:
     }
 
     // A termination signal: closes as Exit does once the window is free; while work runs, the
-    // first waits for it and a second cancels it first.
+    // first waits for it and a second cancels it first. From the first on, nothing waits on a
+    // person: what a box would show goes to standard error (QtUiHost::SetUnattended).
     void OnTerminationSignal();
+
+    // The program's exit status once the window has closed: 1 when something it keeps could not
+    // be saved (a list the person or the signal went on without, the settings), else 0.
+    int ExitStatus() const { return exitStatus_; }
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -154,7 +159,8 @@ private:
     // The server of the one selected row, or null unless exactly one row is selected.
     GameServer* SingleSelectedServer() const;
     void TryClose();
-    void SaveOnClose();
+    // False when the person chose Cancel after a failed save: the window stays open.
+    bool SaveOnClose();
     bool TrayAvailable() const;
 
     CServerBrowserDoc& document_;
@@ -190,7 +196,9 @@ private:
 
     int commandDepth_ = 0;
     bool closeRequested_ = false;
+    bool closing_ = false; // saving in closeEvent, where a box may be open
     bool closed_ = false;
+    int exitStatus_ = 0;
 };
 
 } // namespace tarnwick::ui

@@ -357,7 +357,7 @@ void CMainFrame::SetPassword() {
         return;
     }
     CPasswordDlg dialog(server->GetHost(), server->GetPort(), server->GetName(), server->password,
-                        this);
+                        document_.ArePasswordsKept(), this);
     if (dialog.exec() == QDialog::Accepted) {
         document_.SetServerPassword(*server, dialog.Password());
     }

@@ -61,6 +61,7 @@ WindowProgram::~WindowProgram() {
 
 void WindowProgram::Start() {
     frame_->Start();
+    settings_->KeepCopyIfMalformed();
 }
 
 } // namespace tarnwick::ui

@@ -3,6 +3,7 @@
 #include "core/country/country_lookup.h"
 #include "core/messages/message_sink.h"
 #include "core/transport/icmp_pinger.h"
+#include "platform/settings/qt_settings_store.h"
 #include "ui/host/qt_ui_host.h"
 
 #include <filesystem>
@@ -46,7 +47,8 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    // Loads the document and shows the window.
+    // Shows the window and loads the document, then says so if the settings file could not be
+    // read completely.
     void Start();
 
     CMainFrame& Frame() { return *frame_; }
@@ -67,7 +69,7 @@ private:
 
     QtUiHost host_;
     HostMessages messages_;
-    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<QtSettingsStore> settings_;
     std::unique_ptr<PasswordStore> passwords_;
     std::unique_ptr<RconPasswordStore> rconPasswords_;
     CountryLookup countries_;
