@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
-#include <netinet/in.h>
 
 namespace tarnwick {
 
@@ -21,6 +20,15 @@ std::optional<SocketAddress> SocketAddress::FromNumericHost(const std::string& h
         return std::nullopt;
     }
     return SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+std::optional<sockaddr_in> SocketAddress::IPv4() const {
+    if (Family() != AF_INET || length_ < sizeof(sockaddr_in)) {
+        return std::nullopt;
+    }
+    sockaddr_in address{};
+    std::memcpy(&address, &storage_, sizeof address);
+    return address;
 }
 
 const sockaddr* SocketAddress::Get() const {

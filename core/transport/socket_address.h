@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -21,6 +22,8 @@ public:
                                                         std::uint16_t port);
 
     int Family() const { return storage_.ss_family; }
+    // The address as IPv4, or nothing for another family.
+    std::optional<sockaddr_in> IPv4() const;
     const sockaddr* Get() const;
     socklen_t Length() const { return length_; }
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -21,6 +22,7 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+class RconPasswordStore;
 class SettingsStore;
 enum class Selector;
 } // namespace tarnwick
@@ -32,6 +34,7 @@ class CPlayerInfoView;
 class CServerBrowserView;
 class CServerInfoView;
 class QtUiHost;
+class RconConsoles;
 
 // The program's one window: the filter tree, server information and players in the left column
 // and the server list on the right, in two splitters with their saved sizes; the menu bar, the
@@ -62,9 +65,17 @@ public:
     // "Servers: %d", and "Players: %d" or, with bots, "Players: %d+%d".
     void SetStatusCounts(int servers, int players, int bots);
 
+    // Where the remote consoles keep rcon passwords; without one, for the run only.
+    void SetRconPasswords(RconPasswordStore* store);
+
     // A termination signal: closes as Exit does once the window is free; while work runs, the
-    // first waits for it and a second cancels it first.
+    // first waits for it and a second cancels it first. From the first on, nothing waits on a
+    // person: what a box would show goes to standard error (QtUiHost::SetUnattended).
     void OnTerminationSignal();
+
+    // The program's exit status once the window has closed: 1 when something it keeps could not
+    // be saved (a list the person or the signal went on without, the settings), else 0.
+    int ExitStatus() const { return exitStatus_; }
 
     // The parts of the window have these object names (found with findChild, as a person's
     // tools and the tests find them).
@@ -126,6 +137,7 @@ private:
     void RefreshAllOrNew(bool all);
     void ImportServers();
     void SetPassword();
+    void OpenRemoteConsole();
     void ViewDetails();
     void FindServer();
     void SelectColumns();
@@ -140,7 +152,8 @@ private:
     // The server of the one selected row, or null unless exactly one row is selected.
     GameServer* SingleSelectedServer() const;
     void TryClose();
-    void SaveOnClose();
+    // False when the person chose Cancel after a failed save: the window stays open.
+    bool SaveOnClose();
     bool TrayAvailable() const;
 
     CServerBrowserDoc& document_;
@@ -167,6 +180,8 @@ private:
     CServerInfoView* infoView_ = nullptr;
     CPlayerInfoView* playerView_ = nullptr;
 
+    std::unique_ptr<RconConsoles> rconConsoles_;
+
     QSystemTrayIcon* tray_ = nullptr;
     std::function<bool()> trayAvailable_;
     bool inTray_ = false;
@@ -174,7 +189,9 @@ private:
 
     int commandDepth_ = 0;
     bool closeRequested_ = false;
+    bool closing_ = false; // saving in closeEvent, where a box may be open
     bool closed_ = false;
+    int exitStatus_ = 0;
 };
 
 } // namespace tarnwick::ui

@@ -2,16 +2,31 @@
 
 #include "core/settings/settings_layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 namespace tarnwick::ui {
 
-WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight) {
+QSize AvailableDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableVirtualGeometry().size() : QSize();
+}
+
+WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight, QSize available) {
+    // Without a screen to go by, nothing is clamped beyond the stored ranges.
+    const int maxWidth = available.width() > 0 ? available.width() : kMaxScreenExtent;
+    const int maxHeight = available.height() > 0 ? available.height() : kMaxScreenExtent;
     WindowSettings settings;
     settings.restored = QRect(ReadSetting(store, kWindowLeft), ReadSetting(store, kWindowTop),
-                              ReadSetting(store, kWindowWidth), ReadSetting(store, kWindowHeight));
+                              std::min(ReadSetting(store, kWindowWidth), maxWidth),
+                              std::min(ReadSetting(store, kWindowHeight), maxHeight));
     settings.maximised = ReadFlag(store, kIsMaximised);
-    settings.filterTreeWidth = ReadSetting(store, kFilterTreeWidth);
-    settings.filterTreeHeight = ReadSetting(store, kFilterTreeHeight, clientHeight);
-    settings.serverInfoHeight = ReadSetting(store, kServerInfoHeight, clientHeight);
+    settings.filterTreeWidth = std::min(ReadSetting(store, kFilterTreeWidth), maxWidth);
+    settings.filterTreeHeight =
+        std::min(ReadSetting(store, kFilterTreeHeight, clientHeight), maxHeight);
+    settings.serverInfoHeight =
+        std::min(ReadSetting(store, kServerInfoHeight, clientHeight), maxHeight);
     settings.minimiseToSysTray = ReadFlag(store, kMinimiseToSysTray);
     settings.minimiseOnConnect = ReadFlag(store, kMinimiseOnConnect);
     settings.minimiseOnStartup = ReadFlag(store, kMinimiseOnStartup);

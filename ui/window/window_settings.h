@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 
 namespace tarnwick {
@@ -29,8 +30,15 @@ struct WindowSettings {
     bool shadeAlternateRows = true;
 };
 
-// The stored values; the two heights default to a third and four sixths of clientHeight.
-WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight);
+// The size of the area all screens offer to windows (empty when there is no screen).
+QSize AvailableDesktop();
+
+// The stored values; the two heights default to a third and four sixths of clientHeight. The
+// window's size and the pane sizes are clamped to the available desktop (all screens, without
+// panels; an empty size clamps nothing), so that a stored size no screen can show never makes a
+// window of gigabytes or panes that leave nothing to see.
+WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight,
+                                  QSize available = AvailableDesktop());
 void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings);
 
 } // namespace tarnwick::ui
