@@ -9,6 +9,8 @@
 
 #include "bench/lab_fleet.h"
 #include "core/document/server_browser_doc.h"
+#include "core/listfile/list_file.h"
+#include "core/masters/create_master.h"
 #include "core/servers/game_server.h"
 #include "core/settings/settings_layout.h"
 #include "platform/settings/qt_settings_store.h"
@@ -69,6 +71,8 @@ public:
     std::unique_ptr<WindowProgram> Open(const std::string& name) {
         const std::filesystem::path folder = dir_ / name;
         std::filesystem::create_directories(folder / "data");
+        // An empty list, so that the first start asks no master (whose silence it would report).
+        SaveList(*CreateMaster(GAME_QUAKE3, nullptr, nullptr), folder / "data", nullptr);
         const std::string settingsFile = (folder / "settings.ini").string();
         {
             QtSettingsStore store(settingsFile, nullptr);
