@@ -12,8 +12,8 @@
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
 #include "tests/support/child_process.h"
-#include "tests/support/descriptor_room.h"
 #include "tests/support/closed_port.h"
+#include "tests/support/descriptor_room.h"
 #include "tests/support/document_support.h"
 
 #include <csignal>
