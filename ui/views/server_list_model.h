@@ -42,6 +42,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    // Rows come and change with their records only.
+    using SortedListModel::RewriteRows;
+    using SortedListModel::SetRowCells;
+    using SortedListModel::SetRows;
+
     // The row's record: ListRow::data indexes servers_.
     GameServer* RecordOf(const ListRow& row) const;
     ListRow RemadeRow(const ListRow& row, const RowMaker& makeRow) const;
