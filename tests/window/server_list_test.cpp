@@ -152,7 +152,9 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
     const std::vector<Row> rows = {
         {"normal", 3, "16", false, RowTone::Normal},
         {"full", 4, "4", false, RowTone::Full},
-        {"empty without a maximum", 0, nullptr, false, RowTone::Full},
+        // A server that never said its maximum (a silent one) or says 0 is not full.
+        {"empty without a maximum", 0, nullptr, false, RowTone::Normal},
+        {"empty with a maximum of 0", 0, "0", false, RowTone::Normal},
         {"favourite", 1, "8", true, RowTone::Favourite},
         {"full favourite", 2, "2", true, RowTone::Full},
     };
