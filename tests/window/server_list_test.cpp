@@ -123,12 +123,13 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
         const char* title;
         std::vector<std::string> order;
         bool reverse;
+        bool ascending; // the smallest on top, the arrow up
     };
     const std::vector<Step> steps = {
-        {minPing, "Min Ping", {"x", "20", "35", "100"}, false},
-        {name, "Name", {"c", "b", "abc", "a"}, false},
-        {name, "Name", {"a", "abc", "b", "c"}, true},
-        {minPing, "Min Ping", {"100", "35", "20", "x"}, true},
+        {minPing, "Min Ping", {"x", "20", "35", "100"}, false, true},
+        {name, "Name", {"c", "b", "abc", "a"}, false, false},
+        {name, "Name", {"a", "abc", "b", "c"}, true, true},
+        {minPing, "Min Ping", {"100", "35", "20", "x"}, true, false},
     };
     for (const Step& step : steps) {
         ClickHeader(step.column);
@@ -136,7 +137,7 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
         EXPECT_EQ(Model()->IsReverse(), step.reverse);
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), step.column);
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorOrder(),
-                  step.reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+                  step.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
 }
 

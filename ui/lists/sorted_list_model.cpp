@@ -207,8 +207,15 @@ QVariant SortedListModel::headerData(int section, Qt::Orientation orientation, i
 
 void SortedListModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
-    reverse_ = order == Qt::DescendingOrder;
+    const SortKind kind =
+        CanSort() ? columns_[static_cast<std::size_t>(column)].sortKind : SortKind::Text;
+    reverse_ = tarnwick::ui::IsAscending(kind, false) != (order == Qt::AscendingOrder);
     Sort();
+}
+
+bool SortedListModel::IsAscending() const {
+    return CanSort() && tarnwick::ui::IsAscending(
+                            columns_[static_cast<std::size_t>(sortColumn_)].sortKind, reverse_);
 }
 
 } // namespace tarnwick::ui

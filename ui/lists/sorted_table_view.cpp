@@ -6,11 +6,34 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <algorithm>
 
 namespace tarnwick::ui {
 
+namespace {
+
+// Draws the sort arrow pointing up where the smallest value is on top. Qt's own header draws
+// ascending as an arrow pointing down.
+class SortHeader : public QHeaderView {
+public:
+    explicit SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (isSortIndicatorShown() && logicalIndex == sortIndicatorSection()) {
+            option->sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? QStyleOptionHeader::SortUp
+                                        : QStyleOptionHeader::SortDown;
+        }
+    }
+};
+
+} // namespace
+
 SortedTableView::SortedTableView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new SortHeader(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     SetExtendedSelection(true);
     setShowGrid(false);
@@ -149,9 +172,8 @@ void SortedTableView::UpdateSortIndicator() {
         header->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
-    // Qt draws the ascending indicator as the arrow pointing down.
     header->setSortIndicator(listModel_->SortColumn(),
-                             listModel_->IsReverse() ? Qt::DescendingOrder : Qt::AscendingOrder);
+                             listModel_->IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void SortedTableView::UpdateColours() {

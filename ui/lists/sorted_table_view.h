@@ -10,7 +10,8 @@ class SortedListModel;
 
 // A report-style list over a SortedListModel: whole rows selected, header sections that can be
 // dragged to reorder the columns and clicked to sort (the model's rule), the sort arrow on the
-// sort column (pointing up while reverse is on, down while it is off), the selection still
+// sort column (pointing up where the smallest value or the first text is on top, in every list,
+// whatever the column's kind and the reverse flag), the selection still
 // shown when the list has no focus, no grid, and every other row shaded (ShadedRowColour)
 // while shading is on.
 class SortedTableView : public QTableView {
