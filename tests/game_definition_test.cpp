@@ -6,6 +6,7 @@
 #include "lab/http_list_server.h"
 #include "tests/support/udp_peer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -131,6 +132,12 @@ TEST(GameDefinition, PerGameConstants) {
         EXPECT_EQ(game.GetPunkBusterKey(), "sv_punkbuster");
         EXPECT_EQ(game.GetModKey(), row.modKey);
         EXPECT_EQ(game.GetConnectToken(), row.connectToken);
+        // The name key is the key of the "Name" column.
+        const auto nameColumn =
+            std::find_if(game.GetColumns().begin(), game.GetColumns().end(),
+                         [](const ColumnDefinition& column) { return column.title == "Name"; });
+        ASSERT_NE(nameColumn, game.GetColumns().end());
+        EXPECT_EQ(game.GetNameKey(), nameColumn->key);
         EXPECT_EQ(TraitsOf(row.id).windowsExecutable, row.windowsExe);
         EXPECT_EQ(TraitsOf(row.id).windowsDirectory, row.windowsDir);
         EXPECT_FALSE(game.IsReverseSort());

@@ -196,6 +196,27 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
     }
 }
 
+TEST_F(ServerList, ANameEmptyOnceItsColoursAreGoneShowsADash) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "^1^7"}, {"mapname", "q3dm17"}});
+    AddServer(27961, {{"sv_hostname", "^1Named"}, {"mapname", ""}});
+    ShowServers();
+    ASSERT_EQ(Model()->RowCount(), 2);
+    const int name = Column("Name");
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        const QString shown = Model()->index(row, name).data().toString();
+        const QString map = Model()->index(row, Column("Map")).data().toString();
+        if (Model()->Cell(row, name).empty()) {
+            EXPECT_EQ(shown, QStringLiteral(u"\u2013"));
+            EXPECT_EQ(map, QStringLiteral("q3dm17"));
+        } else {
+            EXPECT_EQ(shown, QStringLiteral("Named"));
+            // Only the name column stands in for an empty cell.
+            EXPECT_EQ(map, QString());
+        }
+    }
+}
+
 TEST_F(ServerList, ShadesAlternateRowsByThePalettesBase) {
     Open();
     EXPECT_TRUE(List()->alternatingRowColors());

@@ -177,8 +177,13 @@ QVariant SortedListModel::data(const QModelIndex& index, int role) const {
     }
     const ListColumn& column = columns_[static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole:
-        return ToDisplayText(Cell(index.row(), index.column()));
+    case Qt::DisplayRole: {
+        QString text = ToDisplayText(Cell(index.row(), index.column()));
+        if (!column.blank.isEmpty() && text.trimmed().isEmpty()) {
+            return column.blank;
+        }
+        return text;
+    }
     case Qt::DecorationRole:
         if (column.icon == CellIcon::CountryFlag && flags_ != nullptr) {
             const QPixmap flag =

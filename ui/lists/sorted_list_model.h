@@ -25,6 +25,9 @@ struct ListColumn {
     QString title;
     SortKind sortKind = SortKind::Text;
     CellIcon icon = CellIcon::None;
+    // Shown instead of a cell that shows nothing but blanks (its bytes still sort); none when
+    // empty.
+    QString blank = {};
 };
 
 // One row: copies of its cell texts as wire bytes (never pointers into a record another thread

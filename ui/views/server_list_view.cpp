@@ -112,9 +112,13 @@ void CServerBrowserView::RebuildColumns() {
                 continue;
             }
             columnMap_.push_back(static_cast<int>(i));
+            // A name that is empty once its colours are gone shows a dash.
             columns.push_back({ToDisplayText(definition.title),
                                definition.numeric ? SortKind::WholeNumber : SortKind::Text,
-                               IconFor(definition.key, *game_)});
+                               IconFor(definition.key, *game_),
+                               EqualsIgnoreCase(definition.key, game_->GetNameKey())
+                                   ? QStringLiteral(u"\u2013")
+                                   : QString()});
         }
     }
     model_.SetColumns(std::move(columns));
