@@ -40,7 +40,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Positions", "IsMaximised", 1},
         {"Positions", "FilterTreeWidth", 200},
         {"Positions", "FilterTreeHeight", 300 * 2 / 6},
-        {"Positions", "ServerInfoHeight", 300 * 4 / 6},
+        {"Positions", "ServerInfoHeight", 300 * 2 / 6},
     };
     ASSERT_EQ(std::size(rows), kApplicationSettings.size());
     const MemorySettingsStore empty;
@@ -50,7 +50,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         EXPECT_EQ(setting.name, rows[i].name);
         EXPECT_EQ(ReadSetting(empty, setting, 300), rows[i].expected) << rows[i].name;
     }
-    EXPECT_EQ(ReadSetting(empty, kServerInfoHeight, 601), 400);
+    EXPECT_EQ(ReadSetting(empty, kServerInfoHeight, 601), 200);
 }
 
 TEST(SettingsLayout, StoredValuesUnderTheirRules) {

@@ -84,8 +84,9 @@ inline constexpr IntSetting kFilterTreeWidth{kPositionsSection, "FilterTreeWidth
                                              IntRule::Range, 0};
 inline constexpr IntSetting kFilterTreeHeight{
     kPositionsSection, "FilterTreeHeight", 0, IntRule::Range, 0, INT_MAX, 2};
+// At first the filter tree, the server information and the players each take a third.
 inline constexpr IntSetting kServerInfoHeight{
-    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, INT_MAX, 4};
+    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, INT_MAX, 2};
 
 // Every application-wide value, in the order above.
 inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <sys/stat.h>
@@ -26,14 +27,113 @@ TEST_F(WindowTest, FirstStartTakesTheDefaultLayout) {
     EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
     EXPECT_TRUE(Frame().isMaximized());
     EXPECT_EQ(Frame().OuterSplitter()->sizes().value(0), 200);
+    // The filter tree, the server information and the players each take a third of the
+    // maximised window's client height.
+    const int client = Frame().centralWidget()->height();
     const QList<int> rows = Frame().InnerSplitter()->sizes();
-    // The filter tree and the server information take the whole height: the players are
-    // collapsed at the bottom.
-    EXPECT_EQ(rows.value(2), 0);
-    EXPECT_GT(rows.value(0), 0);
-    EXPECT_GT(rows.value(1), rows.value(0));
+    EXPECT_GT(client, 600);
+    EXPECT_EQ(rows.value(0), client / 3);
+    EXPECT_EQ(rows.value(1), client / 3);
+    EXPECT_GT(rows.value(2), client / 3 - 20);
     EXPECT_EQ(Frame().StatusText(1), "Servers: 0");
     EXPECT_EQ(Frame().StatusText(2), "Players: 0");
+}
+
+// The positions in use: the stored ones, else their defaults (a pane height never stored reads
+// 0, so a height written where none was shows).
+std::vector<int> StoredPositions(const std::string& file) {
+    QtSettingsStore store(file, nullptr);
+    std::vector<int> values;
+    for (const IntSetting* setting : kApplicationSettings) {
+        if (setting->section == kPositionsSection) {
+            values.push_back(ReadSetting(store, *setting));
+        }
+    }
+    return values;
+}
+
+// Drags the divider after the splitter's pane `index` by `distance` pixels, as a person does.
+void DragDivider(QSplitter* splitter, int index, int distance) {
+    QSplitterHandle* handle = splitter->handle(index + 1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = splitter->orientation() == Qt::Vertical ? from + QPoint(0, distance)
+                                                              : from + QPoint(distance, 0);
+    const auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Starts and closes without touching anything leave every stored size as it was, maximised or
+// not, with sizes stored or at a first start, and every left pane shows.
+TEST_F(WindowTest, StartsAndClosesWithoutAnyActionKeepEveryStoredSize) {
+    const struct {
+        const char* name;
+        bool maximised;
+        std::optional<int> tree, info;
+    } cases[] = {
+        {"maximised, first start", true, {}, {}},
+        {"maximised, stored", true, 250, 300},
+        {"normal, first start", false, {}, {}},
+        {"normal, stored", false, 150, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SettingsFile());
+        Configure([&c](SettingsStore& store) {
+            WriteFlag(store, kIsMaximised, c.maximised);
+            WriteSetting(store, kWindowWidth, 900);
+            WriteSetting(store, kWindowHeight, 700);
+            if (c.tree) {
+                WriteSetting(store, kFilterTreeWidth, 230);
+                WriteSetting(store, kFilterTreeHeight, *c.tree);
+                WriteSetting(store, kServerInfoHeight, *c.info);
+            }
+        });
+        const std::vector<int> before = StoredPositions(SettingsFile());
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            Open();
+            EXPECT_EQ(Frame().isMaximized(), c.maximised);
+            const QList<int> rows = Frame().InnerSplitter()->sizes();
+            if (c.tree) {
+                EXPECT_EQ(rows.value(0), *c.tree);
+                EXPECT_EQ(rows.value(1), *c.info);
+            }
+            for (const int row : rows) {
+                EXPECT_GT(row, 50) << "cycle " << cycle;
+            }
+            Close();
+            EXPECT_EQ(StoredPositions(SettingsFile()), before) << "cycle " << cycle;
+        }
+    }
+}
+
+// A players pane dragged open is there again after a restart, at the size it was left.
+TEST_F(WindowTest, DividersThePersonDraggedKeepTheirPlace) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kFilterTreeHeight, 300);
+        WriteSetting(store, kServerInfoHeight, 2000);
+    });
+    Open();
+    ASSERT_TRUE(Frame().isMaximized());
+    // The stored heights leave the players no room.
+    EXPECT_EQ(Frame().InnerSplitter()->sizes().value(2), 0);
+    DragDivider(Frame().InnerSplitter(), 1, -200);
+    DragDivider(Frame().OuterSplitter(), 0, 40);
+    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    const QList<int> columns = Frame().OuterSplitter()->sizes();
+    EXPECT_GT(rows.value(2), 150);
+    EXPECT_EQ(columns.value(0), 240);
+    Close();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Open();
+        EXPECT_EQ(Frame().InnerSplitter()->sizes(), rows) << "cycle " << cycle;
+        EXPECT_EQ(Frame().OuterSplitter()->sizes(), columns) << "cycle " << cycle;
+        Close();
+    }
 }
 
 TEST_F(WindowTest, ARectangleNoScreenShowsStartsWhereAFirstStartDoes) {
@@ -263,12 +363,20 @@ TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {
     const auto focused = [&] { return QApplication::focusWidget(); };
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerInfoView());
-    // The players are collapsed and passed over.
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), Frame().GetPlayerInfoView());
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerListView());
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetFilterView());
     QTest::keyClick(focused(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), Frame().GetServerListView());
+
+    // A collapsed pane is passed over.
+    const QList<int> rows = Frame().InnerSplitter()->sizes();
+    Frame().InnerSplitter()->setSizes({rows.value(0), rows.value(1) + rows.value(2), 0});
+    Frame().GetServerInfoView()->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerListView());
 }
 

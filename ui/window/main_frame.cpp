@@ -15,6 +15,7 @@
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 #include "ui/widgets/colour_value.h"
+#include "ui/window/pane_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,7 +88,7 @@ std::optional<ToolbarPicture> PictureOf(CommandId id) {
 CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
                        QWidget* parent)
     : QMainWindow(parent), document_(document), store_(settings), host_(host),
-      settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows),
+      settings_(ReadWindowSettings(settings)), shading_(settings_.shadeAlternateRows),
       trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
     setWindowIcon(ApplicationIcon());
     MakeActions();
@@ -255,14 +256,16 @@ void CMainFrame::MakePanes() {
     inner_->addWidget(playerView_);
     outer_->addWidget(inner_);
     outer_->addWidget(listView_);
-    // The left column and the filter tree keep their size as the window grows; the list and the
-    // server information take the rest, and the players keep theirs (none at first).
+    // Once the person has dragged a divider, the left column and the filter tree keep their size
+    // as the window grows; the list and the server information take the rest, and the players
+    // keep theirs.
     outer_->setStretchFactor(0, 0);
     outer_->setStretchFactor(1, 1);
     inner_->setStretchFactor(0, 0);
     inner_->setStretchFactor(1, 1);
     inner_->setStretchFactor(2, 0);
     setCentralWidget(outer_);
+    paneLayout_ = new PaneLayout(*this, *outer_, *inner_, settings_);
 
     for (SortedTableView* view :
          {static_cast<SortedTableView*>(listView_), static_cast<SortedTableView*>(infoView_),
@@ -288,34 +291,6 @@ void CMainFrame::MakePanes() {
                 FillSelector(selector);
                 UpdateCommands();
             });
-}
-
-void CMainFrame::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!panesSized_) {
-        panesSized_ = true;
-        ApplyPaneSizes();
-    }
-}
-
-void CMainFrame::ApplyPaneSizes() {
-    // The heights' defaults are shares of the client height, measured once the bars have their
-    // real sizes.
-    const int clientHeight = centralWidget()->height();
-    const int clientWidth = centralWidget()->width();
-    const WindowSettings sized = ReadWindowSettings(store_, clientHeight);
-    settings_.filterTreeHeight = sized.filterTreeHeight;
-    settings_.serverInfoHeight = sized.serverInfoHeight;
-    outer_->setSizes(
-        {settings_.filterTreeWidth, std::max(0, clientWidth - settings_.filterTreeWidth)});
-    // The players take what is left between the handles; what is too little to show them
-    // leaves them collapsed (at the defaults a pixel or two of rounding).
-    const int rows = inner_->contentsRect().height() - 2 * inner_->handleWidth();
-    int players = rows - settings_.filterTreeHeight - settings_.serverInfoHeight;
-    if (players < playerView_->minimumSizeHint().height()) {
-        players = 0;
-    }
-    inner_->setSizes({settings_.filterTreeHeight, settings_.serverInfoHeight, players});
 }
 
 void CMainFrame::FillSelector(Selector selector) {
@@ -447,14 +422,7 @@ void CMainFrame::SaveOnClose() {
     const QRect normal = normalGeometry();
     saved.restored = normal.isValid() ? normal : geometry();
     saved.maximised = (windowState() & Qt::WindowMaximized) != 0;
-    // A window never shown (started in the tray) keeps the sizes it read.
-    if (panesSized_) {
-        const QList<int> columns = outer_->sizes();
-        const QList<int> rows = inner_->sizes();
-        saved.filterTreeWidth = columns.value(0);
-        saved.filterTreeHeight = rows.value(0);
-        saved.serverInfoHeight = rows.value(1);
-    }
+    paneLayout_->Store(saved);
     saved.fullColour = ValueFromColour(listView_->Model()->FullColour());
     saved.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
     saved.shadeAlternateRows = shading_.IsEnabled();

@@ -30,6 +30,7 @@ namespace tarnwick::ui {
 
 class CFilterView;
 class CPlayerInfoView;
+class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class QtUiHost;
@@ -115,7 +116,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void MakeActions();
@@ -123,7 +123,6 @@ private:
     void MakeToolBar();
     void MakeStatusBar();
     void MakePanes();
-    void ApplyPaneSizes();
     void ShowAtStart();
 
     // Runs a command; closes afterwards when a close was asked for meanwhile.
@@ -174,11 +173,11 @@ private:
     CFilterView* filterView_ = nullptr;
     CServerInfoView* infoView_ = nullptr;
     CPlayerInfoView* playerView_ = nullptr;
+    PaneLayout* paneLayout_ = nullptr;
 
     QSystemTrayIcon* tray_ = nullptr;
     std::function<bool()> trayAvailable_;
     bool inTray_ = false;
-    bool panesSized_ = false;
 
     int commandDepth_ = 0;
     bool closeRequested_ = false;

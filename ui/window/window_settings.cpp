@@ -4,14 +4,24 @@
 
 namespace tarnwick::ui {
 
-WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight) {
+namespace {
+
+std::optional<int> ReadPaneHeight(const SettingsStore& store, const IntSetting& setting) {
+    const int stored =
+        ReadIntInRange(store, setting.section, setting.name, -1, setting.min, setting.max);
+    return stored >= 0 ? std::optional(stored) : std::nullopt;
+}
+
+} // namespace
+
+WindowSettings ReadWindowSettings(const SettingsStore& store) {
     WindowSettings settings;
     settings.restored = QRect(ReadSetting(store, kWindowLeft), ReadSetting(store, kWindowTop),
                               ReadSetting(store, kWindowWidth), ReadSetting(store, kWindowHeight));
     settings.maximised = ReadFlag(store, kIsMaximised);
     settings.filterTreeWidth = ReadSetting(store, kFilterTreeWidth);
-    settings.filterTreeHeight = ReadSetting(store, kFilterTreeHeight, clientHeight);
-    settings.serverInfoHeight = ReadSetting(store, kServerInfoHeight, clientHeight);
+    settings.filterTreeHeight = ReadPaneHeight(store, kFilterTreeHeight);
+    settings.serverInfoHeight = ReadPaneHeight(store, kServerInfoHeight);
     settings.minimiseToSysTray = ReadFlag(store, kMinimiseToSysTray);
     settings.minimiseOnConnect = ReadFlag(store, kMinimiseOnConnect);
     settings.minimiseOnStartup = ReadFlag(store, kMinimiseOnStartup);
@@ -29,8 +39,12 @@ void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings) {
     WriteSetting(store, kWindowHeight, settings.restored.height());
     WriteFlag(store, kIsMaximised, settings.maximised);
     WriteSetting(store, kFilterTreeWidth, settings.filterTreeWidth);
-    WriteSetting(store, kFilterTreeHeight, settings.filterTreeHeight);
-    WriteSetting(store, kServerInfoHeight, settings.serverInfoHeight);
+    if (settings.filterTreeHeight) {
+        WriteSetting(store, kFilterTreeHeight, *settings.filterTreeHeight);
+    }
+    if (settings.serverInfoHeight) {
+        WriteSetting(store, kServerInfoHeight, *settings.serverInfoHeight);
+    }
     WriteFlag(store, kMinimiseToSysTray, settings.minimiseToSysTray);
     WriteFlag(store, kMinimiseOnConnect, settings.minimiseOnConnect);
     WriteFlag(store, kMinimiseOnStartup, settings.minimiseOnStartup);

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <cstdint>
+#include <optional>
 
 namespace tarnwick {
 class SettingsStore;
@@ -16,8 +17,10 @@ struct WindowSettings {
     QRect restored{30, 30, 600, 400};
     bool maximised = true;
     int filterTreeWidth = 200;
-    int filterTreeHeight = 0;
-    int serverInfoHeight = 0;
+    // The two heights when stored; without one the window gives each of the three left panes a
+    // third of its client height.
+    std::optional<int> filterTreeHeight;
+    std::optional<int> serverInfoHeight;
 
     bool minimiseToSysTray = false;
     bool minimiseOnConnect = false;
@@ -29,8 +32,9 @@ struct WindowSettings {
     bool shadeAlternateRows = true;
 };
 
-// The stored values; the two heights default to a third and four sixths of clientHeight.
-WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight);
+// The stored values.
+WindowSettings ReadWindowSettings(const SettingsStore& store);
+// Writes them; a pane height without a value is not written.
 void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings);
 
 } // namespace tarnwick::ui
