@@ -212,6 +212,7 @@ TEST(QtSettingsStore, GameSettingsRoundTripThroughTheFile) {
     prey.GetColumns()[1].hidden = false;
     prey.GetColumns()[1].order = 2;
     prey.GetColumns()[4].width = 222;
+    prey.GetColumns()[4].widthKnown = true;
     prey.GetFilterLevels() = {"si_map"};
     {
         QtSettingsStore store(file, nullptr);

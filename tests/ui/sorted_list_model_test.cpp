@@ -133,6 +133,9 @@ TEST(SortedListModel, HeadersIconsAndFlags) {
                         {QStringLiteral("Passworded"), SortKind::WholeNumber, CellIcon::Padlock}});
     t.model.SetRows(Rows({{"de", "1"}, {"zz", "0"}, {"", ""}}));
     EXPECT_EQ(t.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nationality"));
+    // A narrow picture column still tells its title, in its tool tip.
+    EXPECT_EQ(t.model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Passworded"));
     EXPECT_EQ(t.model.index(0, 1).data(SortedListModel::CellIconRole).toInt(),
               static_cast<int>(CellIcon::Padlock));
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMenu>
 
 namespace tarnwick::ui::test {
@@ -45,9 +46,52 @@ TEST_F(InfoPanes, EmptyWithoutASelectedServer) {
     EXPECT_EQ(Players()->Model()->RowCount(), 0);
     EXPECT_EQ(Info()->Model()->headerData(0, Qt::Horizontal).toString(), "Key");
     EXPECT_EQ(Info()->Model()->headerData(1, Qt::Horizontal).toString(), "Value");
-    // (200 - 32) / 2 of the stored left column's width.
+    // (200 - 32) / 2 of the stored left column's width; the values take the rest of the pane.
     EXPECT_EQ(Info()->columnWidth(0), 84);
-    EXPECT_EQ(Info()->columnWidth(1), 84);
+    EXPECT_EQ(Info()->columnWidth(0) + Info()->columnWidth(1), Info()->viewport()->width());
+}
+
+TEST_F(InfoPanes, TheKeyColumnIsAsWideAsItsKeys) {
+    Open();
+    Select(AddServer(27960, {{"sv_hostname", "X"},
+                             {"sv_allowanonymous", "0"},
+                             {"g_needpass", "0"},
+                             {"sv_floodprotect", "1"}}));
+    SortedListModel* model = Info()->Model();
+    ASSERT_GT(model->RowCount(), 3);
+    QApplication::processEvents();
+    for (int row = 0; row < model->RowCount(); ++row) {
+        EXPECT_LE(Info()->sizeHintForIndex(model->index(row, 0)).width(), Info()->columnWidth(0))
+            << model->Cell(row, 0);
+    }
+    EXPECT_GT(Info()->columnWidth(0), 84);
+    // The values keep a part of the pane.
+    EXPECT_LE(Info()->columnWidth(0), Info()->viewport()->width() * 2 / 3);
+    EXPECT_EQ(Info()->columnWidth(0) + Info()->columnWidth(1), Info()->viewport()->width());
+}
+
+// When the filter hides the selected server, both panes empty; while it stays listed they keep
+// showing it.
+TEST_F(InfoPanes, BothEmptyWhenTheFilterHidesTheSelectedServer) {
+    Open();
+    GameServer* empty = AddServer(27960, {{"sv_hostname", "empty"}, {"sv_maxclients", "8"}});
+    GameServer* busy =
+        AddServer(27961, {{"sv_hostname", "busy"}, {"sv_maxclients", "8"}}, {{"bob", 1, 2}});
+    ShowServers();
+    Select(busy);
+    ASSERT_GT(Players()->Model()->RowCount(), 0);
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    EXPECT_EQ(Document().GetSelectedServer(), busy);
+    EXPECT_GT(Info()->Model()->RowCount(), 0);
+    EXPECT_GT(Players()->Model()->RowCount(), 0);
+
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    Select(empty);
+    EXPECT_GT(Info()->Model()->RowCount(), 0);
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    EXPECT_EQ(Document().GetSelectedServer(), nullptr);
+    EXPECT_EQ(Info()->Model()->RowCount(), 0);
+    EXPECT_EQ(Players()->Model()->RowCount(), 0);
 }
 
 TEST_F(InfoPanes, ShowTheSelectedServersSettingsAndPlayersInTheirFirstOrder) {

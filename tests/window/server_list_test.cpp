@@ -11,10 +11,13 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -58,11 +61,15 @@ TEST_F(ServerList, ShowsTheGamesShownColumnsWithTheirTitlesAndWidths) {
     EXPECT_EQ(Titles(), (std::vector<QString>{"Nationality", "Passworded", "Server IP", "Gametype",
                                               "Name", "Map", "Game Name", "Players", "Ping",
                                               "Gameplay", "Min Ping", "Max Ping"}));
+    // Without stored widths and without servers: the game's widths, wider where a title needs
+    // more; the flag column is as narrow as the game says.
     const std::vector<int> widths = List()->ColumnWidths();
     EXPECT_EQ(widths[0], 22);
-    EXPECT_EQ(widths[2], 80);
-    EXPECT_EQ(widths[4], 150);
-    EXPECT_EQ(widths[5], 100);
+    const std::vector<std::pair<int, int>> defaults = {{2, 80}, {4, 150}, {5, 100}, {8, 50}};
+    for (const auto& [column, width] : defaults) {
+        EXPECT_EQ(widths[static_cast<std::size_t>(column)],
+                  std::max(width, List()->horizontalHeader()->sectionSizeHint(column)));
+    }
     // Quake 3 starts sorted by its ninth column (Ping), smallest first.
     EXPECT_EQ(Model()->SortColumn(), 8);
     EXPECT_FALSE(Model()->IsReverse());
@@ -194,6 +201,64 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
             break;
         }
     }
+}
+
+// Without stored widths every column fits its cells, so an address shows its port; a longer
+// text than a column holds shows whole in a tool tip. Widths stored or set by the person stay.
+TEST_F(ServerList, ColumnsWithoutAStoredWidthFitTheirCells) {
+    const std::string columns = GameSettingsKey("Quake 3") + "\\Columns";
+    Open([&](SettingsStore& store) { store.WriteInt(columns + "\\Widths", "mapname", 40); });
+    const std::string longName(300, 'N');
+    AddServer(27960,
+              {{"sv_hostname", longName},
+               {"g_gametype", "Tournament"},
+               {"mapname", "q3tourney6_ctf"},
+               {"sv_maxclients", "16"}},
+              {{"a"}, {"b"}});
+    AddServer(27961, {{"sv_hostname", "short"}, {"g_gametype", "FFA"}});
+    List()->resize(1200, 400);
+    ShowServers();
+
+    const auto cut = [&](int row, const QString& title) {
+        const QModelIndex index = Model()->index(row, Column(title));
+        return List()->sizeHintForIndex(index).width() > List()->columnWidth(Column(title));
+    };
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        for (const char* title : {"Server IP", "Gametype", "Players", "Ping"}) {
+            EXPECT_FALSE(cut(row, title)) << title;
+        }
+    }
+    // A stored width stays as it is.
+    EXPECT_EQ(List()->columnWidth(Column("Map")), 40);
+    // A name longer than a column should be is cut, and whole in its tool tip.
+    const int nameColumn = Column("Name");
+    EXPECT_LT(List()->columnWidth(nameColumn), 600);
+    List()->show();
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        const bool isLong = Model()->Cell(row, nameColumn) == longName;
+        EXPECT_EQ(cut(row, "Name"), isLong);
+        EXPECT_EQ(ToolTipAt(*List(), Model()->index(row, nameColumn)),
+                  isLong ? QString::fromStdString(longName) : QString());
+        if (Model()->Cell(row, Column("Map")) == "q3tourney6_ctf") {
+            EXPECT_EQ(ToolTipAt(*List(), Model()->index(row, Column("Map"))),
+                      QStringLiteral("q3tourney6_ctf"));
+        }
+    }
+
+    // A width the person sets stays through the next fill; the others follow their cells.
+    List()->horizontalHeader()->resizeSection(Column("Gametype"), 30);
+    const int addressWidth = List()->columnWidth(Column("Server IP"));
+    AddServer(27962, {{"sv_hostname", "wider"}, {"g_gametype", "Capture The Flag Tournament"}});
+    Master().CreateServer("127.100.100.100", 27963);
+    ShowServers();
+    EXPECT_EQ(List()->columnWidth(Column("Gametype")), 30);
+    EXPECT_GT(List()->columnWidth(Column("Server IP")), addressWidth);
+    Close();
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "g_gametype"), 30);
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "mapname"), 40);
+    // Widths of columns never shown are not stored: they fit their cells when first shown.
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "sv_punkbuster"), std::nullopt);
 }
 
 TEST_F(ServerList, ANameEmptyOnceItsColoursAreGoneShowsADash) {

@@ -16,11 +16,16 @@
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -114,6 +119,25 @@ inline QString TakeOpenMessage() {
         }
     }
     return {};
+}
+
+// The tool tip a view shows where the mouse rests on the cell, as plain text ("" for none).
+inline QString ToolTipAt(QAbstractItemView& view, const QModelIndex& index) {
+    // A tool tip takes a moment to go.
+    QToolTip::hideText();
+    for (int wait = 0; wait < 100 && QToolTip::isVisible(); ++wait) {
+        QTest::qWait(10);
+    }
+    view.scrollTo(index);
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    if (!QToolTip::isVisible()) {
+        return {};
+    }
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
 }
 
 // Runs action (which opens a popup menu and waits in it) and hands the menu to answer, which

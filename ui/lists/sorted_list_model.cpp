@@ -206,8 +206,11 @@ QVariant SortedListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return role == Qt::DisplayRole ? QVariant(columns_[static_cast<std::size_t>(section)].title)
-                                   : QVariant();
+    // The title is also the header's tool tip, for a column too narrow to show it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        return columns_[static_cast<std::size_t>(section)].title;
+    }
+    return {};
 }
 
 void SortedListModel::sort(int column, Qt::SortOrder order) {

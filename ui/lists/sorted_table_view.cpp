@@ -1,5 +1,6 @@
 #include "ui/lists/sorted_table_view.h"
 
+#include "ui/lists/cut_text_tips.h"
 #include "ui/lists/icon_cell_delegate.h"
 #include "ui/lists/row_shading.h"
 #include "ui/lists/sorted_list_model.h"
@@ -43,6 +44,7 @@ SortedTableView::SortedTableView(QWidget* parent) : QTableView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIconSize(QSize(18, 12)); // a country flag
     setItemDelegate(new IconCellDelegate(this));
+    ShowCutTextInToolTips(*this);
     // The model sorts by its own rule on a header click; the view's sorting would sort again.
     setSortingEnabled(false);
 

@@ -12,8 +12,8 @@ class SortedListModel;
 // dragged to reorder the columns and clicked to sort (the model's rule), the sort arrow on the
 // sort column (pointing up where the smallest value or the first text is on top, in every list,
 // whatever the column's kind and the reverse flag), the selection still
-// shown when the list has no focus, no grid, and every other row shaded (ShadedRowColour)
-// while shading is on.
+// shown when the list has no focus, no grid, every other row shaded (ShadedRowColour)
+// while shading is on, and a cell's whole text in a tool tip where the column cuts it.
 class SortedTableView : public QTableView {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "ui/views/filter_view.h"
 
+#include "ui/lists/cut_text_tips.h"
+
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
@@ -11,6 +13,7 @@ CFilterView::CFilterView(FilterTree& tree, QWidget* parent) : QTreeView(parent),
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
+    ShowCutTextInToolTips(*this);
     // The selected node stays visible when the focus moves to the list.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
