@@ -1,6 +1,7 @@
 // The server information and player panes: their columns, sort kinds and first order, what
 // they show for the selected server, Copy, and what a change of game does to them.
 #include "tests/window/window_support.h"
+#include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTest>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -160,6 +162,45 @@ TEST_F(InfoPanes, CopyJoinsTheSelectedRowsInRowOrder) {
     Info()->clearSelection();
     Info()->Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// Ctrl+C copies what the focused pane has selected: settings and players as lines, the node in
+// the filter tree, and in the server list the address, as Copy IP does.
+TEST_F(InfoPanes, CtrlCCopiesTheSelectionOfThePaneThatHasTheFocus) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "X"}, {"mapname", "q3dm6"}},
+              {{"bob", 9, 40}, {"alice", 12, 30}});
+    ShowServers();
+    SelectRows({0});
+    QTRY_COMPARE(Players()->Model()->RowCount(), 2);
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    const auto copy = [](QWidget* pane, Qt::Key key = Qt::Key_C) {
+        pane->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pane, key, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    EXPECT_EQ(copy(Frame().GetServerListView()), "127.0.0.1:27960");
+
+    SortedListModel* info = Info()->Model();
+    for (int row = 0; row < info->RowCount(); ++row) {
+        if (info->Cell(row, 0) == "mapname" || info->Cell(row, 0) == "sv_hostname") {
+            Info()->selectionModel()->select(info->index(row, 0), QItemSelectionModel::Select |
+                                                                      QItemSelectionModel::Rows);
+        }
+    }
+    // The keys descend at first: sv_hostname stands above mapname.
+    EXPECT_EQ(copy(Info()), "sv_hostname = X\nmapname = q3dm6");
+    EXPECT_EQ(copy(Info(), Qt::Key_Insert), "sv_hostname = X\nmapname = q3dm6");
+
+    Players()->selectAll();
+    // Names descend at first: bob above alice.
+    EXPECT_EQ(copy(Players()), "bob\t9\t40\nalice\t12\t30");
+    Players()->clearSelection();
+    EXPECT_EQ(copy(Players()), "");
+
+    EXPECT_EQ(copy(Frame().GetFilterView()), "Quake 3");
 }
 
 TEST_F(InfoPanes, AGameChangeEmptiesBothAndTakesTheNewGamesPlayerColumns) {

@@ -4,9 +4,11 @@
 #include "ui/lists/icon_cell_delegate.h"
 #include "ui/lists/row_shading.h"
 #include "ui/lists/sorted_list_model.h"
+#include "ui/text/clipboard.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyleOptionHeader>
 #include <algorithm>
 
@@ -165,6 +167,26 @@ void SortedTableView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         UpdateColours();
     }
+}
+
+bool SortedTableView::event(QEvent* event) {
+    // The copy keys are taken before the window's shortcuts when this list has something to copy.
+    if (event->type() == QEvent::ShortcutOverride && IsCopyKey(*static_cast<QKeyEvent*>(event)) &&
+        SelectionText()) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void SortedTableView::keyPressEvent(QKeyEvent* event) {
+    if (IsCopyKey(*event)) {
+        if (const std::optional<QString> text = SelectionText()) {
+            CopyToClipboard(*text);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void SortedTableView::UpdateSortIndicator() {

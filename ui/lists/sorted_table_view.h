@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::ui {
@@ -47,6 +48,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // What Ctrl+C (or Ctrl+Insert) copies while the list has the focus; a list that offers
+    // nothing (the default) leaves those keys to the window's own shortcuts.
+    virtual std::optional<QString> SelectionText() const { return std::nullopt; }
 
 private:
     void UpdateSortIndicator();

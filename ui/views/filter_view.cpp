@@ -1,8 +1,10 @@
 #include "ui/views/filter_view.h"
 
 #include "ui/lists/cut_text_tips.h"
+#include "ui/text/clipboard.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 namespace tarnwick::ui {
@@ -69,6 +71,22 @@ void CFilterView::ShowTreeState() {
         selectionModel()->setCurrentIndex(model_.IndexOf(selected),
                                           QItemSelectionModel::ClearAndSelect);
     }
+}
+
+bool CFilterView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsCopyKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+void CFilterView::keyPressEvent(QKeyEvent* event) {
+    if (IsCopyKey(*event)) {
+        CopyToClipboard(currentIndex().data(Qt::DisplayRole).toString());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CFilterView::OnCurrentChanged(const QModelIndex& current) {

@@ -71,6 +71,15 @@ QString CServerInfoView::CopyText() const {
     return text;
 }
 
+std::optional<QString> CServerInfoView::SelectionText() const {
+    QStringList lines;
+    for (const int row : SelectedRows()) {
+        lines.append(ToDisplayText(model_.Cell(row, 0)) + QStringLiteral(" = ") +
+                     ToDisplayText(model_.Cell(row, 1)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void CServerInfoView::Copy() {
     CopyToClipboard(CopyText());
 }

@@ -13,7 +13,8 @@ namespace tarnwick::ui {
 
 // The selected server's settings: one row per key and value it reported, sorted like any list
 // (the keys first appear Z to A, as the text rule says), the key column as wide as its keys and
-// the values in the rest of the pane. Rows hold copies of the texts. Copy, on
+// the values in the rest of the pane. Rows hold copies of the texts. Ctrl+C copies the selected
+// rows as "key = value" lines. Copy, on
 // its context menu, puts "key = value" of the selected rows, joined by ", ", on the clipboard.
 class CServerInfoView : public SortedTableView, public DocumentView {
     Q_OBJECT
@@ -32,6 +33,9 @@ public:
     QString CopyText() const;
     // Copies CopyText() to the clipboard.
     void Copy();
+
+protected:
+    std::optional<QString> SelectionText() const override;
 
 private:
     CServerBrowserDoc& document_;
