@@ -2,6 +2,8 @@
 // Copy IP and Copy Details, Import servers, Connect with the window behaviours, the tray and
 // the pane keys.
 #include "tests/window/window_support.h"
+#include "ui/host/progress_dialog.h"
+#include "ui/host/qt_ui_host.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
@@ -9,6 +11,7 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -353,6 +356,51 @@ TEST_F(WindowTest, MinimisingGoesToTheTrayWhenThereIsOneAndALeftClickBringsItBac
     EXPECT_FALSE(Frame().IsInTray());
     EXPECT_TRUE(Frame().isVisible());
     EXPECT_TRUE(Frame().isMinimized());
+}
+
+TEST_F(WindowTest, TheTrayIconsMenuRestoresRefreshesAndExits) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kMinimiseToSysTray, 1);
+        WriteSetting(store, kIsMaximised, 0);
+    });
+    Open();
+    Frame().SetTrayAvailable([] { return true; });
+    QMenu* menu = Frame().TrayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> texts;
+    for (const QAction* action : menu->actions()) {
+        texts.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"&Restore", "Refresh &all servers", "-", "E&xit"}));
+    const auto toTray = [&] {
+        Frame().MinimiseToTray();
+        ASSERT_TRUE(Frame().IsInTray());
+    };
+
+    toTray();
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(Frame().IsInTray());
+    EXPECT_TRUE(Frame().isVisible());
+
+    // The window comes back and the refresh runs over it (cancelled here at once).
+    toTray();
+    bool refreshed = false;
+    const QObject scope;
+    QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, &scope,
+                     [&](CProgressDlg* dialog) {
+                         refreshed = Frame().isVisible();
+                         QTimer::singleShot(0, dialog, &CProgressDlg::reject);
+                     });
+    emit menu->aboutToShow();
+    ASSERT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[1]->trigger();
+    EXPECT_TRUE(refreshed);
+    EXPECT_FALSE(Frame().IsInTray());
+
+    toTray();
+    QSignalSpy closed(&Frame(), &CMainFrame::Closed);
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {

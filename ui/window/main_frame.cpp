@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -100,6 +101,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
 
     tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
     tray_->setToolTip(QStringLiteral("Tarnwick"));
+    MakeTrayMenu();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -150,6 +152,23 @@ void CMainFrame::ShowAtStart() {
 }
 
 // ---- The bars and panes ---------------------------------------------------------------------
+
+void CMainFrame::MakeTrayMenu() {
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("&Restore"), this, &CMainFrame::RestoreFromTray);
+    // The window comes back first, so that the refresh shows its progress over it.
+    QAction* refresh = menu->addAction(QStringLiteral("Refresh &all servers"), this, [this] {
+        RestoreFromTray();
+        Trigger(CommandId::RefreshAllServers);
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("E&xit"), this, [this] { Trigger(CommandId::Exit); });
+    connect(menu, &QMenu::aboutToShow, this, [this, refresh] {
+        UpdateCommands();
+        refresh->setEnabled(Action(CommandId::RefreshAllServers)->isEnabled());
+    });
+    tray_->setContextMenu(menu);
+}
 
 void CMainFrame::MakeActions() {
     for (const CommandInfo& info : AllCommands()) {

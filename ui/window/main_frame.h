@@ -123,6 +123,8 @@ private:
     void MakeToolBar();
     void MakeStatusBar();
     void MakePanes();
+    // The tray icon's menu: Restore, Refresh all servers, Exit.
+    void MakeTrayMenu();
     void ShowAtStart();
 
     // Runs a command; closes afterwards when a close was asked for meanwhile.

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -85,6 +86,11 @@ void CMainFrame::Trigger(CommandId id) {
         return;
     case CommandId::PreviousPane:
         CyclePane(-1);
+        return;
+    case CommandId::OpenMenuBar:
+        if (!menuBar()->actions().isEmpty()) {
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        }
         return;
     default:
         break;
