@@ -140,7 +140,10 @@ TEST(DocumentDeleteOld, SilentServersGoUnlessInAFavouriteGroup) {
     RecorderView view;
     doc->AddView(&view);
 
+    // The count asked about beforehand is what goes.
+    EXPECT_EQ(doc->CountOldServers(), 2);
     EXPECT_EQ(doc->DeleteOldServers(), 2);
+    EXPECT_EQ(doc->CountOldServers(), 0);
     std::vector<int> pings;
     for (const auto& server : master.Servers()) {
         pings.push_back(server->ping);

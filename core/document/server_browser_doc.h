@@ -181,6 +181,8 @@ public:
     // Removes every server that did not answer and belongs to no favourite group, applies the
     // filter and tells the views; returns how many were removed.
     int DeleteOldServers();
+    // How many servers DeleteOldServers would remove now (0 without a current game).
+    int CountOldServers() const;
     // Adds a server by dotted address and port (0: the game's default port) and, unless group
     // is empty or "<Not a favourite>", joins it to that favourite group, which the
     // favourite-group selector then lists. A new server is queried first; when it does not

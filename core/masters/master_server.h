@@ -48,6 +48,8 @@ public:
     // Deletes every record that did not answer (ping 9999) and belongs to no favourite group
     // (an empty favourites map).
     void DeleteOldServers();
+    // How many servers DeleteOldServers would delete.
+    int CountOldServers() const;
     void ClearNewServers() { newServers_.clear(); }
     // Adds the unseen addresses of "host:port" lines; returns how many were added. Blanks and
     // control bytes around a host or a port are dropped; an empty host, or one that still holds

@@ -261,6 +261,52 @@ TEST_F(ServerList, ColumnsWithoutAStoredWidthFitTheirCells) {
     EXPECT_EQ(store.GetInt(columns + "\\Widths", "sv_punkbuster"), std::nullopt);
 }
 
+// Delete old servers says how many it would delete and deletes them only on Yes.
+TEST_F(ServerList, DeleteOldServersAsksWithTheCountFirst) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "answered"}});
+    for (int port = 27961; port <= 27963; ++port) {
+        Master().CreateServer("127.0.0.1", port); // never answered
+    }
+    Master().CreateServer("127.0.0.1", 27964)->favourites.SetFlag("friends", 1);
+    ShowServers();
+    ASSERT_EQ(Model()->RowCount(), 5);
+
+    // The texts of the boxes that open, each answered with the button given (or its default).
+    const auto deleteOld = [&](QMessageBox::StandardButton answer) {
+        std::vector<QString> texts;
+        ModalAnswers answers([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                return false;
+            }
+            texts.push_back(box->text());
+            QAbstractButton* button = box->button(answer);
+            (button != nullptr ? button : box->defaultButton())->click();
+            return true;
+        });
+        Frame().Action(CommandId::DeleteOldServers)->trigger();
+        return texts;
+    };
+    const std::vector<QString> asked = {
+        "Delete 3 servers that did not answer? Favourites are kept."};
+    EXPECT_EQ(deleteOld(QMessageBox::No), asked);
+    EXPECT_EQ(Model()->RowCount(), 5);
+    EXPECT_EQ(deleteOld(QMessageBox::Yes), asked);
+    EXPECT_EQ(Model()->RowCount(), 2);
+
+    Master().CreateServer("127.0.0.1", 27965);
+    ShowServers();
+    EXPECT_EQ(deleteOld(QMessageBox::Yes),
+              std::vector<QString>{"Delete 1 server that did not answer? Favourites are kept."});
+    EXPECT_EQ(Model()->RowCount(), 2);
+    // With nothing to delete, no question: a word that there is nothing to do.
+    const std::vector<QString> nothing = deleteOld(QMessageBox::Ok);
+    ASSERT_EQ(nothing.size(), 1u);
+    EXPECT_TRUE(nothing[0].startsWith("There are no servers to delete")) << nothing[0].toStdString();
+    EXPECT_EQ(Model()->RowCount(), 2);
+}
+
 TEST_F(ServerList, ANameEmptyOnceItsColoursAreGoneShowsADash) {
     Open();
     AddServer(27960, {{"sv_hostname", "^1^7"}, {"mapname", "q3dm17"}});

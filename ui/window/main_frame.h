@@ -133,6 +133,8 @@ private:
     void ChooseGame(GameId game);
     void ConfigureGames();
     void RefreshAllOrNew(bool all);
+    // Asks "Delete N servers that did not answer? Favourites are kept." before it deletes them.
+    void DeleteOldServers();
     void ImportServers();
     void SetPassword();
     void ViewDetails();

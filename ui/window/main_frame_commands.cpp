@@ -58,6 +58,12 @@ std::optional<ShowFlag> ShowFlagOf(CommandId id) {
     }
 }
 
+// The question before Delete old servers, with the count.
+std::string DeleteOldQuestion(int count) {
+    return "Delete " + std::to_string(count) + (count == 1 ? " server" : " servers") +
+           " that did not answer? Favourites are kept.";
+}
+
 } // namespace
 
 void CMainFrame::Trigger(CommandId id) {
@@ -104,7 +110,7 @@ void CMainFrame::Trigger(CommandId id) {
             document_.CheckForNewServers();
             return;
         case CommandId::DeleteOldServers:
-            document_.DeleteOldServers();
+            DeleteOldServers();
             return;
         case CommandId::RefreshAllServers:
             document_.RefreshAllServers();
@@ -249,6 +255,20 @@ void CMainFrame::ConfigureGames() {
                 break;
             }
         }
+    }
+}
+
+void CMainFrame::DeleteOldServers() {
+    // Nothing brings the deleted servers back, so the person says yes to the number first.
+    const int old = document_.CountOldServers();
+    if (old == 0) {
+        host_.ShowMessage("There are no servers to delete: every server answered its last query "
+                          "or is in a favourite group.",
+                          "", MessageKind::Information);
+        return;
+    }
+    if (host_.AskYesNo(DeleteOldQuestion(old)) && !closeRequested_) {
+        document_.DeleteOldServers();
     }
 }
 
