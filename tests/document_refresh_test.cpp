@@ -7,6 +7,7 @@
 #include "lab/http_list_server.h"
 #include "tests/support/document_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tarnwick {
@@ -247,9 +248,11 @@ TEST(DocumentMasterContact, SwitchingToAGameWithoutAListFetchesIt) {
         shown += server.tv ? 0 : 1;
     }
     EXPECT_EQ(doc->GetVisibleServers().size(), shown);
-    ASSERT_GE(view.hints.size(), 2u);
-    EXPECT_EQ(view.hints.front(), HINT_SERVERS_CHANGED);
-    EXPECT_EQ(view.hints.back(), HINT_GAME_CHANGED);
+    // The views show the game first, while its master is asked; its servers come after.
+    const auto game = std::find(view.hints.begin(), view.hints.end(), HINT_GAME_CHANGED);
+    ASSERT_NE(game, view.hints.end());
+    EXPECT_EQ(std::count(game, view.hints.end(), HINT_GAME_CHANGED), 1);
+    EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
 }
 
 } // namespace

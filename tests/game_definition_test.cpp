@@ -315,6 +315,46 @@ TEST(GameDefinition, MasterEndpointsAreSettings) {
     }
 }
 
+// A master set in the window is stored under the same values, and asked from then on; going
+// back to the built-in one removes the values again.
+TEST(GameDefinition, AMasterEndpointSetLaterIsStoredAndAsked) {
+    test::UdpPeer quake3Master([](const std::string&) {
+        return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
+               std::string("\\EOF\0\0\0", 8);
+    });
+    lab::HttpListServer etqwList("10.0.0.8:27733\n");
+    MemorySettingsStore store;
+    const auto quake3 = CreateGame(GAME_QUAKE3, store, nullptr, nullptr, "");
+    const auto etqw = CreateGame(GAME_ETQW, store, nullptr, nullptr, "");
+    const MasterEndpoint quake3At{"127.0.0.1", quake3Master.Port(), {}};
+    const MasterEndpoint etqwAt{{}, 0, etqwList.ListUrl()};
+
+    quake3->GetMasterServer()->SetEndpoint(quake3At);
+    etqw->GetMasterServer()->SetEndpoint(etqwAt);
+    EXPECT_TRUE(quake3->GetMasterServer()->QueryMaster(0));
+    EXPECT_EQ(quake3Master.Requests(), 1);
+    EXPECT_TRUE(etqw->GetMasterServer()->QueryMaster(0));
+    EXPECT_EQ(etqwList.Requests(), 1);
+    EXPECT_EQ(etqw->GetMasterServer()->GetEndpoint().url, etqwList.ListUrl());
+
+    WriteMasterEndpoint(store, GAME_QUAKE3, quake3At);
+    WriteMasterEndpoint(store, GAME_ETQW, etqwAt);
+    EXPECT_EQ(store.GetString("Settings\\Games\\Quake 3", "MasterHost"), "127.0.0.1");
+    EXPECT_EQ(store.GetInt("Settings\\Games\\Quake 3", "MasterPort"), quake3Master.Port());
+    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, quake3Master.Port());
+    EXPECT_EQ(ReadMasterEndpoint(store, GAME_ETQW).url, etqwList.ListUrl());
+
+    // Only what differs from the built-in master is kept.
+    MasterEndpoint otherHost = DefaultMasterEndpoint(GAME_QUAKE3);
+    otherHost.host = "master.example.org";
+    WriteMasterEndpoint(store, GAME_QUAKE3, otherHost);
+    EXPECT_EQ(store.GetString("Settings\\Games\\Quake 3", "MasterHost"), "master.example.org");
+    EXPECT_EQ(store.GetInt("Settings\\Games\\Quake 3", "MasterPort"), std::nullopt);
+    WriteMasterEndpoint(store, GAME_QUAKE3, DefaultMasterEndpoint(GAME_QUAKE3));
+    WriteMasterEndpoint(store, GAME_ETQW, DefaultMasterEndpoint(GAME_ETQW));
+    EXPECT_EQ(store.CountValues(), 0);
+}
+
 class TempDir {
 public:
     TempDir() {

@@ -124,6 +124,16 @@ TEST(MemorySettingsStore, KeysValuesAndDeletion) {
     EXPECT_EQ(store.ReadInt("A", "z", 0), 3);
     store.DeleteKey("Missing\\Key");
     EXPECT_EQ(store.CountValues(), 1);
+
+    // One value goes; a sub-key of the same name stays.
+    store.WriteString("G", "ExeName", "q3");
+    store.WriteString("G\\ExeName", "68", "q3-68");
+    store.RemoveValue("G", "ExeName");
+    store.RemoveValue("G", "Missing");
+    store.RemoveValue("Missing", "ExeName");
+    EXPECT_EQ(store.GetString("G", "ExeName"), std::nullopt);
+    EXPECT_EQ(store.GetString("G\\ExeName", "68"), "q3-68");
+    EXPECT_EQ(store.CountValues(), 2);
 }
 
 } // namespace

@@ -121,9 +121,9 @@ public:
     GameDefinition* GetCurrentGame() const { return current_; }
     // The current game's name, "" when none.
     std::string GetTitle() const;
-    // Makes the installed game with that id current, saving the list of the game being left;
-    // with a missing or uninstalled game none is current. A game without servers and without
-    // a list file fetches its list from its master at once.
+    // Makes the installed game with that id current, saving the list of the game being left,
+    // and tells the views; with a missing or uninstalled game none is current. A game without
+    // servers and without a list file then fetches its list from its master at once.
     void SetCurrentGame(int id);
 
     // Views.

@@ -128,8 +128,9 @@ inline constexpr std::string_view kForceNoSMPValue = "ForceNoSMP";
 inline constexpr std::string_view kExeNameValue = "ExeName";
 inline constexpr std::string_view kInstallDirValue = "InstallDir";
 inline constexpr std::string_view kAdditionalParamsValue = "AdditionalParams";
-// The master server, read when the games are created and never written (like
-// "Quake3Supported"), so a changed built-in default reaches every user who did not set one.
+// The master server, read when the games are created; written only when the person sets one
+// (Configure Games, tarnwick-cli config), and removed again when they go back to the built-in
+// one, so a changed built-in default reaches every user who did not set one.
 inline constexpr std::string_view kMasterHostValue = "MasterHost"; // string
 inline constexpr std::string_view kMasterPortValue = "MasterPort"; // integer 1 to 65535
 inline constexpr std::string_view kMasterURLValue = "MasterURL";   // string, ETQW only

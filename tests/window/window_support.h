@@ -212,7 +212,7 @@ protected:
         options.dataFolder = DataFolder();
         options.settingsFile = SettingsFile();
         options.secretService = false;
-        options.searchPath = "";
+        options.searchPath = searchPath_;
         options.catchTerminationSignals = catchSignals_;
         program_ = std::make_unique<WindowProgram>(options);
         program_->Start();
@@ -270,6 +270,8 @@ protected:
     TempFolder folder_;
     // Whether the program turns SIGTERM and SIGINT into a close.
     bool catchSignals_ = false;
+    // Where installed games are looked for (nowhere by default).
+    std::string searchPath_;
     std::unique_ptr<WindowProgram> program_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
@@ -425,6 +426,23 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     scrollTo(shown);
     setFocus();
     return count;
+}
+
+QString CServerBrowserView::EmptyListText() const {
+    return game_ == nullptr
+               ? QStringLiteral(u"No game is installed yet: choose Game > Configure Games\u2026")
+               : QString();
+}
+
+void CServerBrowserView::paintEvent(QPaintEvent* event) {
+    SortedTableView::paintEvent(event);
+    // A first run without an installed game says in the list what to do.
+    if (const QString text = EmptyListText(); !text.isEmpty()) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(20, 20, -20, -20),
+                         Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
 }
 
 void CServerBrowserView::keyPressEvent(QKeyEvent* event) {

@@ -80,6 +80,9 @@ public:
     // interrupted by it).
     void FlushSelection();
 
+    // The sentence the empty list shows while no game is current (none is installed), else "".
+    QString EmptyListText() const;
+
 signals:
     // The status bar's figures: visible servers, their human players and their bots.
     void StatusCounts(int servers, int players, int bots);
@@ -92,6 +95,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnSelectionChanged(const QItemSelection& selected);

@@ -110,6 +110,14 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
             });
 
     host_.SetMainWindow(this);
+    // While work runs, the status bar says what runs.
+    connect(&host_, &QtUiHost::ProgressShown, this, [this](CProgressDlg* dialog) {
+        statusBar()->clearMessage();
+        prompt_->setText(dialog->StatusLine()->text());
+        connect(dialog, &CProgressDlg::StatusChanged, prompt_, &QLabel::setText);
+        connect(dialog, &QDialog::finished, prompt_,
+                [this] { prompt_->setText(QStringLiteral("Ready")); });
+    });
     host_.SetConfigureGamesCommand([this] { Run([this] { ConfigureGames(); }); });
     document_.AddView(this);
     UpdateCaption();

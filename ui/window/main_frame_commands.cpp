@@ -16,6 +16,7 @@
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
+#include "ui/widgets/centred_dialog.h"
 #include "ui/widgets/colour_value.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/server_texts.h"
@@ -243,6 +244,17 @@ void CMainFrame::ConfigureGames() {
         games.push_back(game.get());
     }
     CConfigureGamesDlg dialog(games, store_, this);
+    // It opens on the current game, else on the first installed (detected) one.
+    const GameDefinition* shown = document_.GetCurrentGame();
+    for (const GameDefinition* game : games) {
+        if (shown == nullptr && game->IsInstalled()) {
+            shown = game;
+        }
+    }
+    if (shown != nullptr) {
+        dialog.ShowGame(shown->GetGameId());
+    }
+    CentreOverWindow(dialog, *this);
     dialog.exec();
     if (closeRequested_) {
         return;
