@@ -275,13 +275,16 @@ TEST(GameDefinition, CreationOrderFollowsTheSupportFlags) {
     }
 }
 
+// A Quake 3 master's reply listing 10.0.0.7:27960.
+std::string OneServerMasterReply() {
+    return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
+           std::string("\\EOF\0\0\0", 8);
+}
+
 // A master endpoint in the settings is where the game's master is asked; an empty or
 // out-of-range setting counts as none, giving what a store without settings gives.
 TEST(GameDefinition, MasterEndpointsAreSettings) {
-    test::UdpPeer quake3Master([](const std::string&) {
-        return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
-               std::string("\\EOF\0\0\0", 8);
-    });
+    test::UdpPeer quake3Master([](const std::string&) { return OneServerMasterReply(); });
     lab::HttpListServer etqwList("10.0.0.8:27733\n");
     MemorySettingsStore store;
     store.WriteString("Settings\\Games\\Quake 3", "MasterHost", "127.0.0.1");
@@ -318,10 +321,7 @@ TEST(GameDefinition, MasterEndpointsAreSettings) {
 // A master set in the window is stored under the same values, and asked from then on; going
 // back to the built-in one removes the values again.
 TEST(GameDefinition, AMasterEndpointSetLaterIsStoredAndAsked) {
-    test::UdpPeer quake3Master([](const std::string&) {
-        return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
-               std::string("\\EOF\0\0\0", 8);
-    });
+    test::UdpPeer quake3Master([](const std::string&) { return OneServerMasterReply(); });
     lab::HttpListServer etqwList("10.0.0.8:27733\n");
     MemorySettingsStore store;
     const auto quake3 = CreateGame(GAME_QUAKE3, store, nullptr, nullptr, "");
