@@ -228,7 +228,7 @@ TEST_F(WindowTest, FirstRunOpensOnTheDetectedGamesPage) {
     Open(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shownGame.isEmpty(); }, 5000));
     EXPECT_EQ(shownGame, "Quake 3");
-    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
     EXPECT_EQ(Document().GetCurrentGame(), nullptr);
     EXPECT_EQ(Frame().windowTitle(), "Tarnwick");
     EXPECT_FALSE(Frame().GetServerListView()->EmptyListText().isEmpty());

@@ -172,7 +172,7 @@ TEST_F(InfoPanes, CtrlCCopiesTheSelectionOfThePaneThatHasTheFocus) {
               {{"bob", 9, 40}, {"alice", 12, 30}});
     ShowServers();
     SelectRows({0});
-    QTRY_COMPARE(Players()->Model()->RowCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Players()->Model()->RowCount() == 2; }, 5000));
     Frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     const auto copy = [](QWidget* pane, Qt::Key key = Qt::Key_C) {

@@ -95,7 +95,8 @@ TEST_F(WindowTest, F10OpensTheMenuBarAtItsFirstMenu) {
     Frame().GetServerListView()->setFocus();
     QTest::keyClick(Frame().GetServerListView(), Qt::Key_F10);
     QMenu* game = Frame().menuBar()->actions().front()->menu();
-    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(game));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activePopupWidget() == static_cast<QWidget*>(game); }, 5000));
     game->close();
 }
 

@@ -176,7 +176,7 @@ TEST_F(Refresh, AMasterSetInConfigureGamesIsAskedAtOnce) {
             dialog.accept();
         });
     Frame().Action(CommandId::RefreshAllServers)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!Document().IsBusy(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Document().IsBusy(); }, 20000));
     EXPECT_EQ(Master().Servers().size(), lab.servers.size());
     QtSettingsStore store(SettingsFile(), nullptr);
     EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, lab.MasterPort());

@@ -303,7 +303,8 @@ TEST_F(ServerList, DeleteOldServersAsksWithTheCountFirst) {
     // With nothing to delete, no question: a word that there is nothing to do.
     const std::vector<QString> nothing = deleteOld(QMessageBox::Ok);
     ASSERT_EQ(nothing.size(), 1u);
-    EXPECT_TRUE(nothing[0].startsWith("There are no servers to delete")) << nothing[0].toStdString();
+    EXPECT_TRUE(nothing[0].startsWith("There are no servers to delete"))
+        << nothing[0].toStdString();
     EXPECT_EQ(Model()->RowCount(), 2);
 }
 

@@ -13,13 +13,16 @@ namespace {
 
 class CutTextTips : public QObject {
 public:
-    explicit CutTextTips(QAbstractItemView& view) : QObject(&view), view_(view) {
-        view.viewport()->installEventFilter(this);
+    explicit CutTextTips(QAbstractItemView& view)
+        : QObject(&view), view_(view), viewport_(view.viewport()) {
+        viewport_->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != view_.viewport() || event->type() != QEvent::ToolTip) {
+        // The viewport hears of its own end while the view is half destroyed: only a tool tip
+        // event, which cannot come then, reaches the view.
+        if (event->type() != QEvent::ToolTip || watched != viewport_) {
             return false;
         }
         const auto* help = static_cast<QHelpEvent*>(event);
@@ -42,6 +45,7 @@ private:
     }
 
     QAbstractItemView& view_;
+    QObject* viewport_;
 };
 
 } // namespace
