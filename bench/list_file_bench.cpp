@@ -2,10 +2,13 @@
 // real file in a temporary folder, without a password store. Targets: each under 1 s, peak
 // memory under 300 MB (peak_rss_mb is the whole process's peak so far: run one benchmark alone
 // with --benchmark_filter to see its own).
+// LoadNested2MB: a hostile file of 2 MB whose servers are nested inside one another, each with
+// a setting and a player. Target: well under a second, memory a small multiple of the file.
 #include "core/listfile/list_file.h"
 #include "core/masters/quake3_master.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -102,5 +105,51 @@ void LoadList10000(benchmark::State& state) {
     state.counters["peak_rss_mb"] = PeakRssMegabytes();
 }
 BENCHMARK(LoadList10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// About 2 MB of servers, each opened inside the one before and all closed at the end.
+std::string NestedServers() {
+    constexpr std::size_t kBytes = 2'000'000;
+    std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<masterserver>";
+    std::size_t servers = 0;
+    const std::string closing = "</server>";
+    while (text.size() + servers * closing.size() < kBytes) {
+        text += "<server host=\"10." + std::to_string(servers / 65536) + "." +
+                std::to_string(servers / 256 % 256) + "." + std::to_string(servers % 256) +
+                "\" port=\"27960\"><serverinfo><data key=\"ping\" value=\"50\"/></serverinfo>"
+                "<players><player name=\"p\" score=\"1\"/></players>";
+        ++servers;
+    }
+    for (std::size_t i = 0; i < servers; ++i) {
+        text += closing;
+    }
+    return text + "</masterserver>\r\n";
+}
+
+void LoadNested2MB(benchmark::State& state) {
+    const Folder folder;
+    const std::string text = NestedServers();
+    {
+        std::FILE* file = std::fopen((folder.path / "Q3Servers.xml").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    std::size_t servers = 0;
+    for (auto _ : state) {
+        auto master =
+            std::make_unique<tarnwick::Quake3Master>("master.example.org", 27950, nullptr);
+        if (!tarnwick::LoadList(*master, folder.path, nullptr, nullptr)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        servers = master->Servers().size();
+        state.PauseTiming();
+        master.reset();
+        state.ResumeTiming();
+    }
+    state.counters["file_mb"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["servers"] = static_cast<double>(servers);
+    state.counters["peak_rss_mb"] = PeakRssMegabytes();
+}
+BENCHMARK(LoadNested2MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -110,6 +110,10 @@ public:
 
     void ShowMessage(const std::string&, const std::string&, MessageKind) override {}
     bool AskYesNo(const std::string&) override { return false; }
+    SaveFailureChoice AskAfterFailedSave(const std::string&) override {
+        return SaveFailureChoice::Discard;
+    }
+    void ShowStatus(const std::string&) override {}
     void PostConfigureGames() override {}
     void RunProgress(ProgressJob& job) override {
         if (cancelAfter_ && !job.WaitFor(*cancelAfter_)) {

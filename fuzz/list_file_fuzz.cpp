@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,16 @@ public:
     int count = 0;
 };
 
+// Large enough for hostile shapes that cost more than their size (servers nested in servers:
+// the seed nested_servers.xml), small enough that every run stays quick.
+constexpr std::size_t kMaxInput = 1 << 20;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) {
+        return 0;
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     tarnwick::Quake3Master master("127.0.0.1", 27950, nullptr);
     CountedMessages messages;
@@ -40,18 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Whatever was read can be saved and loaded again without losing a server. The first save
-    // may merge pairs whose keys differed only in control bytes, which the writer drops; from
-    // then on the text is stable.
+    // may merge pairs whose keys differed only in control bytes, which the writer drops, and so
+    // records whose hosts differed only in them; from then on the text is stable.
+    std::set<std::string> written;
+    for (const auto& server : master.Servers()) {
+        std::string key = server->GetAddressKey();
+        std::erase_if(key, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        written.insert(key);
+    }
     const std::string first = tarnwick::ListFileText(master);
     tarnwick::Quake3Master second("127.0.0.1", 27950, nullptr);
     if (!tarnwick::ReadListText(second, first, "file:///second.xml", nullptr, &messages) ||
-        second.Servers().size() != master.Servers().size()) {
+        second.Servers().size() != written.size()) {
         std::abort();
     }
-    const std::string written = tarnwick::ListFileText(second);
+    const std::string stable = tarnwick::ListFileText(second);
     tarnwick::Quake3Master third("127.0.0.1", 27950, nullptr);
-    if (!tarnwick::ReadListText(third, written, "file:///third.xml", nullptr, &messages) ||
-        tarnwick::ListFileText(third) != written) {
+    if (!tarnwick::ReadListText(third, stable, "file:///third.xml", nullptr, &messages) ||
+        tarnwick::ListFileText(third) != stable) {
         std::abort();
     }
     return 0;

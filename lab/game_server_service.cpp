@@ -1,14 +1,26 @@
 #include "lab/game_server_service.h"
 
 #include "lab/encode.h"
+#include "lab/rcon_console.h"
 
 namespace tarnwick::lab {
 
 GameServerService::GameServerService(SimServer server)
     : server_(std::move(server)), normalReply_(EncodeReply(server_)) {}
 
+namespace {
+
+// Between the datagrams of a remote console's reply, as a server flushes its console buffer.
+constexpr std::chrono::milliseconds kRconDatagramGap{20};
+
+} // namespace
+
 void GameServerService::Answer(std::string_view request, const ServiceState& state,
                                std::vector<Outgoing>& out) {
+    if (const std::optional<LabRconRequest> rcon = ParseRconRequest(server_.game, request)) {
+        AnswerRcon(*rcon, state, out);
+        return;
+    }
     const std::optional<LabRequest> asked = ParseRequest(server_.game, request);
     if (!asked) {
         return;
@@ -33,6 +45,22 @@ void GameServerService::Answer(std::string_view request, const ServiceState& sta
             out.push_back({std::move(*reply), {}});
         }
         return;
+    }
+}
+
+void GameServerService::AnswerRcon(const LabRconRequest& request, const ServiceState& state,
+                                   std::vector<Outgoing>& out) const {
+    if (state.behaviour == Behaviour::Silent) {
+        return;
+    }
+    // A slow server is slow here too; every other behaviour concerns the status reply only.
+    std::chrono::milliseconds delay{0};
+    if (state.behaviour == Behaviour::Slow) {
+        delay = std::chrono::milliseconds(state.delayMs > 0 ? state.delayMs : kDefaultSlowDelayMs);
+    }
+    for (std::string& reply : RconReplies(server_, request)) {
+        out.push_back({std::move(reply), delay});
+        delay += kRconDatagramGap;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lab/lab_options.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
 #include <netinet/in.h>
@@ -28,6 +29,12 @@ bool IsNumericAddress(const std::string& host) {
            ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
 }
 
+// What every game's servers can read as a password: printable, no blanks, no quotes.
+bool IsRconWord(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(),
+                                        [](char c) { return c > ' ' && c != '"' && c != 0x7F; });
+}
+
 } // namespace
 
 std::string_view LabUsage() {
@@ -37,6 +44,7 @@ std::string_view LabUsage() {
            "                    [--master-style eot|dpmaster]\n"
            "                    [--master-broken silent|foreign|nothing|error|404|flood]\n"
            "                    [--latency MS] [--jitter MS] [--loss PERCENT]\n"
+           "                    [--rcon-password WORD]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
            "(default 127.0.0.1), ports FIRST_PORT (default 27960) upwards, 0 for free ports.\n"
@@ -53,6 +61,8 @@ std::string_view LabUsage() {
            "a length that goes on for 48 MiB).\n"
            "--latency holds back every UDP reply by MS, --jitter by 0 to MS more, and --loss\n"
            "drops that share of the UDP requests; the draws are the same for the same --seed.\n"
+           "Every server but the silent ones answers rcon (the game's remote console); its\n"
+           "password is drawn from the seed, or WORD for all with --rcon-password.\n"
            "Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -104,6 +114,12 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             options.faults.jitterMs = Number(name, value(), 0, 600'000);
         } else if (name == "--loss") {
             options.faults.lossPercent = Number(name, value(), 0, 100);
+        } else if (name == "--rcon-password") {
+            options.rconPassword = std::string(value());
+            if (!IsRconWord(options.rconPassword)) {
+                throw LabUsageError("option --rcon-password wants a word of printable "
+                                    "characters without blanks or quotes");
+            }
         } else if (name == "--seed") {
             options.seed = Number<std::uint64_t>(name, value(), 0, UINT64_MAX);
         } else if (name == "--host") {

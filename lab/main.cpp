@@ -131,9 +131,14 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const std::vector<SimServer> fleet = GenerateFleet(
+        std::vector<SimServer> fleet = GenerateFleet(
             options.game, FleetOptions{options.servers, options.seed, options.silentPercent,
                                        options.brokenPercent, options.delayMs});
+        if (!options.rconPassword.empty()) {
+            for (SimServer& server : fleet) {
+                server.rconPassword = options.rconPassword;
+            }
+        }
         ServerFarm farm(options.host, options.faults);
         for (std::size_t i = 0; i < fleet.size(); ++i) {
             const int port = options.firstPort == 0 ? 0 : options.firstPort + static_cast<int>(i);

@@ -2,6 +2,7 @@
 
 #include "lab/generators.h"
 #include "lab/prng.h"
+#include "lab/rcon_console.h"
 
 #include <algorithm>
 #include <numeric>
@@ -87,6 +88,7 @@ SimServer GenerateServer(LabGame game, std::uint64_t seed, int index) {
     }
     server.game = game;
     server.variant = static_cast<int>(prng.Below(1000));
+    server.rconPassword = DrawRconPassword(game, seed, index);
     if (index % 100 == 42) {
         AddLongNamePlayer(server);
     }

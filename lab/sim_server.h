@@ -56,7 +56,9 @@ struct SimServer {
     int viewers = 0;         // TV servers of Quake 4 and ETQW
     int maxViewers = 0;
     bool ranked = false; // ETQW
-    int variant = 0;     // which form a broken behaviour takes; any value works
+    // What its remote console takes (see rcon_console.h); empty: it takes none.
+    std::string rconPassword;
+    int variant = 0; // which form a broken behaviour takes; any value works
 
     // The value sent under key (exact case), or nothing when the server does not send it.
     std::optional<std::string> Info(std::string_view key) const;
@@ -70,7 +72,8 @@ struct SimServer {
 // Length of the player name that AddLongNamePlayer gives, beyond the 127 a reader keeps.
 inline constexpr int kLongNameLength = 200;
 
-// A realistic Normal server, the same for the same (game, seed, index) everywhere.
+// A realistic Normal server, the same for the same (game, seed, index) everywhere, with the
+// rcon password DrawRconPassword gives.
 // Servers whose index is 42 modulo 100 carry one player named with kLongNameLength characters.
 SimServer GenerateServer(LabGame game, std::uint64_t seed, int index);
 

@@ -42,7 +42,9 @@ threads() {
     # The document's refreshes, cancels and master contacts (the CLI's Ctrl-C is in cli_tests).
     with_keyring build/tsan/tests/document_tests --gtest_brief=1 \
         --gtest_filter="DocumentRefresh*:DocumentMasterContact*:DocumentImport*:DocumentAddServer*"
-    tests/cli_lab_end_to_end.sh build/tsan/lab/tarnwick-lab build/tsan/app/cli/tarnwick-cli
+    # Its password step needs a Secret Service, as under CTest.
+    with_keyring tests/cli_lab_end_to_end.sh build/tsan/lab/tarnwick-lab \
+        build/tsan/app/cli/tarnwick-cli
     unset TSAN_OPTIONS
 }
 

@@ -11,6 +11,7 @@
 #include "app/cli/usage_error.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/document_support.h"
 
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 namespace tarnwick::cli {
@@ -51,9 +53,25 @@ protected:
         std::ostringstream err;
         CliServices services{*settings_, passwords_, countries_, in, out, err};
         Ran ran;
-        ran.status = command(args, services);
+        try {
+            ran.status = command(args, services);
+        } catch (const CommandFailure& failure) {
+            if (!asMain_) {
+                throw;
+            }
+            // As main reports it.
+            ran.status = kExitFailure;
+            err << "tarnwick-cli: " << failure.what() << '\n';
+        }
         ran.out = out.str();
         ran.err = err.str();
+        return ran;
+    }
+    // The status and lines of a command that fails as main would report them.
+    Ran RunAsMain(Command command, std::vector<std::string> args, const std::string& input = "") {
+        asMain_ = true;
+        Ran ran = Run(command, std::move(args), input);
+        asMain_ = false;
         return ran;
     }
 
@@ -84,6 +102,7 @@ protected:
         });
     }
 
+    bool asMain_ = false;
     test::TempFolder folder_;
     test::CollectedMessages storeMessages_;
     std::unique_ptr<QtSettingsStore> settings_;
@@ -108,6 +127,8 @@ TEST_F(CliDocument, RefreshThenListWithFilters) {
     EXPECT_EQ(result["answered"], 4);
     EXPECT_EQ(result["listed"], 5);
     EXPECT_EQ(result["cancelled"], false);
+    EXPECT_EQ(result["master"], "answered");
+    EXPECT_FALSE(result.contains("reason"));
     EXPECT_TRUE(std::filesystem::exists(folder_ / "data" / "Q3Servers.xml"));
 
     // --new-only finds nothing new and queries nothing.
@@ -380,13 +401,95 @@ TEST_F(CliDocument, ConfigGetAndSet) {
         {"Settings/Games/Quake 3/Columns/Order/mapname", "-2"},
         {"Settings/Games/Warsow/MasterPort", "65536"},
         {"Settings/Filters/Empty", "1.0"},
+        {"Positions/width", "2147483647"},
+        {"Positions/height", "0"},
+        {"Positions/left", "40000"},
+        {"Positions/FilterTreeHeight", "1000000000"},
+        {"Positions/ServerInfoHeight", "32768"},
     };
     for (const auto& r : refused) {
         EXPECT_THROW(set(r.key, r.value), UsageError) << r.key << " = " << r.value;
     }
+    // Sizes beyond what any screen shows are refused with the range that is allowed.
+    try {
+        set("Positions/width", "2147483647");
+        ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "Positions/width takes a whole number from 1 to 32767, not "
+                                   "\"2147483647\"");
+    }
+    EXPECT_EQ(set("Positions/ServerInfoHeight", "32767"), 0);
     EXPECT_THROW(RunConfigCommand({"get"}, *settings_, out), UsageError);
     EXPECT_THROW(RunConfigCommand({"set", "Settings/CurrentGame"}, *settings_, out), UsageError);
     EXPECT_EQ(get("Settings/CurrentGame"), "3\n");
+}
+
+// A master that gives no list is named on standard error; the stored servers are refreshed and
+// saved all the same, --json says "master": "failed" with the reason, and the status is 1.
+TEST_F(CliDocument, RefreshWithAMasterThatGivesNoListSaysWhyAndStillRefreshes) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Normal});
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    const auto file = folder_ / "servers.txt";
+    std::ofstream(file) << lab.AddressLines(0, 2);
+    ASSERT_EQ(Run(RunImportCommand, {"--game", "quake3", file.string()}).status, 0);
+
+    const std::string silent = "127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_DGRAM));
+    const Ran ran = Run(RunRefreshCommand, {"--game", "quake3", "--master", silent, "--json"});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_EQ(ran.err, "tarnwick-cli: The master server at " + silent + " did not answer\n");
+    const auto result = nlohmann::json::parse(ran.out);
+    EXPECT_EQ(result["master"], "failed");
+    EXPECT_EQ(result["reason"], "the master server at " + silent + " did not answer");
+    EXPECT_EQ(result["queried"], 2);
+    EXPECT_EQ(result["answered"], 2);
+    EXPECT_EQ(lab.farm.RequestCount(0), 2) << "asked by the import and by the refresh";
+
+    const Ran plain = Run(RunRefreshCommand, {"--game", "quake3", "--master", silent});
+    EXPECT_EQ(plain.status, kExitFailure);
+    EXPECT_EQ(plain.out, "added 0, queried 2 of 2, answered 2, listed 2\n");
+}
+
+// A list file that names one server five times (one of them in "clan") reads as one record,
+// says so, and the server can leave the group for good.
+TEST_F(CliDocument, AServerListedFiveTimesCanLeaveItsGroup) {
+    std::filesystem::create_directories(folder_ / "data");
+    std::string servers;
+    for (int i = 0; i < 5; ++i) {
+        servers += "<server host=\"127.0.0.1\" port=\"27960\">";
+        servers += i == 3 ? "<favourites><group name=\"clan\"/></favourites>" : "";
+        servers += "</server>";
+    }
+    test::WriteFile(folder_ / "data" / "Q3Servers.xml",
+                    "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<masterserver>" + servers +
+                        "</masterserver>\r\n");
+    EXPECT_EQ(ListJson({"--group", "clan"}).size(), 1u);
+    const Ran ran =
+        Run(RunFavouriteCommand, {"--game", "quake3", "remove", "clan", "127.0.0.1:27960"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, "removed 1 from clan\n");
+    EXPECT_EQ(ran.err, "tarnwick-cli: The server list " +
+                           (folder_ / "data" / "Q3Servers.xml").string() +
+                           " held 4 more records of servers it already listed; each server is "
+                           "listed once now, in all of its favourite groups.\n");
+    EXPECT_TRUE(ListJson({"--group", "clan"}).empty());
+    const Ran listed = Run(RunListCommand, {"--game", "quake3", "--json"});
+    EXPECT_EQ(listed.err, "") << "merged in the file too";
+    EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 1u);
+}
+
+// list of a file that does not parse shows the parse error and fails instead of printing an
+// empty table.
+TEST_F(CliDocument, ListOfAFileThatDoesNotParseFails) {
+    std::filesystem::create_directories(folder_ / "data");
+    const auto file = folder_ / "data" / "Q3Servers.xml";
+    test::WriteFile(file, "<masterserver><server host=");
+    const Ran ran = RunAsMain(RunListCommand, {"--game", "quake3"});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.starts_with("tarnwick-cli: Parse Error: File: ")) << ran.err;
+    EXPECT_TRUE(ran.err.ends_with("tarnwick-cli: cannot list the servers: " + file.string() +
+                                  " could not be read\n"))
+        << ran.err;
 }
 
 } // namespace

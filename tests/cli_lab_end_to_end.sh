@@ -38,7 +38,8 @@ for game in $("$cli" query --game nonsense 127.0.0.1:1 2>&1 | sed 's/.*use one o
     style=()
     case "$game" in et | warsow) style=(--master-style eot) ;; esac
     started=0
-    start_lab "$game" "$game" --servers 30 --seed 11 --master-port 0 "${style[@]}" || started=$?
+    start_lab "$game" "$game" --servers 30 --seed 11 --master-port 0 --rcon-password e2e-rcon \
+        "${style[@]}" || started=$?
     [ "$started" -eq 2 ] && continue
     [ "$started" -eq 0 ] || exit 1
     status=0
@@ -82,6 +83,17 @@ assert first["total"] == len(first["added"])
 assert second["added"] == [] and second["total"] == first["total"], second
 PY
     ls "$work/data/"*.xml >/dev/null || fail "$game: no list file"
+
+    # The remote console of a server: its reply, and a wrong password's exit status.
+    server=$(head -1 "$work/$game.txt")
+    printf 'e2e-rcon\n' | "$cli" rcon --game "$game" --password-stdin "$server" serverinfo \
+        >"$work/$game-rcon.out" || fail "$game: rcon exit status $?"
+    grep -q "^Server info settings:" "$work/$game-rcon.out" || fail "$game: rcon reply"
+    status=0
+    printf 'wrong\n' | "$cli" rcon --game "$game" --password-stdin "$server" status \
+        >/dev/null 2>"$work/$game-rcon.err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "refused the rcon password" "$work/$game-rcon.err" \
+        || fail "$game: rcon with a wrong password"
 done
 
 # A master that does not answer, or a list server's HTTP error, is a failure: one line on

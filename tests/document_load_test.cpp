@@ -4,11 +4,14 @@
 
 #include "core/document/filter_tree.h"
 #include "core/document/server_browser_doc.h"
+#include "core/listfile/list_file.h"
 #include "tests/support/document_support.h"
+#include "tests/support/file_size_limit.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tarnwick {
@@ -25,6 +28,13 @@ std::vector<std::string> GameNames(const CServerBrowserDoc& doc) {
         names.push_back(game->GetName());
     }
     return names;
+}
+
+// Quake 3 and Enemy Territory installed, current the one given.
+void InstallQuake3AndEt(DocumentBench& bench, GameId current) {
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    MarkInstalled(bench.settings, GAME_ET);
+    bench.settings.WriteInt("Settings", "CurrentGame", current);
 }
 
 int Count(const std::vector<ViewHint>& hints, ViewHint hint) {
@@ -161,9 +171,7 @@ TEST(DocumentViews, EveryViewButTheSenderIsTold) {
 
 TEST(DocumentSwitching, TheLeftGamesListIsSavedAndTheSameGameAgainSavesAndTellsAgain) {
     DocumentBench bench;
-    MarkInstalled(bench.settings, GAME_QUAKE3);
-    MarkInstalled(bench.settings, GAME_ET);
-    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    InstallQuake3AndEt(bench, GAME_QUAKE3);
     auto doc = bench.Make();
     doc->FindGame(GAME_QUAKE3)->GetMasterServer()->CreateServer("127.0.0.1", 27960);
     doc->OnNewDocument();
@@ -311,6 +319,137 @@ TEST(DocumentLoading, AListFileThatDoesNotParseLeavesThatGameEmptyAndLoadingGoes
     EXPECT_TRUE(doc->FindGame(GAME_QUAKE3)->GetMasterServer()->Servers().empty());
     EXPECT_EQ(doc->GetCurrentGame()->GetMasterServer()->Servers().size(), 1u);
     EXPECT_EQ(doc->GetVisibleServers().size(), 1u);
+}
+
+// Enough servers that their list is larger than a FileSizeLimit of 4 KB allows.
+void AddServers(MasterServer& master, int count) {
+    const int first = static_cast<int>(master.Servers().size());
+    for (int i = first; i < first + count; ++i) {
+        master.CreateServer("127.0.1." + std::to_string(i % 250), 20000 + i);
+    }
+}
+
+// A list that cannot be saved at the close is put to the person: Retry tries again, Cancel
+// stops the close before anything more is written, Discard changes goes on without the list.
+TEST(DocumentClosing, AListThatCannotBeSavedIsPutToThePerson) {
+    DocumentBench bench;
+    MarkInstalled(bench.settings, GAME_QUAKE3);
+    bench.settings.WriteInt("Settings", "CurrentGame", GAME_QUAKE3);
+    const std::filesystem::path file = bench.folder / "Q3Servers.xml";
+    {
+        auto doc = bench.Make();
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+        AddServers(*doc->GetCurrentGame()->GetMasterServer(), 1);
+        ASSERT_TRUE(doc->SaveCurrentList());
+    }
+    const std::string old = test::ReadFile(file);
+    const std::string failure = "Tarnwick could not save the server list of Quake 3 to " +
+                                file.string() + ": File too large.";
+
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    AddServers(*doc->GetCurrentGame()->GetMasterServer(), 200);
+    std::optional<test::FileSizeLimit> limit(4096);
+    {
+        SCOPED_TRACE("Retry, then Cancel");
+        std::vector<SaveFailureChoice> answers = {SaveFailureChoice::Retry,
+                                                  SaveFailureChoice::Cancel};
+        bench.host.answerFailedSave = [&answers] {
+            const SaveFailureChoice answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        EXPECT_EQ(doc->OnCloseFrame(), CloseOutcome::Cancelled);
+        EXPECT_EQ(bench.host.failedSaves, (std::vector<std::string>{failure, failure}));
+        EXPECT_FALSE(bench.settings.GetInt("Settings", "FirstTimeSetup")) << "nothing written";
+        EXPECT_EQ(test::ReadFile(file), old);
+    }
+    {
+        SCOPED_TRACE("Retry once the disk has room again");
+        bench.host.failedSaves.clear();
+        bench.host.answerFailedSave = [&limit] {
+            limit.reset();
+            return SaveFailureChoice::Retry;
+        };
+        EXPECT_EQ(doc->OnCloseFrame(), CloseOutcome::Saved);
+        EXPECT_EQ(bench.host.failedSaves, std::vector<std::string>{failure});
+        EXPECT_EQ(bench.settings.GetInt("Settings", "FirstTimeSetup"), 0);
+        EXPECT_NE(test::ReadFile(file), old);
+    }
+    {
+        SCOPED_TRACE("Discard changes");
+        const std::string saved = test::ReadFile(file);
+        AddServers(*doc->GetCurrentGame()->GetMasterServer(), 10);
+        limit.emplace(4096);
+        bench.host.failedSaves.clear();
+        bench.host.answerFailedSave = [] { return SaveFailureChoice::Discard; };
+        EXPECT_EQ(doc->OnCloseFrame(), CloseOutcome::ListsLost);
+        EXPECT_EQ(bench.host.failedSaves, std::vector<std::string>{failure});
+        EXPECT_EQ(test::ReadFile(file), saved);
+    }
+}
+
+// A list that cannot be saved when the user switches away from its game stays in memory, the
+// user is told, and the close saves it.
+TEST(DocumentSwitching, AListThatCannotBeSavedOnLeavingIsKeptAndSavedAtTheClose) {
+    DocumentBench bench;
+    InstallQuake3AndEt(bench, GAME_QUAKE3);
+    {
+        auto doc = bench.Make();
+        for (const GameId id : {GAME_QUAKE3, GAME_ET}) {
+            ASSERT_TRUE(doc->OpenSingleGame(id));
+            AddServers(*doc->GetCurrentGame()->GetMasterServer(), 1);
+            ASSERT_TRUE(doc->SaveCurrentList());
+        }
+    }
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    MasterServer& quake3 = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
+    AddServers(quake3, 200);
+    bench.host.messages.clear();
+    {
+        const test::FileSizeLimit limit(4096);
+        doc->SetCurrentGame(GAME_ET);
+    }
+    EXPECT_EQ(doc->GetCurrentGame()->GetGameId(), GAME_ET);
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_EQ(bench.host.messages[0].text,
+              "Tarnwick could not save the server list of Quake 3 to " +
+                  (bench.folder / "Q3Servers.xml").string() +
+                  ": File too large.\n\nIts servers stay in memory, and Tarnwick tries again "
+                  "when it closes.");
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(quake3.Servers().size(), 201u);
+
+    EXPECT_EQ(doc->OnCloseFrame(), CloseOutcome::Saved);
+    test::ListMaster saved;
+    ASSERT_TRUE(LoadList(saved, bench.folder.path(), nullptr, nullptr));
+    EXPECT_EQ(saved.Servers().size(), 201u);
+}
+
+// Records of one address that a list file names again are merged at loading; the person reads
+// how many, and the close writes the merged list even when the game is not current.
+TEST(DocumentLoading, RecordsListedTwiceAreMergedAndSaidSo) {
+    DocumentBench bench;
+    InstallQuake3AndEt(bench, GAME_ET);
+    test::WriteFile(bench.folder / "ETServers.xml", "<masterserver/>");
+    test::WriteFile(bench.folder / "Q3Servers.xml",
+                    "<masterserver><server host=\"10.0.0.1\" port=\"1\"/>"
+                    "<server host=\"10.0.0.1\" port=\"1\"/><server host=\"10.0.0.1\" port=\"1\"/>"
+                    "</masterserver>");
+    auto doc = bench.Make();
+    doc->OnNewDocument();
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_EQ(bench.host.messages[0].text, "The server list " +
+                                               (bench.folder / "Q3Servers.xml").string() +
+                                               " held 2 more records of servers it already "
+                                               "listed; each server is listed once now, in all "
+                                               "of its favourite groups.");
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(doc->FindGame(GAME_QUAKE3)->GetMasterServer()->Servers().size(), 1u);
+    EXPECT_EQ(doc->OnCloseFrame(), CloseOutcome::Saved);
+    EXPECT_EQ(test::ReadFile(bench.folder / "Q3Servers.xml"),
+              ListFileText(*doc->FindGame(GAME_QUAKE3)->GetMasterServer()));
 }
 
 } // namespace

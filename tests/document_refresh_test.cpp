@@ -4,11 +4,16 @@
 // tests also run under ThreadSanitizer.
 
 #include "core/document/server_browser_doc.h"
+#include "lab/doom3_master_service.h"
 #include "lab/http_list_server.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/document_support.h"
+#include "tests/support/udp_master_peer.h"
+#include "tests/support/unresolvable_host.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace tarnwick {
 namespace {
@@ -175,7 +180,7 @@ TEST(DocumentMasterContact, CheckForNewThenRefreshAllThenNothingNew) {
     EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
 }
 
-TEST(DocumentMasterContact, AMasterThatDoesNotAnswerChangesNothing) {
+TEST(DocumentMasterContact, AMasterThatDoesNotAnswerChangesNothingAndSaysSo) {
     DocumentBench bench; // every master points at a loopback port where nothing listens
     auto doc = bench.Make();
     ASSERT_TRUE(doc->OpenSingleGame(GAME_WARSOW));
@@ -186,7 +191,11 @@ TEST(DocumentMasterContact, AMasterThatDoesNotAnswerChangesNothing) {
     EXPECT_EQ(result.refresh.total, 0);
     EXPECT_EQ(bench.host.progress.size(), 1u);
     EXPECT_TRUE(view.hints.empty());
-    EXPECT_TRUE(bench.host.messages.empty());
+    EXPECT_EQ(result.masterFailure, "the master server at 127.0.0.1:9 did not answer");
+    ASSERT_EQ(bench.host.messages.size(), 1u);
+    EXPECT_EQ(bench.host.messages[0].text, "The master server at 127.0.0.1:9 did not answer");
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(bench.host.statuses.empty());
 }
 
 TEST(DocumentMasterContact, CancelDuringTheMasterContactSkipsTheRefresh) {
@@ -253,6 +262,126 @@ TEST(DocumentMasterContact, SwitchingToAGameWithoutAListFetchesIt) {
     ASSERT_NE(game, view.hints.end());
     EXPECT_EQ(std::count(game, view.hints.end(), HINT_GAME_CHANGED), 1);
     EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
+}
+
+// A master that gives no list is named in one message, and "Refresh all servers" goes on with
+// the stored servers.
+TEST(DocumentMasterContact, AMasterThatGivesNoListIsNamedAndTheStoredServersAreRefreshed) {
+    lab::HttpListServer list("127.0.0.1:9\n");
+    test::UdpMasterPeer foreign({{std::string("\xFE\xFFprint\0busy\0", 12), {}}});
+    const std::string closed = "127.0.0.1:" + std::to_string(test::ClosedPort(SOCK_DGRAM));
+    const std::string url = list.ListUrl();
+    const struct {
+        const char* what;
+        GameId game;
+        std::string host;
+        std::uint16_t port;
+        lab::HttpListServer::Mode mode;
+        std::string says;
+    } cases[] = {
+        {"silent", GAME_QUAKE3, "127.0.0.1", test::ClosedPort(SOCK_DGRAM),
+         lab::HttpListServer::Mode::List, ""},
+        {"a name that does not resolve", GAME_QUAKE3, test::kUnresolvableHost, 27950,
+         lab::HttpListServer::Mode::List,
+         std::string("cannot resolve the master server's name ") + test::kUnresolvableHost},
+        {"a reply that is no list", GAME_DOOM3, "127.0.0.1", foreign.Port(),
+         lab::HttpListServer::Mode::List,
+         "the master server at 127.0.0.1:" + std::to_string(foreign.Port()) +
+             " sent a reply that is not a server list"},
+        {"HTTP 404", GAME_ETQW, "", 0, lab::HttpListServer::Mode::NotFound,
+         "the list server at " + url + " answered with HTTP status 404"},
+        {"no HTTP status", GAME_ETQW, "", 0, lab::HttpListServer::Mode::NoStatusLine,
+         "the list server at " + url + " sent no HTTP status"},
+        {"an oversized answer", GAME_ETQW, "", 0, lab::HttpListServer::Mode::HugeBody,
+         "cannot fetch the server list from " + url +
+             ": The reply is larger than 16777216 "
+             "bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.SetMode(c.mode);
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, c.port, url);
+        if (!c.host.empty()) {
+            bench.settings.WriteString(GameSettingsKey(GameInfoOf(c.game).displayName),
+                                       kMasterHostValue, c.host);
+        }
+        auto doc = bench.Make();
+        doc->FindGame(c.game)->GetMasterServer()->CreateServer("127.0.0.1",
+                                                               test::ClosedPort(SOCK_DGRAM));
+        ASSERT_TRUE(doc->OpenSingleGame(c.game));
+        const MasterContactResult result = doc->RefreshAllServers();
+        const std::string says =
+            c.says.empty()
+                ? "the master server at 127.0.0.1:" + std::to_string(c.port) + " did not answer"
+                : c.says;
+        EXPECT_EQ(result.masterFailure, says);
+        EXPECT_EQ(result.refresh.total, 1) << "the stored server is refreshed all the same";
+        ASSERT_EQ(bench.host.messages.size(), 1u);
+        std::string sentence = says;
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+        EXPECT_EQ(bench.host.messages[0].text, sentence);
+        EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+        EXPECT_TRUE(bench.host.statuses.empty());
+    }
+}
+
+// A master that keeps sending is cut at the fetch's bounds, and the person reads what was kept;
+// an answer that lists no server at all is no failure, and the status says so.
+TEST(DocumentMasterContact, AFloodIsCutAndAnEmptyListIsNoFailure) {
+    lab::ServerFarm farm;
+    const std::size_t flood = farm.AddService(std::make_unique<lab::Doom3MasterService>(
+        lab::LabGame::Doom3, std::vector<lab::ListedServer>(), lab::MasterBehaviour::Flood));
+    const std::size_t empty = farm.AddService(std::make_unique<lab::Doom3MasterService>(
+        lab::LabGame::Doom3, std::vector<lab::ListedServer>(), lab::MasterBehaviour::Nothing));
+    farm.Start();
+    {
+        SCOPED_TRACE("flood");
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, farm.PortOf(flood));
+        DocumentServices services{bench.settings, bench.countries, bench.host};
+        services.dataFolder = bench.folder.path();
+        services.fetchLimits.maxNewRecords = 300;
+        CServerBrowserDoc doc(services);
+        ASSERT_TRUE(doc.OpenSingleGame(GAME_DOOM3));
+        // Cancelled during the fetch, so that none of the made-up servers is asked.
+        bench.host.whileRunning = [](ProgressJob& job) { job.Cancel(); };
+        const MasterContactResult result = doc.CheckForNewServers();
+        EXPECT_EQ(result.added, 300);
+        EXPECT_EQ(result.refresh.total, 0);
+        EXPECT_EQ(result.masterFailure, std::nullopt);
+        const std::string place = "127.0.0.1:" + std::to_string(farm.PortOf(flood));
+        EXPECT_EQ(result.masterNote, "the master server at " + place +
+                                         " sent at least 300 new servers; the fetch stopped "
+                                         "there and keeps them");
+        ASSERT_EQ(bench.host.messages.size(), 1u);
+        EXPECT_EQ(bench.host.messages[0].text, "The master server at " + place +
+                                                   " sent at least 300 new servers; the fetch "
+                                                   "stopped there and keeps them");
+        EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Warning);
+    }
+    {
+        SCOPED_TRACE("an empty list");
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, farm.PortOf(empty));
+        auto doc = bench.Make();
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_DOOM3));
+        const MasterContactResult result = doc->RefreshAllServers();
+        EXPECT_EQ(result.masterFailure, std::nullopt);
+        EXPECT_TRUE(bench.host.messages.empty());
+        EXPECT_EQ(bench.host.statuses,
+                  std::vector<std::string>{std::string(CServerBrowserDoc::kNoServersListed)});
+    }
+    {
+        SCOPED_TRACE("a list of servers known already");
+        Quake3Lab lab(Behaviours(2, 0));
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, lab.MasterPort());
+        auto doc = OpenWithRecords(bench, lab);
+        EXPECT_EQ(doc->CheckForNewServers().added, 0);
+        EXPECT_TRUE(bench.host.messages.empty());
+        EXPECT_TRUE(bench.host.statuses.empty());
+    }
 }
 
 } // namespace

@@ -1237,6 +1237,8 @@ TEST(LabOptions, ParsesAndRejects) {
                   MasterBehaviour::Flood);
     }
     EXPECT_EQ(parse({"--game", "doom3", "--master-port", "0"}).masterStyle, MasterStyle::Dpmaster);
+    EXPECT_EQ(parse({"--game", "doom3", "--rcon-password", "s3cr#t!"}).rconPassword, "s3cr#t!");
+    EXPECT_EQ(parse({"--game", "doom3"}).rconPassword, "");
 
     const struct {
         std::vector<std::string_view> args;
@@ -1263,6 +1265,9 @@ TEST(LabOptions, ParsesAndRejects) {
         {{"--game", "et", "--loss", "101"}, "--loss"},
         {{"--game", "et", "--latency", "-1"}, "--latency"},
         {{"--game", "et", "--jitter", "ms"}, "--jitter"},
+        {{"--game", "et", "--rcon-password", "two words"}, "--rcon-password"},
+        {{"--game", "et", "--rcon-password=a\"b"}, "without blanks or quotes"},
+        {{"--game", "et", "--rcon-password", ""}, "--rcon-password"},
     };
     for (const auto& c : bad) {
         try {

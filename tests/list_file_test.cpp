@@ -3,20 +3,25 @@
 #include "core/listfile/server_xml.h"
 #include "core/listfile/xml_escape.h"
 #include "core/text/eight_bit_text.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/list_file_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnwick {
 namespace {
 
 using test::CollectedMessages;
+using test::FileSizeLimit;
 using test::FolderNames;
 using test::ListMaster;
 using test::ReadFile;
@@ -244,11 +249,15 @@ TEST(ListFileReader, EdgeCasesOfTheFormat) {
              EXPECT_EQ(m.Servers()[0]->ping, 23);
              EXPECT_EQ(m.Servers()[0]->info.Get("ping", ""), "23");
          }},
-        {"two elements with one address make two records, the later indexed",
+        {"two elements with one address make one record, with the later one's settings",
          "<server host=\"1.1.1.1\" port=\"1\"/><server host=\"1.1.1.1\" port=\"1\" ping=\"7\">"
          "<serverinfo><data key=\"ping\" value=\"7\"/></serverinfo></server>",
-         {"1.1.1.1:1", "1.1.1.1:1"},
-         [](const MasterServer& m) { EXPECT_EQ(m.FindServer("1.1.1.1", 1)->ping, 7); }},
+         {"1.1.1.1:1"},
+         [](const MasterServer& m) {
+             EXPECT_EQ(m.FindServer("1.1.1.1", 1), m.Servers()[0].get());
+             EXPECT_EQ(m.Servers()[0]->ping, 7);
+             EXPECT_EQ(m.ListFile().merged, 1u);
+         }},
         {"a player with a bot flag",
          "<server host=\"1.1.1.1\" port=\"1\"><players>"
          "<player name=\"a\" score=\"3\" ping=\"0\" bot=\"1\" /><player name=\"b\" bot=\"0\"/>"
@@ -309,14 +318,35 @@ TEST(ListFileReader, EdgeCasesOfTheFormat) {
              EXPECT_EQ(m.Servers()[0]->players[0].Pairs(),
                        (std::vector<InfoMap::Pair>{{"name", "a"}, {"_ok.1", "y"}}));
          }},
-        {"names match with case; servers are found at any depth",
+        {"names match with case; servers are found at any depth, their data as their children",
          "<Server host=\"no\" port=\"1\"/><group><server host=\"deep\" port=\"2\">"
          "<x><serverinfo><data key=\"k\" value=\"v\"/></serverinfo></x>"
-         "<serverinfo><Data key=\"K2\" value=\"v\"/></serverinfo></server></group>",
+         "<serverinfo><Data key=\"K2\" value=\"v\"/><data key=\"k3\" value=\"v\"/>"
+         "</serverinfo></server></group>",
          {"deep:2"},
          [](const MasterServer& m) {
-             EXPECT_EQ(m.Servers()[0]->info.Get("k", ""), "v");
+             EXPECT_FALSE(m.Servers()[0]->info.Contains("k"));
              EXPECT_FALSE(m.Servers()[0]->info.Contains("k2"));
+             EXPECT_EQ(m.Servers()[0]->info.Get("k3", ""), "v");
+         }},
+        {"a server nested in a server is a record of its own, and only its own data is its",
+         "<server host=\"outer\" port=\"1\"><serverinfo><data key=\"a\" value=\"1\"/>"
+         "</serverinfo><players><player name=\"o\"/></players>"
+         "<favourites><group name=\"g1\"/></favourites>"
+         "<server host=\"inner\" port=\"2\"><serverinfo><data key=\"b\" value=\"2\"/>"
+         "</serverinfo><players><player name=\"i\"/></players>"
+         "<favourites><group name=\"g2\"/></favourites></server></server>",
+         {"outer:1", "inner:2"},
+         [](const MasterServer& m) {
+             const GameServer& outer = *m.Servers()[0];
+             const GameServer& inner = *m.Servers()[1];
+             EXPECT_TRUE(outer.info.Contains("a"));
+             EXPECT_FALSE(outer.info.Contains("b"));
+             EXPECT_EQ(outer.players.size(), 1u);
+             EXPECT_EQ(outer.favourites.Pairs(), (std::vector<InfoMap::Pair>{{"g1", "1"}}));
+             EXPECT_FALSE(inner.info.Contains("a"));
+             EXPECT_EQ(inner.players.size(), 1u);
+             EXPECT_EQ(inner.favourites.Pairs(), (std::vector<InfoMap::Pair>{{"g2", "1"}}));
          }},
     };
     for (const auto& c : cases) {
@@ -478,10 +508,15 @@ TEST(ListFileReader, MissingFileIsSilentAndAnUnreadableOneSaysSo) {
 
     std::filesystem::create_directory(folder / "Q3Servers.xml");
     EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
-    EXPECT_EQ(messages.texts,
-              std::vector<std::string>{"Failed at the start of the file.\nDoes the file exist?\n\n"
-                                       "File: " +
-                                       FileUrl(folder / "Q3Servers.xml") + "\n\nIs a directory"});
+    EXPECT_EQ(
+        messages.texts,
+        std::vector<std::string>{
+            "Failed at the start of the file.\nDoes the file exist?\n\nFile: " +
+            FileUrl(folder / "Q3Servers.xml") +
+            "\n\nIs a directory\n\nNo copy of the file could be kept (it is not a regular "
+            "file), so Tarnwick does not replace it: this list is not saved until the file is "
+            "moved elsewhere."});
+    EXPECT_TRUE(master.ListFile().guarded);
 }
 
 TEST(ListFileReader, LocationIsAFileUrl) {
@@ -569,16 +604,14 @@ TEST(ListFileSave, AFailedSaveNeverReplacesTheOldFile) {
 
     {
         SCOPED_TRACE("the disk fills up mid-write");
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = 64 * 1024;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool saved = SaveList(large, folder.path(), nullptr);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        std::string reason;
+        bool saved = true;
+        {
+            const FileSizeLimit limit(64 * 1024);
+            saved = SaveList(large, folder.path(), nullptr, &reason);
+        }
         EXPECT_FALSE(saved);
+        EXPECT_EQ(reason, "File too large");
         EXPECT_EQ(ReadFile(folder / "Q3Servers.xml"), good);
         EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"Q3Servers.xml"});
     }
@@ -593,10 +626,153 @@ TEST(ListFileSave, AFailedSaveNeverReplacesTheOldFile) {
         const TempFolder other;
         std::filesystem::create_directory(other / "Q3Servers.xml");
         test::WriteFile(other / "Q3Servers.xml" / "inside", "kept");
-        EXPECT_FALSE(SaveList(large, other.path(), nullptr));
+        std::string reason;
+        EXPECT_FALSE(SaveList(large, other.path(), nullptr, &reason));
+        EXPECT_EQ(reason, "Is a directory");
         EXPECT_EQ(ReadFile(other / "Q3Servers.xml" / "inside"), "kept");
         EXPECT_EQ(FolderNames(other.path()), std::vector<std::string>{"Q3Servers.xml"});
     }
+}
+
+// When no copy of a file that does not parse can be kept (the disk is nearly full), nothing
+// replaces the file: every save is refused, saying why, until the file is moved away.
+TEST(ListFileReader, AnUnreadableFileThatCannotBeCopiedIsNeverReplaced) {
+    const TempFolder folder;
+    const std::filesystem::path file = folder / "Q3Servers.xml";
+    const std::string broken =
+        ListFile("<server host=\"10.0.0.1\" port=\"1\">") + std::string(8192, ' ') + "<unclosed";
+    WriteFile(file, broken);
+    ListMaster master;
+    CollectedMessages messages;
+    {
+        const FileSizeLimit limit(4096);
+        EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+    }
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].ends_with(
+        "\n\nNo copy of the file could be kept (File too large), so Tarnwick does not replace it: "
+        "this list is not saved until the file is moved elsewhere."))
+        << messages.texts[0];
+    EXPECT_TRUE(master.ListFile().unreadable);
+    EXPECT_TRUE(master.ListFile().guarded);
+
+    master.CreateServer("10.0.0.2", 27960);
+    std::string reason;
+    EXPECT_FALSE(SaveList(master, folder.path(), nullptr, &reason));
+    EXPECT_EQ(reason, "the file there could not be read and no copy of it could be kept (File too "
+                      "large); move it elsewhere so that the list can be saved");
+    EXPECT_FALSE(SaveList(master, folder.path(), nullptr));
+    EXPECT_EQ(ReadFile(file), broken);
+    EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"Q3Servers.xml"});
+
+    std::filesystem::rename(file, folder / "moved.xml");
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+    EXPECT_FALSE(master.ListFile().guarded);
+    EXPECT_EQ(ReadFile(file), ListFileText(master));
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr)) << "its own file it replaces again";
+}
+
+// With ".unreadable" to ".unreadable.99" all taken by other files, the oldest copy makes room.
+TEST(ListFileReader, WithAHundredCopiesTheOldestIsReplaced) {
+    const TempFolder folder;
+    const std::filesystem::path file = folder / "Q3Servers.xml";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (int i = 0; i < 100; ++i) {
+        std::string name = "Q3Servers.xml.unreadable";
+        if (i > 0) {
+            name += '.';
+            name += std::to_string(i);
+        }
+        const std::filesystem::path copy = folder / name;
+        WriteFile(copy, "copy " + std::to_string(i));
+        // The 37th is the oldest.
+        std::filesystem::last_write_time(copy, now - std::chrono::hours(i == 37 ? 100 : 1 + i % 7));
+    }
+    WriteFile(file, "<broken");
+    ListMaster master;
+    CollectedMessages messages;
+    EXPECT_FALSE(LoadList(master, folder.path(), nullptr, &messages));
+    const std::filesystem::path oldest = folder / "Q3Servers.xml.unreadable.37";
+    EXPECT_EQ(ReadFile(oldest), "<broken");
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].ends_with("kept as " + oldest.string() + "."));
+    EXPECT_FALSE(master.ListFile().guarded);
+    EXPECT_EQ(FolderNames(folder.path()).size(), 101u);
+}
+
+// A save killed midway leaves its temporary file; the next load of that list removes those of
+// processes that no longer run, and keeps those of one that still writes.
+TEST(ListFileReader, TemporaryFilesOfKilledSavesAreRemovedOnLoad) {
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        std::_Exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+    const std::string gone = std::to_string(dead);
+    const std::string running = std::to_string(::getpid());
+
+    const TempFolder folder;
+    WriteFile(folder / "Q3Servers.xml", ListFile("<server host=\"10.0.0.1\" port=\"1\"/>"));
+    const std::vector<std::string> removed = {".Q3Servers.xml.tmp-" + gone + "-0",
+                                              ".Q3Servers.xml.tmp-" + gone + "-17",
+                                              ".Q3Servers.xml.unreadable.tmp-" + gone + "-0"};
+    const std::vector<std::string> kept = {
+        ".ETServers.xml.tmp-" + gone + "-0", ".Q3Servers.xml.tmp-" + running + "-0",
+        ".Q3Servers.xml.tmp-x" + gone + "-0", ".Q3Servers.xml.tmp-" + gone,
+        "Q3Servers.xml.tmp-" + gone + "-0"};
+    for (const auto& name : removed) {
+        WriteFile(folder / name, "half a list");
+    }
+    for (const auto& name : kept) {
+        WriteFile(folder / name, "someone else's");
+    }
+    ListMaster master;
+    ASSERT_TRUE(LoadList(master, folder.path(), nullptr, nullptr));
+    std::vector<std::string> left = kept;
+    left.push_back("Q3Servers.xml");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(FolderNames(folder.path()), left);
+}
+
+// A file that names an address several times (older versions appended records) reads as one
+// record per address: in the place of the first, in every favourite group of any of them, with
+// the settings of the last one that answered.
+TEST(ListFileReader, RecordsOfOneAddressAreMergedIntoOne) {
+    const TempFolder folder;
+    WriteFile(folder / "Q3Servers.xml",
+              ListFile("<server host=\"10.0.0.1\" port=\"1\"><serverinfo>"
+                       "<data key=\"ping\" value=\"40\"/><data key=\"sv_hostname\" value=\"old\"/>"
+                       "</serverinfo><favourites><group name=\"clan\"/></favourites></server>"
+                       "<server host=\"10.0.0.2\" port=\"1\"/>"
+                       "<server host=\"10.0.0.1\" port=\"1\" password=\"pw\"><serverinfo>"
+                       "<data key=\"ping\" value=\"30\"/><data key=\"sv_hostname\" value=\"new\"/>"
+                       "</serverinfo><players><player name=\"a\"/></players>"
+                       "<favourites><group name=\"friends\"/></favourites></server>"
+                       "<server host=\"10.0.0.1\" port=\"1\"><favourites><group name=\"clan\"/>"
+                       "</favourites></server>"
+                       "<server host=\"10.0.0.1\" port=\"1\"/>"));
+    ListMaster master;
+    ASSERT_TRUE(LoadList(master, folder.path(), nullptr, nullptr));
+    EXPECT_EQ(Keys(master), (std::vector<std::string>{"10.0.0.1:1", "10.0.0.2:1"}));
+    EXPECT_EQ(master.ListFile().merged, 3u);
+    const GameServer& merged = *master.Servers()[0];
+    EXPECT_EQ(master.FindServer("10.0.0.1", 1), &merged);
+    EXPECT_EQ(merged.favourites.Pairs(),
+              (std::vector<InfoMap::Pair>{{"clan", "1"}, {"friends", "1"}}));
+    EXPECT_EQ(merged.info.Get("sv_hostname", ""), "new");
+    EXPECT_EQ(merged.ping, 30);
+    EXPECT_EQ(merged.players.size(), 1u);
+    EXPECT_EQ(merged.password, "pw");
+
+    // Taken out of a group, it stays out: no other record of it still holds the group.
+    master.Servers()[0]->favourites.Remove("clan");
+    ASSERT_TRUE(SaveList(master, folder.path(), nullptr));
+    ListMaster again;
+    ASSERT_TRUE(LoadList(again, folder.path(), nullptr, nullptr));
+    EXPECT_EQ(again.ListFile().merged, 0u);
+    EXPECT_FALSE(again.Servers()[0]->IsInFavouriteGroup("clan"));
 }
 
 } // namespace

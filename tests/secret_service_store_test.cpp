@@ -1,6 +1,7 @@
 // Join passwords in a real Secret Service: gnome-keyring in the private D-Bus session that
 // scripts/with-keyring.sh starts.
 #include "core/listfile/list_file.h"
+#include "platform/secret_service/secret_service_rcon_store.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "tests/support/list_file_support.h"
 #include "tests/support/secret_service_calls.h"
@@ -310,6 +311,65 @@ TEST(NoSecretStore, PasswordsLastTheRunAndTheUserIsToldOnce) {
     ASSERT_TRUE(LoadList(later, folder.path(), &nextRun, nullptr));
     EXPECT_EQ(later.Servers()[0]->password, "legacy");
     EXPECT_EQ(later.Servers()[1]->password, "");
+}
+
+// The rcon passwords sit beside the join passwords, and the two never stand in for each other.
+TEST_F(SecretStoreTest, RconPasswordsAreKeptApartFromJoinPasswords) {
+    const std::string server = "10.9." + std::to_string(::getpid() % 250) + ".1:27960";
+    PasswordChanges join;
+    join.set.emplace(server, "join-pw");
+    ASSERT_TRUE(store.SaveChanges(list, join));
+    SecretServiceRconStore rcon;
+    ASSERT_TRUE(rcon.IsAvailable());
+    EXPECT_EQ(rcon.Find(GAME_QUAKE3, server), std::nullopt) << "a join password is no rcon one";
+    ASSERT_TRUE(rcon.Keep(GAME_QUAKE3, server, "rcon-pw"));
+    ASSERT_TRUE(rcon.Keep(GAME_QUAKE3, server, "rcon-pw2")); // replaces
+
+    // Another run finds each where it belongs; the same address in another game has none.
+    SecretServiceRconStore nextRun;
+    EXPECT_EQ(nextRun.Find(GAME_QUAKE3, server), "rcon-pw2");
+    EXPECT_EQ(nextRun.Find(GAME_ET, server), std::nullopt);
+    SecretServiceStore joinRun(&messages);
+    EXPECT_EQ(joinRun.LoadPasswords(list), (PasswordMap{{server, "join-pw"}}));
+
+    // Clearing the join password leaves the rcon password alone.
+    PasswordChanges clear;
+    clear.removed.push_back(server);
+    ASSERT_TRUE(joinRun.SaveChanges(list, clear));
+    EXPECT_TRUE(SecretServiceStore(&messages).LoadPasswords(list).empty());
+    EXPECT_EQ(SecretServiceRconStore().Find(GAME_QUAKE3, server), "rcon-pw2");
+
+    // Any other client of the Secret Service sees the item's own schema and attributes.
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    g_hash_table_insert(attributes, const_cast<char*>("server"), const_cast<char*>(server.c_str()));
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    GList* items = secret_service_search_sync(service, nullptr, attributes,
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL),
+                                              nullptr, &error);
+    g_object_unref(service);
+    g_hash_table_unref(attributes);
+    ASSERT_EQ(error, nullptr);
+    ASSERT_EQ(g_list_length(items), 1u);
+    GHashTable* found = secret_item_get_attributes(static_cast<SecretItem*>(items->data));
+    EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(found, "xdg:schema")),
+                 "org.corvane.Tarnwick.RconPassword");
+    EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(found, "game")), "quake3");
+    EXPECT_EQ(g_hash_table_lookup(found, "list"), nullptr);
+    g_hash_table_unref(found);
+    g_list_free_full(items, g_object_unref);
+}
+
+TEST(NoSecretStoreRcon, RconPasswordsLastTheRun) {
+    if (std::getenv("TARNWICK_TEST_NO_BUS") == nullptr) {
+        EXPECT_EQ(RunWithoutSessionBus("NoSecretStoreRcon.*"), 0);
+        return;
+    }
+    SecretServiceRconStore rcon;
+    EXPECT_FALSE(rcon.IsAvailable());
+    EXPECT_FALSE(rcon.Keep(GAME_DOOM3, "10.0.0.1:27666", "kept"));
+    EXPECT_EQ(rcon.Find(GAME_DOOM3, "10.0.0.1:27666"), "kept");
+    EXPECT_EQ(SecretServiceRconStore().Find(GAME_DOOM3, "10.0.0.1:27666"), std::nullopt);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/cli/game_option.h"
 #include "app/cli/usage_error.h"
 #include "core/games/install_detection.h"
+#include "core/listfile/list_file.h"
 #include "platform/paths/data_folder.h"
 
 #include <system_error>
@@ -59,7 +60,7 @@ GameId RequireGame(const GameOptions& options, const char* command) {
 
 DocumentRun::DocumentRun(CliServices& services, GameId game,
                          const std::optional<std::string>& dataFolder,
-                         std::vector<std::pair<GameId, MasterEndpoint>> endpoints)
+                         std::vector<std::pair<GameId, MasterEndpoint>> endpoints, ListUse use)
     : host_(services.in, services.out, services.err, services.interactive, services.showProgress),
       folder_(DataFolder(dataFolder)) {
     std::error_code error;
@@ -80,13 +81,27 @@ DocumentRun::DocumentRun(CliServices& services, GameId game,
                              " is switched off in the settings (\"Quake3Supported\" or "
                              "\"ETQWSupported\" is 0)");
     }
+    const std::string file = ToTerminalText((folder_ / Master().GetListFileName()).string());
+    if (use == ListUse::Read && Master().ListFile().unreadable) {
+        // The parse error has been printed.
+        throw CommandFailure("cannot list the servers: " + file + " could not be read");
+    }
+    if (use == ListUse::Change) {
+        if (const std::optional<std::string> refusal = SaveRefusal(Master(), folder_)) {
+            throw CommandFailure("cannot write " + file + ": " + ToTerminalText(*refusal));
+        }
+        host_.HoldInformation();
+    }
 }
 
 void DocumentRun::SaveList() {
     if (!document_->SaveCurrentList()) {
-        throw CommandFailure("cannot write " +
-                             ToTerminalText((folder_ / Master().GetListFileName()).string()));
+        host_.DropHeld();
+        const std::optional<ListSaveFailure>& failure = document_->LastSaveFailure();
+        throw CommandFailure("cannot write " + ToTerminalText(failure->file.string()) + ": " +
+                             ToTerminalText(failure->reason));
     }
+    host_.ReleaseHeld();
 }
 
 } // namespace tarnwick::cli

@@ -72,21 +72,31 @@ ReadArguments(const std::vector<std::string>& args, GameOptions& options, bool a
 // The game, or a UsageError naming the command.
 GameId RequireGame(const GameOptions& options, const char* command);
 
+// What a command does with the game's list.
+enum class ListUse {
+    Read,   // shows it: a list file that could not be read fails the command
+    Change, // changes and saves it: a list file that may not be replaced fails it at once
+};
+
 // The document of one terminal command: the game made current for this run (installed or not;
 // "IsInstalled" and "CurrentGame" stay as they are), its settings and list file loaded from
 // the same settings and data folder as the window's, and no setting written. A command that
 // queries servers makes an InterruptCatcher first, so that Ctrl-C cancels like Cancel.
 class DocumentRun {
 public:
-    // Throws CommandFailure when the data folder cannot be made or the game does not exist in
-    // this run ("Quake3Supported" or "ETQWSupported" off).
+    // Throws CommandFailure when the data folder cannot be made, the game does not exist in
+    // this run ("Quake3Supported" or "ETQWSupported" off), or the list file is of no use (use).
+    // For a change, what the document reports as information (a success) is printed only once
+    // the list is saved.
     DocumentRun(CliServices& services, GameId game, const std::optional<std::string>& dataFolder,
-                std::vector<std::pair<GameId, MasterEndpoint>> endpoints = {});
+                std::vector<std::pair<GameId, MasterEndpoint>> endpoints = {},
+                ListUse use = ListUse::Change);
 
     CServerBrowserDoc& Document() { return *document_; }
     TerminalHost& Host() { return host_; }
     MasterServer& Master() { return *document_->GetCurrentGame()->GetMasterServer(); }
-    // Writes the game's list file; throws CommandFailure when it cannot.
+    // Writes the game's list file, then prints what waited for it; throws CommandFailure (with
+    // the file and the system's reason, and nothing of what waited) when it cannot.
     void SaveList();
     // The listed server at "host:port"; throws UsageError for a malformed address and
     // CommandFailure when the game's list does not hold it.

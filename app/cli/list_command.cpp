@@ -138,7 +138,7 @@ int RunListCommand(const std::vector<std::string>& args, CliServices& services) 
         throw UsageError("--hide pb with --hide nopb would hide every server");
     }
 
-    DocumentRun run(services, game, options.dataFolder);
+    DocumentRun run(services, game, options.dataFolder, {}, ListUse::Read);
     CServerBrowserDoc& document = run.Document();
     ShowFlags flags = document.GetShowFlags();
     // As the window's toggles do: hiding one kind of PunkBuster server shows the other kind.

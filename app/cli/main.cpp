@@ -9,12 +9,14 @@
 #include "app/cli/list_commands.h"
 #include "app/cli/master_command.h"
 #include "app/cli/query_command.h"
+#include "app/cli/rcon_command.h"
 #include "app/cli/refresh_command.h"
 #include "app/cli/stderr_messages.h"
 #include "app/cli/usage_error.h"
 #include "core/country/country_lookup.h"
 #include "platform/paths/resource_files.h"
 #include "platform/process/open_file_limit.h"
+#include "platform/secret_service/secret_service_rcon_store.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
 
@@ -53,6 +55,10 @@ constexpr const char* kUsage =
     "                                                   put servers into a group or take them out\n"
     "  password --game GAME [--data-dir DIR] ADDRESS    store the join password read from\n"
     "                                                   standard input (an empty line clears it)\n"
+    "  rcon --game GAME [--password-stdin] ADDRESS COMMAND...\n"
+    "                                                   run a command on the server's remote\n"
+    "                                                   console with the stored rcon password\n"
+    "                                                   (or one line of standard input)\n"
     "  config get KEY | config set KEY VALUE            read or change a setting\n"
     "                                                   (KEY like Settings/Games/Quake "
     "3/IsInstalled)\n";
@@ -128,6 +134,11 @@ int main(int argc, char** argv) {
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);
         }
+        if (command == "rcon") {
+            tarnwick::SecretServiceRconStore passwords;
+            return RunRcon(args, passwords, std::cin, std::cout, std::cerr,
+                           ::isatty(STDIN_FILENO) == 1);
+        }
         if (command == "config") {
             StderrMessages messages;
             tarnwick::QtSettingsStore settings(&messages);
@@ -150,7 +161,7 @@ int main(int argc, char** argv) {
         }
         throw UsageError("unknown command \"" + ToTerminalText(command) +
                          "\": use query, master, games, launch, country, refresh, list, import, "
-                         "add, delete-old, favourite, password or config");
+                         "add, delete-old, favourite, password, rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

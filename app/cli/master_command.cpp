@@ -8,8 +8,7 @@
 #include "core/games/create_games.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
-#include "core/masters/etqw_master.h"
-#include "core/masters/http_client.h"
+#include "core/masters/fetch_report_text.h"
 #include "core/messages/message_sink.h"
 #include "platform/paths/data_folder.h"
 
@@ -65,72 +64,6 @@ MasterOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Where the master was asked: its list URL (ETQW) or its host and port.
-std::string MasterPlace(const MasterServer& master) {
-    if (const auto* list = dynamic_cast<const ETQWMaster*>(&master)) {
-        return list->GetListUrl();
-    }
-    return master.GetHost() + ":" + std::to_string(master.GetPort());
-}
-
-// Why the fetch failed, in one line; nothing when the master answered. The ETQW list server's
-// own error report has been shown already.
-std::optional<std::string> FetchFailure(const MasterServer& master) {
-    const MasterFetchReport& fetch = master.LastFetch();
-    const std::string place = MasterPlace(master);
-    switch (fetch.outcome) {
-    case MasterFetchOutcome::NotFetched:
-    case MasterFetchOutcome::Answered:
-        return std::nullopt;
-    case MasterFetchOutcome::ErrorReport:
-        return std::string();
-    case MasterFetchOutcome::CannotResolve:
-        return "cannot resolve the master server's name " + master.GetHost();
-    case MasterFetchOutcome::CannotReach:
-        return "cannot send to the master server at " + place;
-    case MasterFetchOutcome::NoAnswer:
-        return "the master server at " + place + " did not answer";
-    case MasterFetchOutcome::ForeignReply:
-        return "the master server at " + place + " sent a reply that is not a server list";
-    case MasterFetchOutcome::HttpFailure:
-        break;
-    }
-    if (fetch.httpResult >= HTTPClient::kTransportErrorBase) {
-        return "cannot fetch the server list from " + place + ": " + fetch.httpMessage;
-    }
-    if (fetch.httpResult == HTTPClient::kNoStatus) {
-        return "the list server at " + place + " sent no HTTP status";
-    }
-    if (fetch.httpResult == HTTPClient::kNoRequest) {
-        return "cannot connect to the list server at " + place;
-    }
-    return "the list server at " + place + " answered with HTTP status " +
-           std::to_string(fetch.httpResult);
-}
-
-// "60 s", or "300 ms" for a time that is not whole seconds.
-std::string DurationText(std::chrono::milliseconds time) {
-    return time.count() % 1000 == 0 ? std::to_string(time.count() / 1000) + " s"
-                                    : std::to_string(time.count()) + " ms";
-}
-
-// What a fetch that was cut short by its bounds kept.
-std::optional<std::string> FetchBoundNote(const MasterServer& master) {
-    const MasterFetchReport& fetch = master.LastFetch();
-    const MasterFetchLimits& limits = master.GetFetchLimits();
-    const std::string count = std::to_string(fetch.newRecords);
-    if (fetch.recordLimitReached) {
-        return "the master server at " + MasterPlace(master) + " sent at least " + count +
-               " new servers; the fetch stopped there and keeps them";
-    }
-    if (fetch.timeLimitReached && fetch.outcome == MasterFetchOutcome::Answered) {
-        return "the master server at " + MasterPlace(master) + " was still sending after " +
-               DurationText(limits.total) + "; the fetch stopped there and keeps the " + count +
-               " new servers that came";
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSink& messages,
@@ -150,13 +83,22 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
         CreateMaster(options.game, &countries, &messages,
                      options.endpoint.value_or(ReadMasterEndpoint(settings, options.game)));
     LoadList(*master, folder, &passwords, &messages);
+    if (master->ListFile().merged > 0) {
+        messages.ShowMessage(MergedRecordsNote(*master, folder));
+    }
+    const std::string file = (folder / master->GetListFileName()).string();
+    if (const std::optional<std::string> refusal = SaveRefusal(*master, folder)) {
+        messages.ShowMessage("cannot write " + file + ": " + *refusal);
+        return 1;
+    }
     master->SetFetchLimits(limits);
     master->QueryMaster(0);
-    const std::optional<std::string> failure = FetchFailure(*master);
-    if (failure && !failure->empty()) {
+    const std::optional<std::string> failure = FetchFailureText(*master);
+    // The list server's own error report was shown as it came.
+    if (failure && master->LastFetch().outcome != MasterFetchOutcome::ErrorReport) {
         messages.ShowMessage(*failure);
     }
-    if (const std::optional<std::string> note = FetchBoundNote(*master)) {
+    if (const std::optional<std::string> note = FetchBoundText(*master)) {
         messages.ShowMessage(*note);
     }
 
@@ -172,9 +114,11 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
         }
     }
 
-    // A fetch that added nothing leaves the stored list as it was.
-    if (!master->NewServers().empty() && !SaveList(*master, folder, &passwords)) {
-        messages.ShowMessage("cannot write " + (folder / master->GetListFileName()).string());
+    // A fetch that added nothing leaves the stored list as it was, unless its load merged records.
+    const bool changed = !master->NewServers().empty() || master->ListFile().merged > 0;
+    std::string reason;
+    if (changed && !SaveList(*master, folder, &passwords, &reason)) {
+        messages.ShowMessage("cannot write " + file + ": " + reason);
         return 1;
     }
     return failure ? 1 : 0;

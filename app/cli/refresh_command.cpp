@@ -50,18 +50,30 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
 
     const int listed = static_cast<int>(run.Master().Servers().size());
     if (options.json) {
-        services.out << JsonText({{"added", result.added},
-                                  {"queried", result.refresh.queried},
-                                  {"answered", result.refresh.answered},
-                                  {"listed", listed},
-                                  {"cancelled", result.cancelled}})
-                     << '\n';
+        nlohmann::ordered_json report = {{"added", result.added},
+                                         {"queried", result.refresh.queried},
+                                         {"answered", result.refresh.answered},
+                                         {"listed", listed},
+                                         {"cancelled", result.cancelled},
+                                         {"master", result.masterFailure ? "failed" : "answered"}};
+        if (result.masterFailure) {
+            report["reason"] = ToUtf8(*result.masterFailure);
+        }
+        if (result.masterNote) {
+            report["note"] = ToUtf8(*result.masterNote);
+        }
+        services.out << JsonText(report) << '\n';
     } else {
         services.out << "added " << result.added << ", queried " << result.refresh.queried << " of "
                      << result.refresh.total << ", answered " << result.refresh.answered
                      << ", listed " << listed << (result.cancelled ? " (cancelled)" : "") << '\n';
     }
-    return result.cancelled ? kExitInterrupted : 0;
+    if (result.cancelled) {
+        return kExitInterrupted;
+    }
+    // The stored servers were refreshed and saved all the same; the line on standard error said
+    // why the master gave no list.
+    return result.masterFailure ? kExitFailure : 0;
 }
 
 } // namespace tarnwick::cli

@@ -17,24 +17,42 @@ TerminalHost::TerminalHost(std::istream& in, std::ostream& out, std::ostream& er
 
 void TerminalHost::PrintLines(std::ostream& stream, const std::string& prefix,
                               const std::string& text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        stream << prefix << ToTerminalText(text.substr(start, end - start)) << '\n';
-        start = end + 1;
-    }
+    stream << PrefixedTerminalLines(prefix, text);
 }
 
 void TerminalHost::ShowMessage(const std::string& text, const std::string& title,
                                MessageKind kind) {
+    if (kind == MessageKind::Information && holding_) {
+        held_.push_back(text);
+        return;
+    }
     if (kind == MessageKind::Information) {
         PrintLines(out_, "", text);
         return;
     }
     PrintLines(err_, "tarnwick-cli: ", title.empty() ? text : title + ": " + text);
+}
+
+void TerminalHost::ReleaseHeld() {
+    holding_ = false;
+    for (const std::string& text : held_) {
+        PrintLines(out_, "", text);
+    }
+    held_.clear();
+}
+
+void TerminalHost::DropHeld() {
+    holding_ = false;
+    held_.clear();
+}
+
+SaveFailureChoice TerminalHost::AskAfterFailedSave(const std::string& text) {
+    PrintLines(err_, "tarnwick-cli: ", text);
+    return SaveFailureChoice::Discard;
+}
+
+void TerminalHost::ShowStatus(const std::string& text) {
+    PrintLines(err_, "tarnwick-cli: ", text);
 }
 
 bool TerminalHost::AskYesNo(const std::string& text) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarnwick::cli {
 
@@ -25,8 +27,18 @@ public:
         cancelRequested_ = std::move(requested);
     }
 
+    // Information (a success such as "Successfully imported 3 servers") waits until the work is
+    // saved: held from now on until ReleaseHeld prints it or DropHeld forgets it.
+    void HoldInformation() { holding_ = true; }
+    void ReleaseHeld();
+    void DropHeld();
+
     void ShowMessage(const std::string& text, const std::string& title, MessageKind kind) override;
     bool AskYesNo(const std::string& text) override;
+    // Says so on standard error and goes on without the list: no one is there to retry.
+    SaveFailureChoice AskAfterFailedSave(const std::string& text) override;
+    // A "tarnwick-cli: " line on standard error.
+    void ShowStatus(const std::string& text) override;
     void RunProgress(ProgressJob& job) override;
     // A terminal run never posts it; there is no dialog to open.
     void PostConfigureGames() override {}
@@ -40,6 +52,8 @@ private:
     bool interactive_;
     bool showProgress_;
     std::optional<bool> answer_;
+    bool holding_ = false;
+    std::vector<std::string> held_;
     std::function<bool()> cancelRequested_;
 };
 

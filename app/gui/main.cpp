@@ -39,8 +39,10 @@ int main(int argc, char** argv) {
         parser.isSet(dataDir) ? std::optional<std::string>(parser.value(dataDir).toStdString())
                               : std::nullopt);
     tarnwick::ui::WindowProgram program(options);
-    QObject::connect(&program.Frame(), &tarnwick::ui::CMainFrame::Closed, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    // Not zero when something could not be saved at the close.
+    QObject::connect(
+        &program.Frame(), &tarnwick::ui::CMainFrame::Closed, &app,
+        [&program] { QApplication::exit(program.Frame().ExitStatus()); }, Qt::QueuedConnection);
     program.Start();
     return QApplication::exec();
 }

@@ -12,11 +12,16 @@
 
 namespace tarnwick {
 
+std::string SaveFailureMessage(const ListSaveFailure& failure) {
+    return "Tarnwick could not save the server list of " + failure.game + " to " +
+           failure.file.string() + ": " + failure.reason + ".";
+}
+
 CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
     : settings_(services.settings), countries_(services.countries), host_(services.host),
       dataFolder_(services.dataFolder), passwords_(services.passwords), pinger_(services.pinger),
       searchPath_(services.searchPath), countryTable_(services.countryTable),
-      messages_(services.host, "", MessageKind::Error),
+      fetchLimits_(services.fetchLimits), messages_(services.host, "", MessageKind::Error),
       parseErrors_(services.host, std::string(kParseErrorTitle), MessageKind::Error), tree_(*this) {
     for (GameId id :
          GameCreationOrder(services.start.quake3Supported, services.start.etqwSupported)) {
@@ -33,6 +38,7 @@ CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
             id, CreateMaster(id, &countries_, &messages_, endpoint), searchPath_));
     }
     settingsRead_.assign(games_.size(), false);
+    unsaved_.assign(games_.size(), false);
     views_.push_back(&tree_);
 }
 
@@ -63,20 +69,47 @@ void CServerBrowserDoc::ReadDocumentSettings() {
     }
 }
 
-void CServerBrowserDoc::LoadGame(GameDefinition& game) {
+std::size_t CServerBrowserDoc::IndexOf(const GameDefinition& game) const {
     const auto at = std::find_if(games_.begin(), games_.end(),
                                  [&game](const auto& listed) { return listed.get() == &game; });
+    return static_cast<std::size_t>(at - games_.begin());
+}
+
+void CServerBrowserDoc::LoadGame(GameDefinition& game) {
     LoadGameSettings(game, settings_);
-    settingsRead_[static_cast<std::size_t>(at - games_.begin())] = true;
+    settingsRead_[IndexOf(game)] = true;
     ReadListFile(game);
 }
 
 bool CServerBrowserDoc::ReadListFile(GameDefinition& game) {
-    return LoadList(*game.GetMasterServer(), dataFolder_, passwords_, &parseErrors_);
+    MasterServer& master = *game.GetMasterServer();
+    const bool loaded = LoadList(master, dataFolder_, passwords_, &parseErrors_);
+    if (master.ListFile().merged > 0) {
+        unsaved_[IndexOf(game)] = true;
+        host_.ShowMessage(MergedRecordsNote(master, dataFolder_), "", MessageKind::Warning);
+    }
+    return loaded;
 }
 
 bool CServerBrowserDoc::WriteListFile(const GameDefinition& game) {
-    return SaveList(*game.GetMasterServer(), dataFolder_, passwords_);
+    MasterServer& master = *game.GetMasterServer();
+    std::string reason;
+    const bool saved = SaveList(master, dataFolder_, passwords_, &reason);
+    unsaved_[IndexOf(game)] = !saved;
+    if (!saved) {
+        lastSaveFailure_ =
+            ListSaveFailure{game.GetName(), dataFolder_ / master.GetListFileName(), reason};
+    }
+    return saved;
+}
+
+void CServerBrowserDoc::SaveLeftGame(const GameDefinition& game) {
+    if (!WriteListFile(game)) {
+        host_.ShowMessage(SaveFailureMessage(*lastSaveFailure_) +
+                              "\n\nIts servers stay in memory, and Tarnwick tries again when it "
+                              "closes.",
+                          "", MessageKind::Error);
+    }
 }
 
 void CServerBrowserDoc::OnNewDocument() {
@@ -110,15 +143,33 @@ bool CServerBrowserDoc::OpenSingleGame(GameId id) {
     return true;
 }
 
-void CServerBrowserDoc::OnCloseFrame() {
+CloseOutcome CServerBrowserDoc::OnCloseFrame() {
+    bool lost = false;
+    for (std::size_t i = 0; i < games_.size(); ++i) {
+        const GameDefinition& game = *games_[i];
+        if (&game != current_ && !unsaved_[i]) {
+            continue;
+        }
+        while (!WriteListFile(game)) {
+            const SaveFailureChoice choice =
+                host_.AskAfterFailedSave(SaveFailureMessage(*lastSaveFailure_));
+            if (choice == SaveFailureChoice::Cancel) {
+                return CloseOutcome::Cancelled;
+            }
+            if (choice == SaveFailureChoice::Discard) {
+                lost = true;
+                break;
+            }
+        }
+    }
     if (current_ != nullptr) {
-        WriteListFile(*current_);
         WriteSetting(settings_, kCurrentGame, current_->GetGameId());
     }
     WriteQuerySettings(settings_, query_);
     WriteSetting(settings_, kFirstTimeSetup, 0);
     WriteShowFlags(settings_, show_);
     settings_.Sync();
+    return lost ? CloseOutcome::ListsLost : CloseOutcome::Saved;
 }
 
 GameDefinition* CServerBrowserDoc::FindGame(int id) const {
@@ -143,7 +194,7 @@ void CServerBrowserDoc::SetCurrentGame(int id) {
         // The game being left keeps what changed in this run, and the views stop showing it.
         GameDefinition* left = current_;
         if (left != nullptr) {
-            WriteListFile(*left);
+            SaveLeftGame(*left);
         }
         current_ = nullptr;
         selected_ = nullptr;
@@ -154,7 +205,7 @@ void CServerBrowserDoc::SetCurrentGame(int id) {
         return;
     }
     if (current_ != nullptr) {
-        WriteListFile(*current_);
+        SaveLeftGame(*current_);
     }
     current_ = game;
     selected_ = nullptr;

@@ -8,6 +8,7 @@
 #include "core/document/show_flags.h"
 #include "core/games/game_definition.h"
 #include "core/masters/master_endpoints.h"
+#include "core/masters/master_fetch.h"
 #include "core/servers/info_map.h"
 
 #include <filesystem>
@@ -49,6 +50,8 @@ struct DocumentServices {
     std::filesystem::path countryTable;
     // Master endpoints that replace the stored ones for this run (a command-line choice).
     std::vector<std::pair<GameId, MasterEndpoint>> masterEndpoints;
+    // The bounds of every master fetch (a fast refresh may end a fetch sooner still).
+    MasterFetchLimits fetchLimits;
 };
 
 // What a refresh did.
@@ -65,6 +68,28 @@ struct MasterContactResult {
     int added = 0;         // servers the master listed that were new
     RefreshResult refresh; // the refresh that followed; all 0 when none ran
     bool cancelled = false;
+    // Why the master gave no list (one line, as FetchFailureText words it); the stored servers
+    // were refreshed all the same.
+    std::optional<std::string> masterFailure;
+    // What a fetch cut short at its bounds kept (FetchBoundText).
+    std::optional<std::string> masterNote;
+};
+
+// A list that could not be saved.
+struct ListSaveFailure {
+    std::string game; // its game's name
+    std::filesystem::path file;
+    std::string reason; // the system's words
+};
+
+// "Tarnwick could not save the server list of GAME to FILE: REASON."
+std::string SaveFailureMessage(const ListSaveFailure& failure);
+
+// How the close-frame step ended.
+enum class CloseOutcome {
+    Saved,     // every list that changed, and the settings, were written
+    ListsLost, // a list could not be saved and the person went on without it
+    Cancelled, // the person chose Cancel: nothing closes
 };
 
 enum class AddServerOutcome {
@@ -92,6 +117,7 @@ public:
         "No response from server - would you like to add the server anyway?";
     static constexpr std::string_view kParseErrorTitle = "Parse Error";
     static constexpr std::string_view kNotAFavourite = "<Not a favourite>";
+    static constexpr std::string_view kNoServersListed = "The master server listed no servers";
 
     // Creates the games ("Quake3Supported" and "ETQWSupported" in services.start decide which),
     // each with its master at the stored endpoint; reads no other setting yet.
@@ -111,9 +137,12 @@ public:
     // Contacts no master, posts nothing, and the run writes no setting. False when the game
     // does not exist in this run ("Quake3Supported" or "ETQWSupported" off).
     bool OpenSingleGame(GameId id);
-    // Run when the main window closes: saves the current game's list and "CurrentGame", and
-    // writes the document's settings ("FirstTimeSetup" becomes 0).
-    void OnCloseFrame();
+    // Run when the main window closes: saves the current game's list (and every list whose
+    // save failed earlier in the run) and "CurrentGame", and writes the document's settings
+    // ("FirstTimeSetup" becomes 0). A list that cannot be saved is put to the person
+    // (AskAfterFailedSave): Retry tries again, Discard changes goes on without it, Cancel stops
+    // here with nothing more written.
+    CloseOutcome OnCloseFrame();
 
     // Games, in creation order.
     const std::vector<std::unique_ptr<GameDefinition>>& Games() const { return games_; }
@@ -121,9 +150,10 @@ public:
     GameDefinition* GetCurrentGame() const { return current_; }
     // The current game's name, "" when none.
     std::string GetTitle() const;
-    // Makes the installed game with that id current, saving the list of the game being left,
-    // and tells the views; with a missing or uninstalled game none is current. A game without
-    // servers and without a list file then fetches its list from its master at once.
+    // Makes the installed game with that id current, saving the list of the game being left
+    // (when that fails, the person is told and its servers stay in memory, to be saved at the
+    // close), and tells the views; with a missing or uninstalled game none is current. A game
+    // without servers and without a list file then fetches its list from its master at once.
     void SetCurrentGame(int id);
 
     // Views.
@@ -167,7 +197,9 @@ public:
     RefreshResult RefreshQueue();
     // Asks the current game's master for its list, then refreshes every server (all) or only
     // the new ones, and tells the views when a refresh ran or servers were added. A Cancel
-    // during the master contact skips the refresh.
+    // during the master contact skips the refresh. A master that gave no list is named in an
+    // error message (the stored servers are refreshed all the same), a fetch cut at its bounds
+    // in a warning, and an answer that listed no server at all in the status.
     MasterContactResult ContactMaster(bool all);
     // True while a refresh or master contact runs; the document then refuses every command.
     bool IsBusy() const { return busy_; }
@@ -205,19 +237,28 @@ public:
     // The password used when joining the server; an empty text clears it. Kept in the password
     // store when the list is saved.
     void SetServerPassword(GameServer& server, std::string password);
+    // Whether join passwords outlive this run: a password store answers.
+    bool ArePasswordsKept() const;
     // Starts the current game joined to the server; false (with a message) when it could not.
     bool Connect(const GameServer& server);
-    // Writes the current game's list file now; false when it could not be written.
+    // Writes the current game's list file now; false when it could not be written
+    // (LastSaveFailure says why).
     bool SaveCurrentList();
+    const std::optional<ListSaveFailure>& LastSaveFailure() const { return lastSaveFailure_; }
 
 private:
     void ReadDocumentSettings();
+    std::size_t IndexOf(const GameDefinition& game) const;
     void LoadGame(GameDefinition& game);
     bool ReadListFile(GameDefinition& game);
     bool WriteListFile(const GameDefinition& game);
+    // Saves the list of the game being left; when that fails, says so.
+    void SaveLeftGame(const GameDefinition& game);
     // Starts the job, lets the host show it until it ends, then hands over the messages that
     // arose meanwhile.
     void RunJob(ProgressJob& job);
+    // Notes in the result how the master's fetch went and tells the person (ContactMaster).
+    void ReportFetch(const MasterServer& master, MasterContactResult& result);
     // Joins the server to a favourite group unless the name is empty or "<Not a favourite>",
     // and lists the group in the favourite-group selector.
     void JoinGroup(GameServer& server, std::string_view group);
@@ -230,6 +271,7 @@ private:
     IcmpPinger* pinger_;
     std::string searchPath_;
     std::filesystem::path countryTable_;
+    MasterFetchLimits fetchLimits_;
 
     // Masters report on their own thread; list files on this one.
     DocumentMessages messages_;
@@ -237,6 +279,10 @@ private:
 
     std::vector<std::unique_ptr<GameDefinition>> games_;
     std::vector<bool> settingsRead_;
+    // Per game: its list changed in ways its file does not hold yet and must be saved at the
+    // close even when it is not current (a failed save, records merged at load).
+    std::vector<bool> unsaved_;
+    std::optional<ListSaveFailure> lastSaveFailure_;
     GameDefinition* current_ = nullptr;
     InfoMap conditions_;
     std::vector<GameServer*> visible_;

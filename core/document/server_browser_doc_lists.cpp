@@ -1,6 +1,7 @@
 #include "core/document/import_text.h"
 #include "core/document/server_browser_doc.h"
 #include "core/document/ui_host.h"
+#include "core/secrets/password_store.h"
 
 #include <cstdio>
 
@@ -125,6 +126,10 @@ void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> server
 
 void CServerBrowserDoc::SetServerPassword(GameServer& server, std::string password) {
     server.password = std::move(password);
+}
+
+bool CServerBrowserDoc::ArePasswordsKept() const {
+    return passwords_ != nullptr && passwords_->IsAvailable();
 }
 
 bool CServerBrowserDoc::Connect(const GameServer& server) {

@@ -2,6 +2,7 @@
 #include "core/document/server_browser_doc.h"
 #include "core/document/server_list_fetch.h"
 #include "core/document/ui_host.h"
+#include "core/masters/fetch_report_text.h"
 #include "core/transport/icmp_pinger.h"
 
 #include <unordered_set>
@@ -22,7 +23,30 @@ private:
     bool& busy_;
 };
 
+// A line of FetchReportText as a sentence of its own.
+std::string Capitalised(std::string line) {
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') {
+        line[0] = static_cast<char>(line[0] - 'a' + 'A');
+    }
+    return line;
+}
+
 } // namespace
+
+void CServerBrowserDoc::ReportFetch(const MasterServer& master, MasterContactResult& result) {
+    result.masterFailure = FetchFailureText(master);
+    result.masterNote = FetchBoundText(master);
+    // The list server's own error report was shown as it came.
+    if (result.masterFailure && master.LastFetch().outcome != MasterFetchOutcome::ErrorReport) {
+        host_.ShowMessage(Capitalised(*result.masterFailure), "", MessageKind::Error);
+    }
+    if (result.masterNote) {
+        host_.ShowMessage(Capitalised(*result.masterNote), "", MessageKind::Warning);
+    }
+    if (!result.masterFailure && master.LastFetch().listed == 0) {
+        host_.ShowStatus(std::string(kNoServersListed));
+    }
+}
 
 void CServerBrowserDoc::RunJob(ProgressJob& job) {
     {
@@ -82,10 +106,13 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
     }
     MasterServer& master = *current_->GetMasterServer();
     const bool fast = query_.fastRefresh;
-    ProgressJob job(std::string(kContactingMaster), 0,
-                    [&master, fast](RefreshProgress&) { FetchServerList(master, fast); });
+    const MasterFetchLimits limits = fetchLimits_;
+    ProgressJob job(std::string(kContactingMaster), 0, [&master, limits, fast](RefreshProgress&) {
+        FetchServerList(master, limits, fast);
+    });
     RunJob(job);
     result.added = static_cast<int>(master.NewServers().size());
+    ReportFetch(master, result);
     if (job.IsCancelled()) {
         // The fetch cannot be stopped, but the refresh after it is not wanted any more; what the
         // master listed stays, unqueried.

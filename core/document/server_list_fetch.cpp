@@ -11,12 +11,12 @@ namespace {
 constexpr std::chrono::milliseconds kFastFinish{1000};
 } // namespace
 
-void FetchServerList(MasterServer& master, bool fast) {
-    MasterFetchLimits limits;
-    if (fast) {
-        limits.quickFinish = kFastFinish;
+void FetchServerList(MasterServer& master, const MasterFetchLimits& limits, bool fast) {
+    MasterFetchLimits bounded = limits;
+    if (fast && !bounded.quickFinish) {
+        bounded.quickFinish = kFastFinish;
     }
-    master.SetFetchLimits(limits);
+    master.SetFetchLimits(bounded);
     master.QueryMaster(0);
 }
 

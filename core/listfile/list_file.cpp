@@ -40,14 +40,28 @@ std::optional<ParseError> ParseListText(MasterServer& master, std::string_view b
     const PasswordMap stored =
         passwords != nullptr ? passwords->LoadPasswords(master.GetListFileName()) : PasswordMap();
     ReadServers(master, document.document_element(), stored);
+    master.ListFile().merged = master.MergeDuplicateRecords();
     return std::nullopt;
 }
 
-// The "Parse Error" message, and where the file was kept for the user when it was.
-void ReportUnreadable(const ParseError& error, const std::optional<std::filesystem::path>& kept,
-                      MessageSink* messages) {
+// Notes an unreadable file in the master and reports it: the "Parse Error" message, then where
+// the file was kept for the user, or, when no copy could be kept (guardReason says why), that
+// the file is guarded. An empty file has nothing to lose and is neither.
+void ReportUnreadable(MasterServer& master, const ParseError& error,
+                      const std::optional<std::filesystem::path>& kept,
+                      const std::optional<std::string>& guardReason, MessageSink* messages) {
+    ListFileState& state = master.ListFile();
+    state.unreadable = true;
+    state.guarded = guardReason.has_value();
+    state.guardReason = guardReason.value_or("");
+    std::string text = ParseErrorMessage(error);
+    if (kept) {
+        text += KeptAsideNote(*kept);
+    } else if (guardReason) {
+        text += GuardedNote(*guardReason);
+    }
     if (messages != nullptr) {
-        messages->ShowMessage(ParseErrorMessage(error) + (kept ? KeptAsideNote(*kept) : ""));
+        messages->ShowMessage(text);
     }
 }
 
@@ -67,11 +81,38 @@ std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
     return text;
 }
 
-bool SaveList(const MasterServer& master, const std::filesystem::path& folder,
-              PasswordStore* passwords) {
+std::optional<std::string> SaveRefusal(const MasterServer& master,
+                                       const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!master.ListFile().guarded ||
+        std::filesystem::symlink_status(folder / master.GetListFileName(), error).type() ==
+            std::filesystem::file_type::not_found) {
+        return std::nullopt;
+    }
+    return "the file there could not be read and no copy of it could be kept (" +
+           master.ListFile().guardReason + "); move it elsewhere so that the list can be saved";
+}
+
+std::string MergedRecordsNote(const MasterServer& master, const std::filesystem::path& folder) {
+    return "The server list " + (folder / master.GetListFileName()).string() + " held " +
+           std::to_string(master.ListFile().merged) +
+           " more records of servers it already listed; each server is listed once now, in all "
+           "of its favourite groups.";
+}
+
+bool SaveList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
+              std::string* reason) {
     const std::string name = master.GetListFileName();
+    if (const std::optional<std::string> refusal = SaveRefusal(master, folder)) {
+        if (reason != nullptr) {
+            *reason = *refusal;
+        }
+        return false;
+    }
+    // A guarded file the user has moved away: nothing is lost by writing the list there now.
+    master.ListFile().guarded = false;
     const bool storeAnswers = passwords != nullptr && passwords->IsAvailable();
-    if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers))) {
+    if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers), reason)) {
         return false;
     }
     if (passwords != nullptr) {
@@ -113,6 +154,8 @@ bool ReadListText(MasterServer& master, std::string_view bytes, const std::strin
 bool LoadList(MasterServer& master, const std::filesystem::path& folder, PasswordStore* passwords,
               MessageSink* messages) {
     const std::filesystem::path path = folder / master.GetListFileName();
+    master.ListFile() = ListFileState();
+    RemoveAbandonedTemporaries(path);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         return false;
@@ -125,12 +168,19 @@ bool LoadList(MasterServer& master, const std::filesystem::path& folder, Passwor
         ParseError failure;
         failure.location = FileUrl(path);
         failure.reason = reason;
-        ReportUnreadable(failure, MoveUnreadableAside(path), messages);
+        std::string notKept;
+        const std::optional<std::filesystem::path> aside = MoveUnreadableAside(path, &notKept);
+        ReportUnreadable(master, failure, aside, aside ? std::nullopt : std::optional(notKept),
+                         messages);
         return false;
     }
     if (const std::optional<ParseError> failure =
             ParseListText(master, bytes, FileUrl(path), passwords)) {
-        ReportUnreadable(*failure, KeepUnreadableCopy(path, bytes), messages);
+        std::string notKept;
+        const std::optional<std::filesystem::path> copy = KeepUnreadableCopy(path, bytes, &notKept);
+        // An empty file has nothing to lose: the next save may replace it.
+        ReportUnreadable(master, *failure, copy,
+                         copy || bytes.empty() ? std::nullopt : std::optional(notKept), messages);
         return false;
     }
     return true;

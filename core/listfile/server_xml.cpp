@@ -9,18 +9,18 @@ namespace tarnwick {
 
 namespace {
 
-// Compiled once: every record of a file is read with the same three paths.
-const pugi::xpath_query& DataPath() {
-    static const pugi::xpath_query query(".//serverinfo/data");
-    return query;
-}
-const pugi::xpath_query& PlayerPath() {
-    static const pugi::xpath_query query(".//players/player");
-    return query;
-}
-const pugi::xpath_query& GroupPath() {
-    static const pugi::xpath_query query(".//favourites/group");
-    return query;
+// The elements named item inside the server's own elements named group, in document order: a
+// server element written by the program holds one "serverinfo", "players" and "favourites" each.
+// Only the server's own children count, so that a server nested inside another (which makes a
+// record of its own) does not add its data to the outer one as well; with descendant paths a
+// file of servers nested in servers is read in quadratic time and memory.
+template <typename Read>
+void ForEachItem(const pugi::xml_node& server, const char* group, const char* item, Read read) {
+    for (const pugi::xml_node& section : server.children(group)) {
+        for (const pugi::xml_node& element : section.children(item)) {
+            read(element);
+        }
+    }
 }
 
 std::string EightBit(const pugi::xml_attribute& attribute) {
@@ -133,28 +133,28 @@ void ReadXml(GameServer& server, const pugi::xml_node& element, const PasswordMa
         server.favourites.SetFlag("Favourites", 1);
     }
 
-    for (const pugi::xpath_node& data : DataPath().evaluate_node_set(element)) {
-        const pugi::xml_attribute key = data.node().attribute("key");
-        const pugi::xml_attribute value = data.node().attribute("value");
+    ForEachItem(element, "serverinfo", "data", [&server](const pugi::xml_node& data) {
+        const pugi::xml_attribute key = data.attribute("key");
+        const pugi::xml_attribute value = data.attribute("value");
         if (key && value) {
             server.info.SetAt(EightBit(key), EightBit(value));
         }
-    }
+    });
 
     server.bots = 0;
-    for (const pugi::xpath_node& node : PlayerPath().evaluate_node_set(element)) {
-        InfoMap player = ReadPlayerXml(node.node());
+    ForEachItem(element, "players", "player", [&server](const pugi::xml_node& node) {
+        InfoMap player = ReadPlayerXml(node);
         if (ParseLeadingInt(player.Get("bot", "")) != 0) {
             ++server.bots;
         }
         server.players.push_back(std::move(player));
-    }
+    });
 
-    for (const pugi::xpath_node& group : GroupPath().evaluate_node_set(element)) {
-        if (const pugi::xml_attribute name = group.node().attribute("name")) {
+    ForEachItem(element, "favourites", "group", [&server](const pugi::xml_node& group) {
+        if (const pugi::xml_attribute name = group.attribute("name")) {
             server.favourites.SetFlag(EightBit(name), 1);
         }
-    }
+    });
 
     server.ping = server.info.GetInt("ping", "9999");
 }

@@ -19,7 +19,9 @@ void WritePlayerXml(const InfoMap& player, std::string& text);
 
 // Fills a new record from its server element: the join password from stored (the entry under the
 // record's address key) or else from a legacy "password" attribute (kept in filePassword too),
-// the settings, players and favourite groups. Data elements without "key" or "value" and group
+// the settings, players and favourite groups: the data, player and group elements in the
+// element's own serverinfo, players and favourites children (never those of a server nested
+// deeper, which is a record of its own). Data elements without "key" or "value" and group
 // elements without "name" are skipped; the ping is the stored "ping" setting.
 void ReadXml(GameServer& server, const pugi::xml_node& element, const PasswordMap& stored);
 // The player map of a player element: one pair per attribute, in attribute order. An attribute

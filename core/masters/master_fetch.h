@@ -34,6 +34,7 @@ enum class MasterFetchOutcome {
 struct MasterFetchReport {
     MasterFetchOutcome outcome = MasterFetchOutcome::NotFetched;
     std::size_t newRecords = 0;
+    std::size_t listed = 0;          // addresses the answer held, new or not
     bool timeLimitReached = false;   // the fetch was ended by its total time
     bool recordLimitReached = false; // the fetch was ended by its number of new records
     int httpResult = 0;              // ETQW: what HTTPClient::FetchUrl returned

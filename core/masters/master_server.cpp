@@ -72,6 +72,9 @@ GameServer* MasterServer::FindServer(std::string_view host, std::uint16_t port) 
 }
 
 bool MasterServer::AddNewAddress(const std::string& host, std::uint16_t port) {
+    if (fetching_) {
+        ++lastFetch_.listed;
+    }
     if (!IsNewAddress(host, port)) {
         return false;
     }
@@ -202,6 +205,50 @@ void MasterServer::DeleteOldServers() {
         }
         return old;
     });
+}
+
+namespace {
+
+// The later record of one address goes into the earlier one (MergeDuplicateRecords).
+void FoldInto(GameServer& first, const GameServer& later) {
+    for (const auto& [group, member] : later.favourites.Pairs()) {
+        // A membership ("1") wins over a left-over "0"; any entry keeps protecting the server.
+        if (!first.favourites.Contains(group) || ParseLeadingInt(member) != 0) {
+            first.favourites.SetAt(group, member);
+        }
+    }
+    if (later.ping != GameServer::kNoReply) {
+        first.info = later.info;
+        first.players = later.players;
+        first.bots = later.bots;
+        first.ping = later.ping;
+    }
+    if (first.password.empty()) {
+        first.password = later.password;
+        first.filePassword = later.filePassword;
+    }
+}
+
+} // namespace
+
+std::size_t MasterServer::MergeDuplicateRecords() {
+    std::unordered_map<std::string, GameServer*> firsts;
+    firsts.reserve(servers_.size());
+    std::size_t merged = 0;
+    std::erase_if(servers_, [&](const std::unique_ptr<GameServer>& server) {
+        const auto [at, isFirst] = firsts.emplace(server->GetAddressKey(), server.get());
+        if (isFirst) {
+            return false;
+        }
+        FoldInto(*at->second, *server);
+        std::erase(newServers_, server.get());
+        ++merged;
+        return true;
+    });
+    if (merged > 0) {
+        serverIndex_ = std::move(firsts);
+    }
+    return merged;
 }
 
 int MasterServer::AddServersFromText(std::string_view text) {

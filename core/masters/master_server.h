@@ -17,6 +17,16 @@ namespace tarnwick {
 
 class CountryLookup;
 
+// What the last load of a master's list file found. A file that could not be read is kept aside
+// as a copy before anything replaces it; when no copy could be made, the file is guarded: no
+// save replaces it while it is there.
+struct ListFileState {
+    bool unreadable = false; // the file could not be read or did not parse
+    bool guarded = false;    // and no copy of it could be kept
+    std::string guardReason; // why not (the system's words)
+    std::size_t merged = 0;  // records of an address the file named again, folded into one
+};
+
 // One game's list of server records with its index by address key ("host:port"), and the
 // protocol that asks the game's master server for more. The master owns every record of its
 // game; all other lists hold plain pointers.
@@ -62,6 +72,15 @@ public:
     const MasterFetchLimits& GetFetchLimits() const { return limits_; }
     // How the last QueryMaster went.
     const MasterFetchReport& LastFetch() const { return lastFetch_; }
+
+    // The list file as the last load found it (the list file's reader and writer keep it).
+    ListFileState& ListFile() { return listFile_; }
+    const ListFileState& ListFile() const { return listFile_; }
+    // Folds every later record of an address into the first one of it: the first keeps its
+    // place in the list, takes the favourite groups of all of them and the settings, players
+    // and ping of the last one that answered its query, and a join password when it has none.
+    // Returns how many records were folded away.
+    std::size_t MergeDuplicateRecords();
 
     const std::vector<std::unique_ptr<GameServer>>& Servers() const { return servers_; }
     const std::vector<GameServer*>& NewServers() const { return newServers_; }
@@ -115,6 +134,7 @@ private:
 
     MasterFetchLimits limits_;
     MasterFetchReport lastFetch_;
+    ListFileState listFile_;
     bool fetching_ = false;
     std::chrono::steady_clock::time_point fetchDeadline_;
 };

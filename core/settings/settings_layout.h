@@ -74,19 +74,26 @@ inline constexpr IntSetting kShowFull{kFiltersSection, "Full", 1};
 inline constexpr IntSetting kShowTV{kFiltersSection, "TV", 0};
 
 // "Positions": the main window. A window position may be negative (a screen left of the
-// first one); sizes are at least 1 pixel, pane sizes at least 0.
-inline constexpr IntSetting kWindowLeft{kPositionsSection, "left", 30, IntRule::Range};
-inline constexpr IntSetting kWindowTop{kPositionsSection, "top", 30, IntRule::Range};
-inline constexpr IntSetting kWindowWidth{kPositionsSection, "width", 600, IntRule::Range, 1};
-inline constexpr IntSetting kWindowHeight{kPositionsSection, "height", 400, IntRule::Range, 1};
+// first one); sizes are at least 1 pixel, pane sizes at least 0. No screen shows more than
+// kMaxScreenExtent pixels either way (window systems count them in 16 bits), so a value beyond
+// it reads as the default; the window clamps sizes further to the screens it has.
+inline constexpr int kMaxScreenExtent = 32767;
+inline constexpr IntSetting kWindowLeft{kPositionsSection, "left",          30, IntRule::Range,
+                                        -kMaxScreenExtent, kMaxScreenExtent};
+inline constexpr IntSetting kWindowTop{kPositionsSection, "top",           30, IntRule::Range,
+                                       -kMaxScreenExtent, kMaxScreenExtent};
+inline constexpr IntSetting kWindowWidth{kPositionsSection, "width", 600,
+                                         IntRule::Range,    1,       kMaxScreenExtent};
+inline constexpr IntSetting kWindowHeight{kPositionsSection, "height", 400,
+                                          IntRule::Range,    1,        kMaxScreenExtent};
 inline constexpr IntSetting kIsMaximised{kPositionsSection, "IsMaximised", 1};
-inline constexpr IntSetting kFilterTreeWidth{kPositionsSection, "FilterTreeWidth", 200,
-                                             IntRule::Range, 0};
+inline constexpr IntSetting kFilterTreeWidth{
+    kPositionsSection, "FilterTreeWidth", 200, IntRule::Range, 0, kMaxScreenExtent};
 inline constexpr IntSetting kFilterTreeHeight{
-    kPositionsSection, "FilterTreeHeight", 0, IntRule::Range, 0, INT_MAX, 2};
+    kPositionsSection, "FilterTreeHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 // At first the filter tree, the server information and the players each take a third.
 inline constexpr IntSetting kServerInfoHeight{
-    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, INT_MAX, 2};
+    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
 inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{

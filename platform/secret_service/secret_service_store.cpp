@@ -2,49 +2,27 @@
 
 #include "core/messages/message_sink.h"
 #include "core/text/eight_bit_text.h"
-
-#include <libsecret/secret.h>
+#include "platform/secret_service/libsecret_handles.h"
 
 namespace tarnwick {
 
 namespace {
 
+using namespace secret_service;
+
 constexpr const char* kApplication = "Tarnwick";
 
 const SecretSchema* PasswordSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema made{};
-        made.name = "org.corvane.Tarnwick.Password";
-        made.flags = SECRET_SCHEMA_NONE;
-        made.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[1] = {"list", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        made.attributes[2] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return made;
-    }();
+    static const SecretSchema schema = ServerItemSchema("org.corvane.Tarnwick.Password", "list");
     return &schema;
 }
-
-struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTable = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
-
-struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using Value = std::unique_ptr<SecretValue, ValueUnref>;
 
 // Attribute values are D-Bus strings and must be UTF-8, while hosts are 8-bit text: every byte
 // is stored as the character with its code point, which reads back byte for byte.
 struct Attributes {
     std::string list;
     std::string server;
-    HashTable table{g_hash_table_new(g_str_hash, g_str_equal)};
+    HashTable table = NewAttributes();
 
     Attributes(const std::string& listFileName, const std::string* addressKey)
         : list(Utf8FromEightBit(listFileName)) {
@@ -55,25 +33,13 @@ struct Attributes {
             Insert("server", server.c_str());
         }
     }
-    void Insert(const char* name, const char* value) {
-        g_hash_table_insert(table.get(), const_cast<char*>(name), const_cast<char*>(value));
-    }
+    void Insert(const char* name, const char* value) { InsertAttribute(table.get(), name, value); }
 };
-
-// D-Bus strings cannot hold a NUL byte, so such a key cannot name an item.
-bool CanName(const std::string& text) {
-    return text.find('\0') == std::string::npos;
-}
 
 } // namespace
 
 struct SecretServiceStore::Service {
-    SecretService* service = nullptr;
-    ~Service() {
-        if (service != nullptr) {
-            g_object_unref(service);
-        }
-    }
+    secret_service::Service service;
 };
 
 SecretServiceStore::SecretServiceStore(MessageSink* messages) : messages_(messages) {}
@@ -83,19 +49,11 @@ SecretServiceStore::~SecretServiceStore() = default;
 bool SecretServiceStore::Connect() {
     if (!tried_) {
         tried_ = true;
-        GError* failure = nullptr;
-        // Opening the transfer session is a call the service must answer.
-        SecretService* service =
-            secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure);
-        const Error error(failure);
-        if (service == nullptr || error) {
-            if (service != nullptr) {
-                g_object_unref(service);
-            }
+        Service opened{OpenSecretService()};
+        if (opened.service == nullptr) {
             KeepForSessionOnly();
         } else {
-            service_ = std::make_unique<Service>();
-            service_->service = service;
+            service_ = std::make_unique<Service>(std::move(opened));
         }
     }
     return !sessionOnly_;
@@ -122,13 +80,13 @@ bool SecretServiceStore::IsAvailable() {
 
 PasswordMap SecretServiceStore::LoadPasswords(const std::string& listFileName) {
     PasswordMap& known = known_[listFileName];
-    if (!Connect() || !CanName(listFileName)) {
+    if (!Connect() || !CanNameItem(listFileName)) {
         return known;
     }
     const Attributes attributes(listFileName, nullptr);
     GError* failure = nullptr;
     GList* items = secret_service_search_sync(
-        service_->service, PasswordSchema(), attributes.table.get(),
+        service_->service.get(), PasswordSchema(), attributes.table.get(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                        SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &failure);
@@ -166,14 +124,14 @@ bool SecretServiceStore::SaveChanges(const std::string& listFileName,
     for (const std::string& key : changes.removed) {
         known.erase(key);
     }
-    if (!Connect() || !CanName(listFileName)) {
+    if (!Connect() || !CanNameItem(listFileName)) {
         TellIfUnsaved(listFileName);
         return false;
     }
 
     bool allKept = true;
     for (const auto& [key, password] : changes.set) {
-        if (!CanName(key)) {
+        if (!CanNameItem(key)) {
             allKept = false;
             continue;
         }
@@ -192,7 +150,7 @@ bool SecretServiceStore::SaveChanges(const std::string& listFileName,
         }
     }
     for (const std::string& key : changes.removed) {
-        if (!CanName(key)) {
+        if (!CanNameItem(key)) {
             continue;
         }
         const Attributes attributes(listFileName, &key);

@@ -44,10 +44,13 @@ public:
     // Where the settings live (a file path, or the registry path on Windows).
     std::string Location() const;
 
-private:
     // A file QSettings cannot read completely is rewritten with only what it understood, so
-    // before the first write to such a file a copy of it is kept beside it.
+    // before the first write to such a file a copy of it is kept beside it, and messages hears
+    // of it. The first save does this by itself; the window calls it at start, so that the
+    // message comes then and not while it closes.
     void KeepCopyIfMalformed();
+
+private:
     void Tell(const std::string& text);
 
     std::unique_ptr<QSettings> settings_;

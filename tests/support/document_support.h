@@ -58,6 +58,11 @@ public:
         }
         progress.push_back({job.InitialText(), job.Total(), job.Queried(), job.IsCancelled()});
     }
+    SaveFailureChoice AskAfterFailedSave(const std::string& text) override {
+        failedSaves.push_back(text);
+        return answerFailedSave ? answerFailedSave() : SaveFailureChoice::Discard;
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void PostConfigureGames() override { ++configureGamesPosted; }
 
     std::vector<std::string> MessageTexts() const {
@@ -71,8 +76,12 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<std::string> questions;
     std::vector<ShownProgress> progress;
+    std::vector<std::string> failedSaves;
+    std::vector<std::string> statuses;
     int configureGamesPosted = 0;
     bool answer = false;
+    // The answer to a failed save (Discard when not set).
+    std::function<SaveFailureChoice()> answerFailedSave;
     std::function<void(ProgressJob&)> whileRunning;
 };
 

@@ -16,17 +16,21 @@
 
 namespace tarnwick::test {
 
-// A UDP client socket on 127.0.0.1.
+// A UDP client socket on 127.0.0.1 (or another loopback address), on a free port unless told.
 class UdpClient {
 public:
-    UdpClient() {
+    explicit UdpClient(const char* host = "127.0.0.1", std::uint16_t port = 0) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        address.sin_port = htons(port);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::inet_pton(AF_INET, host, &address.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("cannot bind the test client");
         }
+        port_ = ntohs(address.sin_port);
         // Room for a batch of replies while the test is busy elsewhere.
         const int size = 4 << 20;
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -34,6 +38,8 @@ public:
     ~UdpClient() { ::close(fd_); }
     UdpClient(const UdpClient&) = delete;
     UdpClient& operator=(const UdpClient&) = delete;
+
+    std::uint16_t Port() const { return port_; }
 
     void Send(std::uint16_t port, std::string_view bytes) const {
         sockaddr_in to{};
@@ -68,6 +74,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::uint16_t port_ = 0;
 };
 
 // One HTTP exchange over a plain TCP socket: sends the request bytes and reads until the server

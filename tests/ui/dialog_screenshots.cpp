@@ -6,7 +6,9 @@
 #include "core/document/ui_host.h"
 #include "core/games/game_definition.h"
 #include "core/masters/create_master.h"
+#include "core/secrets/rcon_password_store.h"
 #include "core/settings/memory_settings_store.h"
+#include "lab/server_farm.h"
 #include "tests/ui/sample_server.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/add_server_dialog.h"
@@ -28,6 +30,7 @@
 #include "ui/lists/row_shading.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
+#include "ui/rcon/rcon_console.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +39,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -194,6 +198,10 @@ class SilentHost : public UiHost {
 public:
     void ShowMessage(const std::string&, const std::string&, MessageKind) override {}
     bool AskYesNo(const std::string&) override { return false; }
+    SaveFailureChoice AskAfterFailedSave(const std::string&) override {
+        return SaveFailureChoice::Discard;
+    }
+    void ShowStatus(const std::string&) override {}
     void RunProgress(ProgressJob& job) override { job.Wait(); }
     void PostConfigureGames() override {}
 };
@@ -263,6 +271,38 @@ void Progress() {
     job.Wait();
 }
 
+// A remote console after a few commands to a lab server.
+void RemoteConsole() {
+    lab::SimServer simulated = lab::GenerateServer(lab::LabGame::Quake3, 7, 1);
+    simulated.rconPassword = "demo";
+    lab::ServerFarm farm;
+    const std::size_t index = farm.Add(simulated);
+    farm.Start();
+    const RconServer server{GAME_QUAKE3, "127.0.0.1", farm.PortOf(index), "DE | Team DM | Pro"};
+    SessionRconPasswords passwords;
+    passwords.Keep(GAME_QUAKE3, server.AddressKey(), "demo");
+    CRconConsole console(server, passwords);
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    console.show();
+    if (!QTest::qWaitFor([&] { return console.Session() != nullptr; }, 5000)) {
+        std::fprintf(stderr, "the console did not find its server\n");
+    }
+    auto* command = console.findChild<QLineEdit*>(QStringLiteral("command"));
+    for (const char* typed : {"status", "say Server restarts in 5 minutes", "banner"}) {
+        // Send is held for a second after each command.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return console.findChild<QPushButton*>("send")->isEnabled(); }, 3000));
+        QSignalSpy shown(&console, &CRconConsole::ReplyShown);
+        command->setText(QString::fromUtf8(typed));
+        console.SendCommand();
+        if (!shown.wait(5000)) {
+            std::fprintf(stderr, "no reply to %s\n", typed);
+        }
+    }
+    command->setText(QStringLiteral("kick all"));
+    Save(&console, QStringLiteral("remote_console"));
+}
+
 } // namespace
 } // namespace tarnwick::ui
 
@@ -276,5 +316,6 @@ int main(int argc, char** argv) {
     tarnwick::ui::Dialogs();
     tarnwick::ui::DocumentDialogs();
     tarnwick::ui::Progress();
+    tarnwick::ui::RemoteConsole();
     return 0;
 }

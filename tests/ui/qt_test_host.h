@@ -35,6 +35,11 @@ public:
             QCoreApplication::processEvents();
         }
     }
+    SaveFailureChoice AskAfterFailedSave(const std::string& text) override {
+        questions.push_back({text, QApplication::activeModalWidget()});
+        return saveChoice;
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void PostConfigureGames() override {}
 
     static std::vector<std::string> Texts(const std::vector<Shown>& shown) {
@@ -48,7 +53,9 @@ public:
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<Shown> progress;
+    std::vector<std::string> statuses;
     bool answer = false;
+    SaveFailureChoice saveChoice = SaveFailureChoice::Discard;
 };
 
 } // namespace tarnwick::ui::test

@@ -1,6 +1,7 @@
 // The main window itself: its first-start layout and the sizes it keeps, the status counts,
 // Copy IP and Copy Details, Import servers, Connect with the window behaviours, the tray and
 // the pane keys.
+#include "core/settings/memory_settings_store.h"
 #include "tests/window/window_support.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/host/qt_ui_host.h"
@@ -88,7 +89,8 @@ TEST_F(WindowTest, StartsAndClosesWithoutAnyActionKeepEveryStoredSize) {
         std::filesystem::remove(SettingsFile());
         Configure([&c](SettingsStore& store) {
             WriteFlag(store, kIsMaximised, c.maximised);
-            WriteSetting(store, kWindowWidth, 900);
+            // Within the offscreen platform's screen of 800 by 800 pixels.
+            WriteSetting(store, kWindowWidth, 760);
             WriteSetting(store, kWindowHeight, 700);
             if (c.tree) {
                 WriteSetting(store, kFilterTreeWidth, 230);
@@ -151,12 +153,66 @@ TEST_F(WindowTest, ARectangleNoScreenShowsStartsWhereAFirstStartDoes) {
     EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
 }
 
+// Stored sizes no screen can show (written by hand, or left by a broken run) are cut to the
+// screens: the window fits them, both left panes show, and what is written back fits too.
+TEST_F(WindowTest, SizesBeyondTheScreenAreCutToIt) {
+    const QSize screen = AvailableDesktop();
+    ASSERT_FALSE(screen.isEmpty());
+    const struct {
+        int size;
+        int width;  // what the window then gets
+        int height; // and the panes at most
+    } cases[] = {
+        {2147483647, 600, screen.height()}, // beyond any screen: the first start's size
+        {30000, screen.width(), screen.height()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::filesystem::remove(SettingsFile());
+        Configure([&c](SettingsStore& store) {
+            WriteSetting(store, kIsMaximised, 0);
+            store.WriteInt("Positions", "width", c.size);
+            store.WriteInt("Positions", "height", c.size);
+            store.WriteInt("Positions", "FilterTreeHeight", c.size);
+            store.WriteInt("Positions", "ServerInfoHeight", c.size);
+            store.WriteInt("Positions", "FilterTreeWidth", c.size);
+        });
+        Open();
+        EXPECT_LE(Frame().normalGeometry().width(), std::max(c.width, 600));
+        EXPECT_LE(Frame().normalGeometry().height(), screen.height());
+        const QList<int> rows = Frame().InnerSplitter()->sizes();
+        EXPECT_GT(rows.value(0), 0);
+        EXPECT_GT(rows.value(1), 0);
+        EXPECT_LE(Frame().OuterSplitter()->sizes().value(0), screen.width());
+        Close();
+        QtSettingsStore store(SettingsFile(), nullptr);
+        for (const char* name :
+             {"width", "height", "FilterTreeHeight", "ServerInfoHeight", "FilterTreeWidth"}) {
+            EXPECT_LE(store.GetInt("Positions", name).value_or(0),
+                      std::max(screen.width(), screen.height()))
+                << name;
+        }
+    }
+    // Read with a screen of 1000 by 700, each is cut to it.
+    MemorySettingsStore stored;
+    for (const char* name :
+         {"width", "height", "FilterTreeHeight", "ServerInfoHeight", "FilterTreeWidth"}) {
+        stored.WriteInt("Positions", name, 20000);
+    }
+    const WindowSettings read = ReadWindowSettings(stored, QSize(1000, 700));
+    EXPECT_EQ(read.restored.size(), QSize(1000, 700));
+    EXPECT_EQ(read.filterTreeWidth, 1000);
+    EXPECT_EQ(read.filterTreeHeight, 700);
+    EXPECT_EQ(read.serverInfoHeight, 700);
+}
+
 TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
     Configure([](SettingsStore& store) {
         WriteSetting(store, kIsMaximised, 0);
         WriteSetting(store, kWindowLeft, 50);
         WriteSetting(store, kWindowTop, 60);
-        WriteSetting(store, kWindowWidth, 900);
+        // Within the offscreen platform's screen of 800 by 800 pixels.
+        WriteSetting(store, kWindowWidth, 760);
         WriteSetting(store, kWindowHeight, 700);
         WriteSetting(store, kMinimiseOnConnect, 1);
         WriteSetting(store, kFullColour, 0x00FF00);
@@ -164,7 +220,7 @@ TEST_F(WindowTest, KeepsItsRectangleSizesAndSettingsFromOneRunToTheNext) {
     });
     Open();
     EXPECT_FALSE(Frame().isMaximized());
-    EXPECT_EQ(Frame().geometry(), QRect(50, 60, 900, 700));
+    EXPECT_EQ(Frame().geometry(), QRect(50, 60, 760, 700));
     EXPECT_TRUE(Frame().Behaviour().minimiseOnConnect);
     EXPECT_FALSE(Frame().Behaviour().closeOnConnect);
     EXPECT_EQ(Frame().GetServerListView()->Model()->FullColour(), QColor(0, 255, 0));
@@ -393,7 +449,11 @@ TEST_F(WindowTest, TheTrayIconsMenuRestoresRefreshesAndExits) {
                      });
     emit menu->aboutToShow();
     ASSERT_TRUE(menu->actions()[1]->isEnabled());
-    menu->actions()[1]->trigger();
+    {
+        // The master (where nothing answers) is named in a message box.
+        ModalAnswers answers;
+        menu->actions()[1]->trigger();
+    }
     EXPECT_TRUE(refreshed);
     EXPECT_FALSE(Frame().IsInTray());
 

@@ -182,6 +182,35 @@ TEST_F(Refresh, AMasterSetInConfigureGamesIsAskedAtOnce) {
     EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, lab.MasterPort());
 }
 
+// A master that gives no list is named in one message and the stored servers are refreshed all
+// the same; one that lists no server at all says so in the status bar.
+TEST_F(Refresh, AFailedMasterIsNamedAndAnEmptyListShowsInTheStatusBar) {
+    Quake3Lab lab({Behaviour::Normal});
+    OpenWithRecords(lab); // its masters at port 9 of loopback, where nothing answers
+    {
+        ModalAnswers answers;
+        Frame().Action(CommandId::RefreshAllServers)->trigger();
+        QTRY_VERIFY(!Document().IsBusy());
+        EXPECT_EQ(answers.messages,
+                  std::vector<QString>{"The master server at 127.0.0.1:9 did not answer"});
+    }
+    EXPECT_EQ(List()->Model()->Cell(0, Column("Name")), lab.servers[0].plainHostname)
+        << "the stored server was refreshed";
+    Close();
+
+    Quake3Lab empty({});
+    std::filesystem::remove(SettingsFile());
+    Configure([&empty](SettingsStore& store) {
+        tarnwick::test::PointMastersAt(store, empty.MasterPort());
+    });
+    Open();
+    ModalAnswers answers;
+    Frame().Action(CommandId::RefreshAllServers)->trigger();
+    QTRY_VERIFY(!Document().IsBusy());
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(Frame().StatusText(0), "The master server listed no servers");
+}
+
 TEST_F(Refresh, WithoutAListTheFirstStartFetchesOneUnderTheShownWindow) {
     std::vector<Behaviour> behaviours(6, Behaviour::Normal);
     // A silent server keeps the progress window up for a while.

@@ -8,6 +8,7 @@
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/views/server_list_view.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <vector>
@@ -135,6 +136,26 @@ TEST_F(ServerDialogs, SetPasswordStoresWhatOkConfirmsAndCancelKeepsIt) {
                                  });
         EXPECT_EQ(server->password, step.stored) << step.typed << (step.ok ? " OK" : " Cancel");
     }
+}
+
+// Without a password keyring the dialog says at once that the password lasts until Tarnwick
+// closes (these windows run without one).
+TEST_F(ServerDialogs, WithoutAKeyringThePasswordDialogSaysItLastsUntilTarnwickCloses) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "Guarded"}});
+    ShowServers();
+    SelectRows({0});
+    QTest::qWait(20);
+    ASSERT_FALSE(Document().ArePasswordsKept());
+    WithDialog<CPasswordDlg>([&] { Frame().Action(CommandId::SetPassword)->trigger(); },
+                             [&](CPasswordDlg& dialog) {
+                                 ASSERT_NE(dialog.NotKeptNote(), nullptr);
+                                 EXPECT_TRUE(dialog.NotKeptNote()->isVisible());
+                                 EXPECT_EQ(dialog.NotKeptNote()->text(),
+                                           QString::fromUtf8(CPasswordDlg::kNotKeptText));
+                                 EXPECT_EQ(dialog.NotKeptNote()->textFormat(), Qt::PlainText);
+                                 dialog.reject();
+                             });
 }
 
 TEST_F(ServerDialogs, FindSelectsTheMatchesAndCancelLeavesTheSelection) {

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <csignal>
+#include <fstream>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -75,6 +76,38 @@ TEST_F(Termination, DuringARefreshTheFirstSignalWaitsAndASecondCancels) {
     EXPECT_TRUE(seen.cancelledAfterSecond);
     QTRY_COMPARE(closed.count(), 1);
     EXPECT_EQ(program_->Host().RunningProgress(), nullptr);
+}
+
+// A settings file that cannot be read completely is told of as the window starts; a signal then
+// closes the window at once, with no box to wait on, and its settings are saved.
+TEST_F(Termination, ASettingsFileOfGarbageIsToldAtStartAndASignalClosesWithoutWaiting) {
+    Configure();
+    {
+        std::ofstream file(SettingsFile(), std::ios::app);
+        file << "\n[broken\n\x01\x02 garbage = = =\n";
+    }
+    std::vector<QString> boxes;
+    {
+        ModalAnswers answers;
+        Open();
+        boxes = answers.messages;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The settings file ") +
+                                    QString::fromStdString(SettingsFile()) +
+                                    " could not be read completely"))
+        << boxes[0].toStdString();
+
+    Frame().OuterSplitter()->setSizes({250, 600});
+    const ModalAnswers later;
+    const QSignalSpy closed(&Frame(), &CMainFrame::Closed);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QTRY_COMPARE(closed.count(), 1);
+    EXPECT_TRUE(later.messages.empty());
+    EXPECT_EQ(Frame().ExitStatus(), 0);
+    program_.reset();
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(ReadSetting(store, kFilterTreeWidth), 250);
 }
 
 } // namespace

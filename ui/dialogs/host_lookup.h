@@ -1,14 +1,36 @@
 #pragma once
 
 #include <QFuture>
+#include <QPromise>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace tarnwick::ui {
 
-// Looks a host up on a thread of its own, so that the window keeps painting while the
-// resolver waits for the network. The result is the first IPv4 address in dotted form, or
-// nothing when the host has none; an address text resolves to itself.
+// Runs a blocking look-up on a thread of its own, so that the window keeps painting while the
+// resolver waits for the network. Detached: nobody has to wait for a slow resolver, and
+// whoever no longer wants the answer simply drops the future.
+template <typename Result, typename Work>
+QFuture<Result> RunDetached(Work work) {
+    QPromise<Result> promise;
+    QFuture<Result> future = promise.future();
+    promise.start();
+    try {
+        std::thread([promise = std::move(promise), work]() mutable {
+            promise.addResult(work());
+            promise.finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: look it up here, once.
+        return QtFuture::makeReadyFuture(work());
+    }
+    return future;
+}
+
+// The first IPv4 address of the host in dotted form, or nothing when the host has none; an
+// address text resolves to itself.
 QFuture<std::optional<std::string>> LookUpIPv4(std::string host);
 
 } // namespace tarnwick::ui

@@ -13,7 +13,7 @@
 namespace tarnwick::ui {
 
 CPasswordDlg::CPasswordDlg(std::string_view host, std::uint16_t port, std::string_view name,
-                           std::string_view storedPassword, QWidget* parent)
+                           std::string_view storedPassword, bool kept, QWidget* parent)
     : QDialog(parent), stored_(storedPassword), password_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Password"));
     password_->setEchoMode(QLineEdit::Password);
@@ -34,6 +34,11 @@ CPasswordDlg::CPasswordDlg(std::string_view host, std::uint16_t port, std::strin
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (!kept) {
+        notKept_ = MakePlainLabel(QString::fromUtf8(kNotKeptText), this);
+        notKept_->setWordWrap(true);
+        layout->addWidget(notKept_);
+    }
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -91,6 +91,9 @@ constexpr CommandInfo kCommands[] = {
      "Refreshes the selected servers.",
      "Refresh selected",
      {Ctrl(Qt::Key_F5)}},
+    {CommandId::RemoteConsole, "Remote co&nsole...",
+     "Opens the server's remote console, to run commands on it with its rcon password.",
+     "Remote console"},
     {CommandId::AddToFavourites,
      "Add to &favourites\tCtrl+A",
      "Allows the servers to be added to a favourites group, which can then be used when "
@@ -237,6 +240,7 @@ constexpr Item kServerMenu[] = {
     CommandId::CopyIP,
     kSeparator,
     CommandId::RefreshSelected,
+    CommandId::RemoteConsole,
     kSeparator,
     CommandId::AddToFavourites,
     CommandId::RemoveFromFavourites,

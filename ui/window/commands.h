@@ -35,6 +35,7 @@ enum class CommandId {
     CopyDetails,
     CopyIP,
     RefreshSelected,
+    RemoteConsole,
     AddToFavourites,
     RemoveFromFavourites,
     SelectColumns,

@@ -8,6 +8,7 @@
 #include "ui/host/qt_ui_host.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/toolbar_icons.h"
+#include "ui/rcon/rcon_consoles.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
 #include "ui/views/filter_view.h"
@@ -90,6 +91,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
                        QWidget* parent)
     : QMainWindow(parent), document_(document), store_(settings), host_(host),
       settings_(ReadWindowSettings(settings)), shading_(settings_.shadeAlternateRows),
+      rconConsoles_(std::make_unique<RconConsoles>(this)),
       trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
     setWindowIcon(ApplicationIcon());
     MakeActions();
@@ -111,12 +113,18 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
 
     host_.SetMainWindow(this);
     // While work runs, the status bar says what runs.
+    // A message shown before the work (the master's empty list) comes back after it.
     connect(&host_, &QtUiHost::ProgressShown, this, [this](CProgressDlg* dialog) {
+        const QString held = statusBar()->currentMessage();
         statusBar()->clearMessage();
         prompt_->setText(dialog->StatusLine()->text());
         connect(dialog, &CProgressDlg::StatusChanged, prompt_, &QLabel::setText);
-        connect(dialog, &QDialog::finished, prompt_,
-                [this] { prompt_->setText(QStringLiteral("Ready")); });
+        connect(dialog, &QDialog::finished, prompt_, [this, held] {
+            prompt_->setText(QStringLiteral("Ready"));
+            if (!held.isEmpty() && statusBar()->currentMessage().isEmpty()) {
+                statusBar()->showMessage(held);
+            }
+        });
     });
     host_.SetConfigureGamesCommand([this] { Run([this] { ConfigureGames(); }); });
     document_.AddView(this);
@@ -397,11 +405,20 @@ void CMainFrame::OnTerminationSignal() {
         }
     }
     closeRequested_ = true;
+    host_.SetUnattended();
     TryClose();
 }
 
 void CMainFrame::TryClose() {
     if (!closeRequested_ || closed_) {
+        return;
+    }
+    if (closing_) {
+        // The close is under way and a box of it is open: it gives way, and the close goes on
+        // without waiting for anyone.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
         return;
     }
     if (commandDepth_ > 0 || document_.IsBusy()) {
@@ -429,21 +446,39 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (closing_) {
+        // Asked again while a box of this close is open.
+        event->ignore();
+        return;
+    }
     if (commandDepth_ > 0 || document_.IsBusy()) {
         event->ignore();
         closeRequested_ = true;
         QTimer::singleShot(kCloseRetryMilliseconds, this, &CMainFrame::TryClose);
         return;
     }
-    SaveOnClose();
+    closing_ = true;
+    const bool saved = SaveOnClose();
+    closing_ = false;
+    if (!saved) {
+        event->ignore();
+        closeRequested_ = false;
+        return;
+    }
     closed_ = true;
     tray_->hide();
     event->accept();
     emit Closed();
 }
 
-void CMainFrame::SaveOnClose() {
-    document_.OnCloseFrame();
+bool CMainFrame::SaveOnClose() {
+    const CloseOutcome outcome = document_.OnCloseFrame();
+    if (outcome == CloseOutcome::Cancelled) {
+        return false;
+    }
+    if (outcome == CloseOutcome::ListsLost) {
+        exitStatus_ = 1;
+    }
     listView_->StoreLayout();
     WindowSettings saved = settings_;
     const QRect normal = normalGeometry();
@@ -454,7 +489,10 @@ void CMainFrame::SaveOnClose() {
     saved.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
     saved.shadeAlternateRows = shading_.IsEnabled();
     WriteWindowSettings(store_, saved);
-    store_.Sync();
+    if (!store_.Sync()) {
+        exitStatus_ = 1;
+    }
+    return true;
 }
 
 // ---- The tray -------------------------------------------------------------------------------

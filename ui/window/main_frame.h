@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -22,6 +23,7 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+class RconPasswordStore;
 class SettingsStore;
 enum class Selector;
 } // namespace tarnwick
@@ -34,6 +36,7 @@ class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class QtUiHost;
+class RconConsoles;
 
 // The program's one window: the filter tree, server information and players in the left column
 // and the server list on the right, in two splitters with their saved sizes; the menu bar, the
@@ -95,6 +98,8 @@ public:
     void ShowAddServerDialog();
     // The Server Details dialog for a server.
     void ShowServerDetailsDialog(GameServer& server);
+    // Where the remote consoles keep rcon passwords; without one, for the run only.
+    void SetRconPasswords(RconPasswordStore* store);
 
     // Hides the window behind its tray icon, and back.
     void MinimiseToTray();
@@ -106,8 +111,13 @@ public:
     }
 
     // A termination signal: closes as Exit does once the window is free; while work runs, the
-    // first waits for it and a second cancels it first.
+    // first waits for it and a second cancels it first. From the first on, nothing waits on a
+    // person: what a box would show goes to standard error (QtUiHost::SetUnattended).
     void OnTerminationSignal();
+
+    // The program's exit status once the window has closed: 1 when something it keeps could not
+    // be saved (a list the person or the signal went on without, the settings), else 0.
+    int ExitStatus() const { return exitStatus_; }
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -137,6 +147,7 @@ private:
     void DeleteOldServers();
     void ImportServers();
     void SetPassword();
+    void OpenRemoteConsole();
     void ViewDetails();
     void FindServer();
     void SelectColumns();
@@ -151,7 +162,8 @@ private:
     // The server of the one selected row, or null unless exactly one row is selected.
     GameServer* SingleSelectedServer() const;
     void TryClose();
-    void SaveOnClose();
+    // False when the person chose Cancel after a failed save: the window stays open.
+    bool SaveOnClose();
     bool TrayAvailable() const;
 
     CServerBrowserDoc& document_;
@@ -179,13 +191,17 @@ private:
     CPlayerInfoView* playerView_ = nullptr;
     PaneLayout* paneLayout_ = nullptr;
 
+    std::unique_ptr<RconConsoles> rconConsoles_;
+
     QSystemTrayIcon* tray_ = nullptr;
     std::function<bool()> trayAvailable_;
     bool inTray_ = false;
 
     int commandDepth_ = 0;
     bool closeRequested_ = false;
+    bool closing_ = false; // saving in closeEvent, where a box may be open
     bool closed_ = false;
+    int exitStatus_ = 0;
 };
 
 } // namespace tarnwick::ui

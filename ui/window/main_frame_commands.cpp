@@ -1,4 +1,5 @@
 #include "core/document/server_browser_doc.h"
+#include "core/rcon/rcon_family.h"
 #include "core/settings/settings_store.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/add_server_dialog.h"
@@ -10,6 +11,7 @@
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/host/qt_ui_host.h"
+#include "ui/rcon/rcon_consoles.h"
 #include "ui/text/clipboard.h"
 #include "ui/text/display_text.h"
 #include "ui/views/filter_view.h"
@@ -146,6 +148,9 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::RefreshSelected:
             listView_->RefreshSelectedServers();
             return;
+        case CommandId::RemoteConsole:
+            OpenRemoteConsole();
+            return;
         case CommandId::AddToFavourites:
             listView_->AddSelectedToFavourites();
             return;
@@ -212,6 +217,9 @@ void CMainFrame::UpdateCommands() {
         case CommandId::RefreshSelected:
         case CommandId::AddToFavourites:
             enabled = selected > 0;
+            break;
+        case CommandId::RemoteConsole:
+            enabled = selected == 1 && hasGame && RconFamilyOf(current->GetGameId());
             break;
         case CommandId::RemoveFromFavourites:
             enabled = groupChosen && selected > 0;
@@ -387,10 +395,24 @@ void CMainFrame::SetPassword() {
         return;
     }
     CPasswordDlg dialog(server->GetHost(), server->GetPort(), server->GetName(), server->password,
-                        this);
+                        document_.ArePasswordsKept(), this);
     if (dialog.exec() == QDialog::Accepted) {
         document_.SetServerPassword(*server, dialog.Password());
     }
+}
+
+void CMainFrame::SetRconPasswords(RconPasswordStore* store) {
+    rconConsoles_->SetPasswordStore(store);
+}
+
+void CMainFrame::OpenRemoteConsole() {
+    const GameDefinition* game = document_.GetCurrentGame();
+    const GameServer* server = SingleSelectedServer();
+    if (game == nullptr || server == nullptr || !RconFamilyOf(game->GetGameId())) {
+        return;
+    }
+    rconConsoles_->Open(
+        {game->GetGameId(), server->GetHost(), server->GetPort(), server->GetName()});
 }
 
 void CMainFrame::ViewDetails() {

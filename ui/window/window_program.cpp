@@ -3,6 +3,7 @@
 #include "core/document/server_browser_doc.h"
 #include "core/games/install_detection.h"
 #include "platform/paths/resource_files.h"
+#include "platform/secret_service/secret_service_rcon_store.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
 #include "ui/window/main_frame.h"
@@ -22,6 +23,7 @@ WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(ho
                     : std::make_unique<QtSettingsStore>(options.settingsFile, &messages_);
     if (options.secretService) {
         passwords_ = std::make_unique<SecretServiceStore>(&messages_);
+        rconPasswords_ = std::make_unique<SecretServiceRconStore>();
     }
     std::error_code error;
     std::filesystem::create_directories(options.dataFolder, error);
@@ -42,6 +44,7 @@ WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(ho
     }
     document_ = std::make_unique<CServerBrowserDoc>(services);
     frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_);
+    frame_->SetRconPasswords(rconPasswords_.get());
     // Caught only from here on: a signal before the window exists ends the program at once,
     // before anything could need saving; caught earlier, it would reach no one.
     if (options.catchTerminationSignals) {
@@ -58,6 +61,7 @@ WindowProgram::~WindowProgram() {
 
 void WindowProgram::Start() {
     frame_->Start();
+    settings_->KeepCopyIfMalformed();
 }
 
 } // namespace tarnwick::ui

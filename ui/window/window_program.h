@@ -3,6 +3,7 @@
 #include "core/country/country_lookup.h"
 #include "core/messages/message_sink.h"
 #include "core/transport/icmp_pinger.h"
+#include "platform/settings/qt_settings_store.h"
 #include "ui/host/qt_ui_host.h"
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 namespace tarnwick {
 class CServerBrowserDoc;
 class PasswordStore;
+class RconPasswordStore;
 class SettingsStore;
 } // namespace tarnwick
 
@@ -26,7 +28,7 @@ struct WindowProgramOptions {
     std::filesystem::path dataFolder;
     // An INI file to keep the settings in; empty: the user's settings.
     std::string settingsFile;
-    // Join passwords in the Secret Service; without it they live in the list records only.
+    // Join and rcon passwords in the Secret Service; without it they live for the run only.
     bool secretService = true;
     // Where installed games are looked for; nothing: the system's search path.
     std::optional<std::string> searchPath;
@@ -45,7 +47,8 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    // Loads the document and shows the window.
+    // Shows the window and loads the document, then says so if the settings file could not be
+    // read completely.
     void Start();
 
     CMainFrame& Frame() { return *frame_; }
@@ -66,8 +69,9 @@ private:
 
     QtUiHost host_;
     HostMessages messages_;
-    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<QtSettingsStore> settings_;
     std::unique_ptr<PasswordStore> passwords_;
+    std::unique_ptr<RconPasswordStore> rconPasswords_;
     CountryLookup countries_;
     IcmpPinger pinger_;
     std::unique_ptr<CServerBrowserDoc> document_;

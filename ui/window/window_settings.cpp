@@ -2,26 +2,42 @@
 
 #include "core/settings/settings_layout.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <utility>
+
 namespace tarnwick::ui {
 
 namespace {
 
-std::optional<int> ReadPaneHeight(const SettingsStore& store, const IntSetting& setting) {
+// A stored pane height, clamped to the desktop; nothing when none is stored.
+std::optional<int> ReadPaneHeight(const SettingsStore& store, const IntSetting& setting,
+                                  int maxHeight) {
     const int stored =
         ReadIntInRange(store, setting.section, setting.name, -1, setting.min, setting.max);
-    return stored >= 0 ? std::optional(stored) : std::nullopt;
+    return stored >= 0 ? std::optional(std::min(stored, maxHeight)) : std::nullopt;
 }
 
 } // namespace
 
-WindowSettings ReadWindowSettings(const SettingsStore& store) {
+QSize AvailableDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableVirtualGeometry().size() : QSize();
+}
+
+WindowSettings ReadWindowSettings(const SettingsStore& store, QSize available) {
+    // Without a screen to go by, nothing is clamped beyond the stored ranges.
+    const int maxWidth = available.width() > 0 ? available.width() : kMaxScreenExtent;
+    const int maxHeight = available.height() > 0 ? available.height() : kMaxScreenExtent;
     WindowSettings settings;
     settings.restored = QRect(ReadSetting(store, kWindowLeft), ReadSetting(store, kWindowTop),
-                              ReadSetting(store, kWindowWidth), ReadSetting(store, kWindowHeight));
+                              std::min(ReadSetting(store, kWindowWidth), maxWidth),
+                              std::min(ReadSetting(store, kWindowHeight), maxHeight));
     settings.maximised = ReadFlag(store, kIsMaximised);
-    settings.filterTreeWidth = ReadSetting(store, kFilterTreeWidth);
-    settings.filterTreeHeight = ReadPaneHeight(store, kFilterTreeHeight);
-    settings.serverInfoHeight = ReadPaneHeight(store, kServerInfoHeight);
+    settings.filterTreeWidth = std::min(ReadSetting(store, kFilterTreeWidth), maxWidth);
+    settings.filterTreeHeight = ReadPaneHeight(store, kFilterTreeHeight, maxHeight);
+    settings.serverInfoHeight = ReadPaneHeight(store, kServerInfoHeight, maxHeight);
     settings.minimiseToSysTray = ReadFlag(store, kMinimiseToSysTray);
     settings.minimiseOnConnect = ReadFlag(store, kMinimiseOnConnect);
     settings.minimiseOnStartup = ReadFlag(store, kMinimiseOnStartup);
@@ -39,11 +55,15 @@ void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings) {
     WriteSetting(store, kWindowHeight, settings.restored.height());
     WriteFlag(store, kIsMaximised, settings.maximised);
     WriteSetting(store, kFilterTreeWidth, settings.filterTreeWidth);
-    if (settings.filterTreeHeight) {
-        WriteSetting(store, kFilterTreeHeight, *settings.filterTreeHeight);
-    }
-    if (settings.serverInfoHeight) {
-        WriteSetting(store, kServerInfoHeight, *settings.serverInfoHeight);
+    // A height without a value stays absent: a value no one can use goes.
+    for (const auto& [setting, height] :
+         {std::pair(&kFilterTreeHeight, settings.filterTreeHeight),
+          std::pair(&kServerInfoHeight, settings.serverInfoHeight)}) {
+        if (height) {
+            WriteSetting(store, *setting, *height);
+        } else {
+            store.RemoveValue(setting->section, setting->name);
+        }
     }
     WriteFlag(store, kMinimiseToSysTray, settings.minimiseToSysTray);
     WriteFlag(store, kMinimiseOnConnect, settings.minimiseOnConnect);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <optional>
 
@@ -32,9 +33,14 @@ struct WindowSettings {
     bool shadeAlternateRows = true;
 };
 
-// The stored values.
-WindowSettings ReadWindowSettings(const SettingsStore& store);
-// Writes them; a pane height without a value is not written.
+// The size of the area all screens offer to windows (empty when there is no screen).
+QSize AvailableDesktop();
+
+// The stored values. The window's size and the pane sizes are clamped to the available desktop
+// (all screens, without panels; an empty size clamps nothing), so that a stored size no screen
+// can show never makes a window of gigabytes or panes that leave nothing to see.
+WindowSettings ReadWindowSettings(const SettingsStore& store, QSize available = AvailableDesktop());
+// Writes them; a pane height without a value is removed, so that it reads as absent again.
 void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings);
 
 } // namespace tarnwick::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+
+namespace tarnwick {
+
+// Where a remote console's password and commands go: the one IPv4 address of the server.
+struct RconTarget {
+    enum class Problem {
+        None,
+        Unresolved, // the host has no IPv4 address
+        Ambiguous,  // the host names several: sending to one of them would be a guess
+    };
+    Problem problem = Problem::Unresolved;
+    sockaddr_in address{};
+};
+
+// Resolves the server's host (an address text needs no look-up; a name may need the network,
+// so this may block).
+RconTarget ResolveRconTarget(const std::string& host, std::uint16_t port);
+
+// "a.b.c.d:port".
+std::string EndpointText(const sockaddr_in& address);
+
+} // namespace tarnwick

@@ -1,0 +1,82 @@
+#include "core/transport/datagram_socket.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+DatagramSocket& DatagramSocket::operator=(DatagramSocket&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool DatagramSocket::Open() {
+    Close();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void DatagramSocket::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::uint16_t DatagramSocket::LocalPort() const {
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        return 0;
+    }
+    return ntohs(bound.sin_port);
+}
+
+bool DatagramSocket::SendTo(const sockaddr_in& to, std::string_view bytes) const {
+    return ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                    reinterpret_cast<const sockaddr*>(&to),
+                    sizeof to) == static_cast<ssize_t>(bytes.size());
+}
+
+DatagramSocket::Received DatagramSocket::ReceiveFrom(std::span<char> buffer) const {
+    Received received;
+    socklen_t fromLength = sizeof received.from;
+    // MSG_TRUNC: the length of the whole datagram, even when it did not fit.
+    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
+                                   reinterpret_cast<sockaddr*>(&received.from), &fromLength);
+    if (got < 0) {
+        received.kind = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR
+                            ? Received::Kind::Nothing
+                            : Received::Kind::Error;
+        return received;
+    }
+    received.kind = Received::Kind::Datagram;
+    received.truncated = static_cast<std::size_t>(got) > buffer.size();
+    received.length = received.truncated ? buffer.size() : static_cast<std::size_t>(got);
+    if (fromLength != sizeof received.from || received.from.sin_family != AF_INET) {
+        received.from = {}; // not an IPv4 peer: matches no server
+    }
+    return received;
+}
+
+bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_family == AF_INET && b.sin_family == AF_INET &&
+           a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+} // namespace tarnwick
