@@ -116,15 +116,17 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     ASSERT_EQ(List()->Model()->RowCount(), 0);
 
     std::vector<QString> shownTexts;
+    // The status bar and the progress window as the window opens.
     std::vector<QString> statusTexts;
+    std::vector<QString> openingTexts;
     bool progressClosed = false;
     const QObject scope;
     QObject::connect(
         &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
-            QTimer::singleShot(0, dialog, [&, dialog] {
-                shownTexts.push_back(dialog->StatusLine()->text());
-                statusTexts.push_back(Frame().StatusText(0));
-            });
+            statusTexts.push_back(Frame().StatusText(0));
+            openingTexts.push_back(dialog->StatusLine()->text());
+            QTimer::singleShot(0, dialog,
+                               [&, dialog] { shownTexts.push_back(dialog->StatusLine()->text()); });
             QObject::connect(dialog, &CProgressDlg::StatusChanged, dialog, [&, dialog] {
                 EXPECT_EQ(Frame().StatusText(0), dialog->StatusLine()->text());
             });
@@ -137,7 +139,8 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     ASSERT_FALSE(shownTexts.empty());
     EXPECT_EQ(shownTexts.front(), "Contacting master server...");
     // The status bar says what runs while it runs, and "Ready" again afterwards.
-    EXPECT_EQ(statusTexts, shownTexts);
+    EXPECT_EQ(statusTexts, openingTexts);
+    EXPECT_EQ(statusTexts.front(), "Contacting master server...");
     EXPECT_EQ(Frame().StatusText(0), "Ready");
 
     std::set<std::string> expected;
