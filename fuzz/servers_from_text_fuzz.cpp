@@ -3,6 +3,7 @@
 #include "core/masters/quake3_master.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         if (server->GetPort() == 0 || host.empty() || host.size() > 253 ||
             !std::all_of(host.begin(), host.end(), nameCharacter)) {
+            std::abort();
+        }
+        // A host of digits and dots alone is an IPv4 address the resolver reads as written.
+        in_addr address{};
+        if (host.find_first_not_of("0123456789.") == std::string::npos &&
+            inet_pton(AF_INET, host.c_str(), &address) != 1) {
             std::abort();
         }
     }

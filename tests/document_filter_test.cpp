@@ -61,6 +61,9 @@ protected:
                        {"full", {{"sv_maxclients", "16"}}, 16, 0},
                        {"overfull", {{"sv_maxclients", "16"}}, 17, 0},
                        {"full with bots", {{"sv_maxclients", "16"}}, 18, 2},
+                       // No maximum known (as for a server that never answered), or 0.
+                       {"no maximum", {}, 0, 0},
+                       {"zero maximum", {{"sv_maxclients", "0"}}, 0, 0},
                        {"tv", {{"game", "GTV3"}, {"sv_maxclients", "16"}}, 1, 0},
                    });
     }
@@ -70,8 +73,9 @@ protected:
 };
 
 TEST_F(Filtering, ShowOptions) {
-    const std::set<std::string> all = {"plain",  "passworded", "punkbuster", "bots only",
-                                       "nobody", "full",       "overfull",   "full with bots"};
+    const std::set<std::string> all = {"plain",      "passworded",  "punkbuster", "bots only",
+                                       "nobody",     "full",        "overfull",   "full with bots",
+                                       "no maximum", "zero maximum"};
     const auto without = [&all](std::set<std::string> gone) {
         std::set<std::string> names;
         for (const std::string& name : all) {
@@ -89,12 +93,13 @@ TEST_F(Filtering, ShowOptions) {
         {{.password = false}, without({"passworded"})},
         {{.punkBuster = false}, without({"punkbuster"})},
         {{.noPunkBuster = false}, {"punkbuster"}},
-        {{.empty = false}, without({"bots only", "nobody"})},
-        // Only an exact match of humans and maximum counts as full.
+        {{.empty = false}, without({"bots only", "nobody", "no maximum", "zero maximum"})},
+        // Only an exact match of humans and a known maximum above 0 counts as full.
         {{.full = false}, without({"full", "full with bots"})},
         {{.tv = true}, {"tv"}},
         {{.password = false, .empty = false, .full = false},
-         without({"passworded", "bots only", "nobody", "full", "full with bots"})},
+         without({"passworded", "bots only", "nobody", "full", "full with bots", "no maximum",
+                  "zero maximum"})},
     };
     for (const auto& c : cases) {
         doc_->SetShowFlags(c.flags);
@@ -152,9 +157,11 @@ TEST_F(Filtering, ConditionsVersionsAndGroups) {
             {"no game", {{"gamename", ""}, {"protocol", "Q3 1.32"}}},
         });
     MasterServer& master = *doc_->GetCurrentGame()->GetMasterServer();
-    master.Servers()[9]->favourites.SetFlag("clan", 1);
-    master.Servers()[11]->favourites.SetFlag("clan", 1);
-    master.Servers()[10]->favourites.SetAt("clan", "0");
+    // The four just added, after the fixture's servers.
+    const std::size_t first = master.Servers().size() - 4;
+    master.Servers()[first]->favourites.SetFlag("clan", 1);
+    master.Servers()[first + 2]->favourites.SetFlag("clan", 1);
+    master.Servers()[first + 1]->favourites.SetAt("clan", "0");
 
     const auto conditions = [](std::vector<std::pair<std::string, std::string>> pairs) {
         InfoMap map;

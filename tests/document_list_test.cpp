@@ -80,6 +80,11 @@ TEST(ImportText, OnlyWellFormedLinesAreKept) {
         {std::string("nul\0host:1\n", 11) + "10.0.0.2:2", "10.0.0.2:2\n"},
         {std::string(253, 'a') + ":1\n" + std::string(254, 'a') + ":1",
          std::string(253, 'a') + ":1\n"},
+        // Digits and dots alone are an IPv4 address: four numbers up to 255.
+        {"255.255.255.255:5\n0.0.0.0:5\n999.1.1.1:5\n1.256.1.1:5\n1.2.3:5\n1.2.3.4.5:5\n",
+         "255.255.255.255:5\n0.0.0.0:5\n"},
+        {"1..2.3:5\n.1.2.3:5\n1.2.3.4.:5\n0001.2.3.4:5\n010.1.1.1:5\n1234:5\n", ""},
+        {"1.2.3.example:5\n9x.1.1.1:5\n", "1.2.3.example:5\n9x.1.1.1:5\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WellFormedAddressLines(c.text), c.kept)
@@ -135,7 +140,10 @@ TEST(DocumentDeleteOld, SilentServersGoUnlessInAFavouriteGroup) {
     RecorderView view;
     doc->AddView(&view);
 
+    // The count asked about beforehand is what goes.
+    EXPECT_EQ(doc->CountOldServers(), 2);
     EXPECT_EQ(doc->DeleteOldServers(), 2);
+    EXPECT_EQ(doc->CountOldServers(), 0);
     std::vector<int> pings;
     for (const auto& server : master.Servers()) {
         pings.push_back(server->ping);

@@ -13,6 +13,7 @@
 #include "tests/support/udp_master_peer.h"
 #include "tests/support/unresolvable_host.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -323,9 +324,11 @@ TEST(DocumentMasterContact, SwitchingToAGameWithoutAListFetchesIt) {
         shown += server.tv ? 0 : 1;
     }
     EXPECT_EQ(doc->GetVisibleServers().size(), shown);
-    ASSERT_GE(view.hints.size(), 2u);
-    EXPECT_EQ(view.hints.front(), HINT_SERVERS_CHANGED);
-    EXPECT_EQ(view.hints.back(), HINT_GAME_CHANGED);
+    // The views show the game first, while its master is asked; its servers come after.
+    const auto game = std::find(view.hints.begin(), view.hints.end(), HINT_GAME_CHANGED);
+    ASSERT_NE(game, view.hints.end());
+    EXPECT_EQ(std::count(game, view.hints.end(), HINT_GAME_CHANGED), 1);
+    EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
 }
 
 // A master that gives no list is named in one message, and "Refresh all servers" goes on with

@@ -6,6 +6,7 @@
 #include "lab/http_list_server.h"
 #include "tests/support/udp_peer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -131,6 +132,12 @@ TEST(GameDefinition, PerGameConstants) {
         EXPECT_EQ(game.GetPunkBusterKey(), "sv_punkbuster");
         EXPECT_EQ(game.GetModKey(), row.modKey);
         EXPECT_EQ(game.GetConnectToken(), row.connectToken);
+        // The name key is the key of the "Name" column.
+        const auto nameColumn =
+            std::find_if(game.GetColumns().begin(), game.GetColumns().end(),
+                         [](const ColumnDefinition& column) { return column.title == "Name"; });
+        ASSERT_NE(nameColumn, game.GetColumns().end());
+        EXPECT_EQ(game.GetNameKey(), nameColumn->key);
         EXPECT_EQ(TraitsOf(row.id).windowsExecutable, row.windowsExe);
         EXPECT_EQ(TraitsOf(row.id).windowsDirectory, row.windowsDir);
         EXPECT_FALSE(game.IsReverseSort());
@@ -268,13 +275,16 @@ TEST(GameDefinition, CreationOrderFollowsTheSupportFlags) {
     }
 }
 
+// A Quake 3 master's reply listing 10.0.0.7:27960.
+std::string OneServerMasterReply() {
+    return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
+           std::string("\\EOF\0\0\0", 8);
+}
+
 // A master endpoint in the settings is where the game's master is asked; an empty or
 // out-of-range setting counts as none, giving what a store without settings gives.
 TEST(GameDefinition, MasterEndpointsAreSettings) {
-    test::UdpPeer quake3Master([](const std::string&) {
-        return std::string("\xFF\xFF\xFF\xFFgetserversResponse\\\x0A\x00\x00\x07\x6D\x38", 29) +
-               std::string("\\EOF\0\0\0", 8);
-    });
+    test::UdpPeer quake3Master([](const std::string&) { return OneServerMasterReply(); });
     lab::HttpListServer etqwList("10.0.0.8:27733\n");
     MemorySettingsStore store;
     store.WriteString("Settings\\Games\\Quake 3", "MasterHost", "127.0.0.1");
@@ -306,6 +316,43 @@ TEST(GameDefinition, MasterEndpointsAreSettings) {
             break;
         }
     }
+}
+
+// A master set in the window is stored under the same values, and asked from then on; going
+// back to the built-in one removes the values again.
+TEST(GameDefinition, AMasterEndpointSetLaterIsStoredAndAsked) {
+    test::UdpPeer quake3Master([](const std::string&) { return OneServerMasterReply(); });
+    lab::HttpListServer etqwList("10.0.0.8:27733\n");
+    MemorySettingsStore store;
+    const auto quake3 = CreateGame(GAME_QUAKE3, store, nullptr, nullptr, "");
+    const auto etqw = CreateGame(GAME_ETQW, store, nullptr, nullptr, "");
+    const MasterEndpoint quake3At{"127.0.0.1", quake3Master.Port(), {}};
+    const MasterEndpoint etqwAt{{}, 0, etqwList.ListUrl()};
+
+    quake3->GetMasterServer()->SetEndpoint(quake3At);
+    etqw->GetMasterServer()->SetEndpoint(etqwAt);
+    EXPECT_TRUE(quake3->GetMasterServer()->QueryMaster(0));
+    EXPECT_EQ(quake3Master.Requests(), 1);
+    EXPECT_TRUE(etqw->GetMasterServer()->QueryMaster(0));
+    EXPECT_EQ(etqwList.Requests(), 1);
+    EXPECT_EQ(etqw->GetMasterServer()->GetEndpoint().url, etqwList.ListUrl());
+
+    WriteMasterEndpoint(store, GAME_QUAKE3, quake3At);
+    WriteMasterEndpoint(store, GAME_ETQW, etqwAt);
+    EXPECT_EQ(store.GetString("Settings\\Games\\Quake 3", "MasterHost"), "127.0.0.1");
+    EXPECT_EQ(store.GetInt("Settings\\Games\\Quake 3", "MasterPort"), quake3Master.Port());
+    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, quake3Master.Port());
+    EXPECT_EQ(ReadMasterEndpoint(store, GAME_ETQW).url, etqwList.ListUrl());
+
+    // Only what differs from the built-in master is kept.
+    MasterEndpoint otherHost = DefaultMasterEndpoint(GAME_QUAKE3);
+    otherHost.host = "master.example.org";
+    WriteMasterEndpoint(store, GAME_QUAKE3, otherHost);
+    EXPECT_EQ(store.GetString("Settings\\Games\\Quake 3", "MasterHost"), "master.example.org");
+    EXPECT_EQ(store.GetInt("Settings\\Games\\Quake 3", "MasterPort"), std::nullopt);
+    WriteMasterEndpoint(store, GAME_QUAKE3, DefaultMasterEndpoint(GAME_QUAKE3));
+    WriteMasterEndpoint(store, GAME_ETQW, DefaultMasterEndpoint(GAME_ETQW));
+    EXPECT_EQ(store.CountValues(), 0);
 }
 
 class TempDir {

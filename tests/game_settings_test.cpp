@@ -51,11 +51,15 @@ TEST(GameSettings, RoundTripOfAnInstalledGame) {
     game.GetColumns()[2].hidden = false;
     game.GetColumns()[2].order = 4;
     game.GetColumns()[5].width = 321;
+    game.GetColumns()[5].widthKnown = true;
+    // A width never stored nor set by the person is not stored: the list fits it to its cells.
+    game.GetColumns()[6].width = 77;
     game.GetFilterLevels() = {"g_gametype", "mapname"};
     game.GetInstallations().Set("Q3 1.32", {"quake3-132", "/opt/q3", "+set r_mode 4"});
     SaveGameSettings(game, store);
 
     EXPECT_EQ(store.GetInt(kQ3 + "\\Columns\\Widths", "sv_hostname"), 321);
+    EXPECT_EQ(store.GetInt(kQ3 + "\\Columns\\Widths", "mapname"), std::nullopt);
     EXPECT_EQ(store.GetInt(kQ3 + "\\Columns\\Order", "sv_punkbuster"), 4);
     EXPECT_EQ(store.GetInt(kQ3 + "\\Columns\\Hidden", "sv_punkbuster"), 0);
     EXPECT_EQ(store.GetInt(kQ3 + "\\Columns", "SortColumn"), 3);
@@ -73,6 +77,7 @@ TEST(GameSettings, RoundTripOfAnInstalledGame) {
     EXPECT_EQ(loaded.GetCurrentFilterPos(), "Quake 3\\baseq3\\CTF");
     EXPECT_EQ(loaded.GetSortColumn(), 3);
     EXPECT_TRUE(loaded.IsReverseSort());
+    game.GetColumns()[6].width = 100; // the default again
     EXPECT_EQ(loaded.GetColumns(), game.GetColumns());
     EXPECT_EQ(loaded.GetFilterLevels(), game.GetFilterLevels());
     EXPECT_EQ(loaded.GetInstallations(), game.GetInstallations());
@@ -128,6 +133,7 @@ TEST(GameSettings, FilterDepthAndOddStoredValues) {
     for (const ColumnDefinition& column : game.GetColumns()) {
         if (column.key == "sv_hostname") {
             EXPECT_EQ(column.width, 150);
+            EXPECT_FALSE(column.widthKnown);
         } else if (column.key == "mapname") {
             EXPECT_EQ(column.order, -1);
         } else if (column.key == "ping") {

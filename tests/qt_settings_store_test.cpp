@@ -155,10 +155,21 @@ TEST(QtSettingsStore, ValuesRoundTripAndKeysAreGroups) {
     EXPECT_EQ(raw.value(QStringLiteral("Settings/Games/Quake 3/Columns/SortColumn")).toInt(), 8);
 
     store.DeleteKey("Settings\\Games");
+    // One value goes; a group of the same name stays.
+    store.WriteString("Settings", "ExeName", "q3");
+    store.WriteString("Settings\\ExeName", "68", "q3-68");
+    store.WriteString("Settings\\ExeName\\Deeper", "x", "y");
+    store.RemoveValue("Settings", "ExeName");
+    store.RemoveValue("Settings", "Missing");
+    store.RemoveValue("Settings\\Numbers", "0");
     store.Sync();
     QtSettingsStore reread(file, nullptr);
     EXPECT_TRUE(reread.SubKeys("Settings\\Games").empty());
     EXPECT_EQ(reread.GetInt("Settings\\Numbers", "1"), 1);
+    EXPECT_EQ(reread.GetInt("Settings\\Numbers", "0"), std::nullopt);
+    EXPECT_EQ(reread.GetString("Settings", "ExeName"), std::nullopt);
+    EXPECT_EQ(reread.GetString("Settings\\ExeName", "68"), "q3-68");
+    EXPECT_EQ(reread.GetString("Settings\\ExeName\\Deeper", "x"), "y");
 }
 
 TEST(QtSettingsStore, AnEmptyFileGivesTheDefaultsAndOddValuesReadAsDefaults) {
@@ -212,6 +223,7 @@ TEST(QtSettingsStore, GameSettingsRoundTripThroughTheFile) {
     prey.GetColumns()[1].hidden = false;
     prey.GetColumns()[1].order = 2;
     prey.GetColumns()[4].width = 222;
+    prey.GetColumns()[4].widthKnown = true;
     prey.GetFilterLevels() = {"si_map"};
     {
         QtSettingsStore store(file, nullptr);

@@ -40,7 +40,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Positions", "IsMaximised", 1},
         {"Positions", "FilterTreeWidth", 200},
         {"Positions", "FilterTreeHeight", 300 * 2 / 6},
-        {"Positions", "ServerInfoHeight", 300 * 4 / 6},
+        {"Positions", "ServerInfoHeight", 300 * 2 / 6},
     };
     ASSERT_EQ(std::size(rows), kApplicationSettings.size());
     const MemorySettingsStore empty;
@@ -50,7 +50,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         EXPECT_EQ(setting.name, rows[i].name);
         EXPECT_EQ(ReadSetting(empty, setting, 300), rows[i].expected) << rows[i].name;
     }
-    EXPECT_EQ(ReadSetting(empty, kServerInfoHeight, 601), 400);
+    EXPECT_EQ(ReadSetting(empty, kServerInfoHeight, 601), 200);
 }
 
 TEST(SettingsLayout, StoredValuesUnderTheirRules) {
@@ -124,6 +124,16 @@ TEST(MemorySettingsStore, KeysValuesAndDeletion) {
     EXPECT_EQ(store.ReadInt("A", "z", 0), 3);
     store.DeleteKey("Missing\\Key");
     EXPECT_EQ(store.CountValues(), 1);
+
+    // One value goes; a sub-key of the same name stays.
+    store.WriteString("G", "ExeName", "q3");
+    store.WriteString("G\\ExeName", "68", "q3-68");
+    store.RemoveValue("G", "ExeName");
+    store.RemoveValue("G", "Missing");
+    store.RemoveValue("Missing", "ExeName");
+    EXPECT_EQ(store.GetString("G", "ExeName"), std::nullopt);
+    EXPECT_EQ(store.GetString("G\\ExeName", "68"), "q3-68");
+    EXPECT_EQ(store.CountValues(), 2);
 }
 
 } // namespace

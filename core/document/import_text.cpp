@@ -26,7 +26,33 @@ bool IsHostCharacter(char c) {
            c == '-' || c == '_';
 }
 
-bool IsPort(std::string_view text) {
+// A host of digits and dots alone is an IPv4 address and must be a dotted quad of numbers up to
+// 255 without leading zeros; a resolver would read "999.1.1.1" as something else or refuse it,
+// and "010.1.1.1" as octal.
+bool IsDottedQuadIfNumeric(std::string_view host) {
+    if (!std::all_of(host.begin(), host.end(),
+                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+        return true;
+    }
+    int parts = 0;
+    for (std::size_t start = 0; start <= host.size(); ++parts) {
+        const std::size_t end = std::min(host.find('.', start), host.size());
+        const std::string_view part = host.substr(start, end - start);
+        unsigned value = 256;
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part.front() == '0') ||
+            std::from_chars(part.data(), part.data() + part.size(), value).ptr !=
+                part.data() + part.size() ||
+            value > 255) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+} // namespace
+
+bool IsWellFormedPort(std::string_view text) {
     if (text.empty() || text.size() > 5 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return false;
@@ -36,15 +62,18 @@ bool IsPort(std::string_view text) {
     return port >= 1 && port <= 65535;
 }
 
-bool IsWellFormed(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view host = line.substr(0, colon);
+bool IsWellFormedHost(std::string_view host) {
     constexpr std::size_t kLongestName = 253; // what DNS can carry
     return !host.empty() && host.size() <= kLongestName &&
-           std::all_of(host.begin(), host.end(), IsHostCharacter) && IsPort(line.substr(colon + 1));
+           std::all_of(host.begin(), host.end(), IsHostCharacter) && IsDottedQuadIfNumeric(host);
+}
+
+namespace {
+
+bool IsWellFormed(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string_view::npos && IsWellFormedHost(line.substr(0, colon)) &&
+           IsWellFormedPort(line.substr(colon + 1));
 }
 
 } // namespace

@@ -210,10 +210,13 @@ void CServerBrowserDoc::SetCurrentGame(int id) {
     }
     current_ = game;
     selected_ = nullptr;
-    if (game->GetMasterServer()->Servers().empty() && !ReadListFile(*game)) {
+    const bool fetch = game->GetMasterServer()->Servers().empty() && !ReadListFile(*game);
+    // The views show the game (its title, its columns, its tree) before its master is asked, not
+    // only once the list has come; the servers then arrive as any new servers do.
+    UpdateAllViews(nullptr, HINT_GAME_CHANGED);
+    if (fetch) {
         ContactMaster(false);
     }
-    UpdateAllViews(nullptr, HINT_GAME_CHANGED);
 }
 
 void CServerBrowserDoc::AddView(DocumentView* view) {

@@ -155,8 +155,8 @@ public:
     std::string GetTitle() const;
     // Makes the installed game with that id current, saving the list of the game being left
     // (when that fails, the person is told and its servers stay in memory, to be saved at the
-    // close); with a missing or uninstalled game none is current. A game without servers and
-    // without a list file fetches its list from its master at once.
+    // close), and tells the views; with a missing or uninstalled game none is current. A game
+    // without servers and without a list file then fetches its list from its master at once.
     void SetCurrentGame(int id);
 
     // Views.
@@ -233,6 +233,8 @@ public:
     // Removes every server that did not answer and belongs to no favourite group, applies the
     // filter and tells the views; returns how many were removed.
     int DeleteOldServers();
+    // How many servers DeleteOldServers would remove now (0 without a current game).
+    int CountOldServers() const;
     // Adds a server by dotted address and port (0: the game's default port) and, unless group
     // is empty or "<Not a favourite>", joins it to that favourite group, which the
     // favourite-group selector then lists. A new server is queried first; when it does not

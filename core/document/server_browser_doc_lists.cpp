@@ -34,6 +34,10 @@ int CServerBrowserDoc::DeleteOldServers() {
     return static_cast<int>(before - master.Servers().size());
 }
 
+int CServerBrowserDoc::CountOldServers() const {
+    return current_ != nullptr ? current_->GetMasterServer()->CountOldServers() : 0;
+}
+
 void CServerBrowserDoc::JoinGroup(GameServer& server, std::string_view group) {
     if (!group.empty() && group != kNotAFavourite) {
         const std::string name = ToLowerAscii(group);

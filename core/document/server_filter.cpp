@@ -6,6 +6,11 @@
 
 namespace tarnwick {
 
+bool IsFullServer(const GameServer& server, const GameDefinition& game) {
+    const int maximum = server.info.GetInt(game.GetMaxPlayersKey(), "0");
+    return maximum > 0 && server.GetPlayerCount() - server.bots == maximum;
+}
+
 bool PassesFilter(const GameServer& server, const GameDefinition& game, const ShowFlags& show,
                   const InfoMap& conditions) {
     for (const auto& [key, value] : conditions.Pairs()) {
@@ -24,7 +29,7 @@ bool PassesFilter(const GameServer& server, const GameDefinition& game, const Sh
     if (!show.empty && humans == 0) {
         return false;
     }
-    if (!show.full && humans == server.info.GetInt(game.GetMaxPlayersKey(), "0")) {
+    if (!show.full && IsFullServer(server, game)) {
         return false;
     }
     // Group names are held in lower case, so a filter stored in another case still matches.

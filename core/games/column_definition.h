@@ -13,6 +13,9 @@ struct ColumnDefinition {
     bool hidden = false;
     int order = -1; // position in the shown order as last stored; -1 while never stored
     int width = 50; // pixels
+    // The width was stored or set by the person; until then the list fits the column to its
+    // cells, and no width is stored for it.
+    bool widthKnown = false;
 
     bool operator==(const ColumnDefinition&) const = default;
 };

@@ -36,6 +36,29 @@ MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id) {
     return endpoint;
 }
 
+void WriteMasterEndpoint(SettingsStore& store, GameId id, const MasterEndpoint& endpoint) {
+    const MasterEndpoint builtIn = DefaultMasterEndpoint(id);
+    const std::string key = GameSettingsKey(GameInfoOf(id).displayName);
+    if (id == GAME_ETQW) {
+        if (endpoint.url == builtIn.url) {
+            store.RemoveValue(key, kMasterURLValue);
+        } else {
+            store.WriteString(key, kMasterURLValue, endpoint.url);
+        }
+        return;
+    }
+    if (endpoint.host == builtIn.host) {
+        store.RemoveValue(key, kMasterHostValue);
+    } else {
+        store.WriteString(key, kMasterHostValue, endpoint.host);
+    }
+    if (endpoint.port == builtIn.port) {
+        store.RemoveValue(key, kMasterPortValue);
+    } else {
+        store.WriteInt(key, kMasterPortValue, endpoint.port);
+    }
+}
+
 std::unique_ptr<GameDefinition> CreateGame(GameId id, const SettingsStore& store,
                                            const CountryLookup* countries, MessageSink* messages,
                                            std::string_view searchPath) {

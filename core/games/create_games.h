@@ -22,6 +22,9 @@ std::vector<GameId> GameCreationOrder(bool quake3Supported, bool etqwSupported);
 // key, for ETQW "MasterURL"; each absent, empty, mistyped or out-of-range value gives the
 // built-in default.
 MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id);
+// Stores the game's master endpoint under the same values; a value equal to the built-in
+// default is removed instead, so that a later change of the default reaches this user too.
+void WriteMasterEndpoint(SettingsStore& store, GameId id, const MasterEndpoint& endpoint);
 
 // One game with its master at the stored endpoint and its detected installation; no per-game
 // settings are read yet (LoadGameSettings). countries and messages may be null and must

@@ -32,6 +32,20 @@ const std::vector<std::string>& GameDefinition::GetPlayerColumns() const {
     return TraitsOf(id_).playerColumns;
 }
 
+std::string_view GameDefinition::GetNameKey() const {
+    switch (GameInfoOf(id_).serverKind) {
+    case ServerKind::Doom3:
+    case ServerKind::Quake4:
+    case ServerKind::ETQW:
+        return "si_name";
+    case ServerKind::Quake3:
+    case ServerKind::ET:
+    case ServerKind::Warsow:
+        break;
+    }
+    return "sv_hostname";
+}
+
 std::string_view GameDefinition::GetPasswordKey() const {
     return TraitsOf(id_).passwordKey;
 }

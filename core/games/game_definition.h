@@ -68,6 +68,8 @@ public:
     const std::string& GetCurrentFilterPos() const { return currentFilterPos_; }
     void SetCurrentFilterPos(std::string position) { currentFilterPos_ = std::move(position); }
 
+    // The server setting that holds the server's name ("sv_hostname", "si_name").
+    std::string_view GetNameKey() const;
     std::string_view GetPasswordKey() const;
     std::string_view GetMaxPlayersKey() const;
     std::string_view GetPunkBusterKey() const;

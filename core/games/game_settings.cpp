@@ -23,7 +23,10 @@ void LoadGameSettings(GameDefinition& game, const SettingsStore& store) {
     const std::string orderKey = SettingsKey(columnsKey, kOrderKey);
     for (ColumnDefinition& column : game.GetColumns()) {
         column.hidden = ReadBool(store, hiddenKey, column.key, column.hidden);
-        column.width = ReadIntInRange(store, widthsKey, column.key, column.width, 0);
+        if (const int width = ReadIntInRange(store, widthsKey, column.key, -1, 0); width >= 0) {
+            column.width = width;
+            column.widthKnown = true;
+        }
         column.order = ReadIntInRange(store, orderKey, column.key, column.order, -1);
     }
     game.SetSortColumn(
@@ -62,7 +65,9 @@ void SaveGameSettings(const GameDefinition& game, SettingsStore& store) {
     const std::string orderKey = SettingsKey(columnsKey, kOrderKey);
     for (const ColumnDefinition& column : game.GetColumns()) {
         store.WriteInt(hiddenKey, column.key, column.hidden ? 1 : 0);
-        store.WriteInt(widthsKey, column.key, column.width);
+        if (column.widthKnown) {
+            store.WriteInt(widthsKey, column.key, column.width);
+        }
         store.WriteInt(orderKey, column.key, column.order);
     }
     store.WriteInt(columnsKey, kSortColumnValue, game.GetSortColumn());

@@ -39,6 +39,8 @@ public:
     static bool IsErrorReport(std::string_view body);
 
     const std::string& GetListUrl() const { return listUrl_; }
+    MasterEndpoint GetEndpoint() const override { return {{}, 0, listUrl_}; }
+    void SetEndpoint(const MasterEndpoint& endpoint) override { listUrl_ = endpoint.url; }
     // The longest the fetch may take (HTTPClient::kDefaultTimeout unless set).
     void SetFetchTimeout(std::chrono::milliseconds timeout) { fetchTimeout_ = timeout; }
 

@@ -24,6 +24,8 @@ struct MasterEndpoint {
     std::string host;
     std::uint16_t port = 0;
     std::string url;
+
+    bool operator==(const MasterEndpoint&) const = default;
 };
 
 inline MasterEndpoint DefaultMasterEndpoint(GameId game) {

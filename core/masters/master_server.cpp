@@ -181,9 +181,22 @@ void MasterServer::RemoveServer(GameServer* server) {
     }
 }
 
+namespace {
+
+bool IsOld(const GameServer& server) {
+    return server.ping == GameServer::kNoReply && server.favourites.GetCount() == 0;
+}
+
+} // namespace
+
+int MasterServer::CountOldServers() const {
+    return static_cast<int>(std::count_if(servers_.begin(), servers_.end(),
+                                          [](const auto& server) { return IsOld(*server); }));
+}
+
 void MasterServer::DeleteOldServers() {
     std::erase_if(servers_, [this](const std::unique_ptr<GameServer>& server) {
-        const bool old = server->ping == GameServer::kNoReply && server->favourites.GetCount() == 0;
+        const bool old = IsOld(*server);
         if (old) {
             const auto indexed = serverIndex_.find(server->GetAddressKey());
             if (indexed != serverIndex_.end() && indexed->second == server.get()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/masters/master_endpoints.h"
 #include "core/masters/master_fetch.h"
 #include "core/servers/game_server.h"
 #include "core/transport/socket_connection.h"
@@ -58,6 +59,8 @@ public:
     // Deletes every record that did not answer (ping 9999) and belongs to no favourite group
     // (an empty favourites map).
     void DeleteOldServers();
+    // How many servers DeleteOldServers would delete.
+    int CountOldServers() const;
     void ClearNewServers() { newServers_.clear(); }
     // Adds the unseen addresses of "host:port" lines; returns how many were added. Blanks and
     // control bytes around a host or a port are dropped; an empty host, or one that still holds
@@ -83,6 +86,13 @@ public:
     const std::vector<GameServer*>& NewServers() const { return newServers_; }
     const std::string& GetHost() const { return host_; }
     std::uint16_t GetPort() const { return port_; }
+    // Where the master is asked (a UDP master's host and port; ETQW's list URL).
+    virtual MasterEndpoint GetEndpoint() const { return {host_, port_, {}}; }
+    // Asks there from the next fetch on (never while a fetch runs).
+    virtual void SetEndpoint(const MasterEndpoint& endpoint) {
+        host_ = endpoint.host;
+        port_ = endpoint.port;
+    }
 
 protected:
     // The game's server class for a new record.

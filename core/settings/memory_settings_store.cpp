@@ -84,6 +84,16 @@ std::vector<std::string> MemorySettingsStore::SubKeys(std::string_view key) cons
     return names;
 }
 
+void MemorySettingsStore::RemoveValue(std::string_view key, std::string_view name) {
+    if (FindNode(key) == nullptr) {
+        return;
+    }
+    Node& node = MakeNode(key);
+    if (const auto value = node.values.find(name); value != node.values.end()) {
+        node.values.erase(value);
+    }
+}
+
 void MemorySettingsStore::DeleteKey(std::string_view key) {
     std::vector<std::string> parts = SplitSettingsKey(key);
     if (parts.empty()) {

@@ -20,6 +20,7 @@ public:
     std::vector<std::string> ValueNames(std::string_view key) const override;
     std::vector<std::string> SubKeys(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
+    void RemoveValue(std::string_view key, std::string_view name) override;
     bool Sync() override { return true; }
 
     // Number of values in the whole tree.

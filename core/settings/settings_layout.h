@@ -91,8 +91,9 @@ inline constexpr IntSetting kFilterTreeWidth{
     kPositionsSection, "FilterTreeWidth", 200, IntRule::Range, 0, kMaxScreenExtent};
 inline constexpr IntSetting kFilterTreeHeight{
     kPositionsSection, "FilterTreeHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
+// At first the filter tree, the server information and the players each take a third.
 inline constexpr IntSetting kServerInfoHeight{
-    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 4};
+    kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
 inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
@@ -134,8 +135,9 @@ inline constexpr std::string_view kForceNoSMPValue = "ForceNoSMP";
 inline constexpr std::string_view kExeNameValue = "ExeName";
 inline constexpr std::string_view kInstallDirValue = "InstallDir";
 inline constexpr std::string_view kAdditionalParamsValue = "AdditionalParams";
-// The master server, read when the games are created and never written (like
-// "Quake3Supported"), so a changed built-in default reaches every user who did not set one.
+// The master server, read when the games are created; written only when the person sets one
+// (Configure Games, tarnwick-cli config), and removed again when they go back to the built-in
+// one, so a changed built-in default reaches every user who did not set one.
 inline constexpr std::string_view kMasterHostValue = "MasterHost"; // string
 inline constexpr std::string_view kMasterPortValue = "MasterPort"; // integer 1 to 65535
 inline constexpr std::string_view kMasterURLValue = "MasterURL";   // string, ETQW only

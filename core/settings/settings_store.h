@@ -32,6 +32,9 @@ public:
     virtual std::vector<std::string> SubKeys(std::string_view key) const = 0;
     // Removes the key with its values and everything below it; a missing key is no error.
     virtual void DeleteKey(std::string_view key) = 0;
+    // Removes one value, so that it reads as absent again; a sub-key of the same name stays, and
+    // a missing value is no error.
+    virtual void RemoveValue(std::string_view key, std::string_view name) = 0;
 
     // Makes the writes so far permanent. False when they could not be stored; the store tells
     // the user once and keeps the values in memory.

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -217,6 +219,22 @@ void QtSettingsStore::DeleteKey(std::string_view key) {
         settings_->clear();
     } else {
         settings_->remove(group);
+    }
+}
+
+void QtSettingsStore::RemoveValue(std::string_view key, std::string_view name) {
+    dirty_ = true;
+    const QString path = ValuePath(key, name);
+    // QSettings removes a group of the same name with the value; it is put back.
+    std::vector<std::pair<QString, QVariant>> below;
+    settings_->beginGroup(path);
+    for (const QString& inner : settings_->allKeys()) {
+        below.emplace_back(inner, settings_->value(inner));
+    }
+    settings_->endGroup();
+    settings_->remove(path);
+    for (const auto& [inner, value] : below) {
+        settings_->setValue(path + QLatin1Char('/') + inner, value);
     }
 }
 

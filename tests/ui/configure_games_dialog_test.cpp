@@ -1,3 +1,4 @@
+#include "core/games/create_games.h"
 #include "core/games/game_definition.h"
 #include "core/masters/create_master.h"
 #include "core/settings/settings_layout.h"
@@ -6,6 +7,7 @@
 #include "ui/dialogs/configure_games_dialog.h"
 #include "ui/dialogs/game_config_page.h"
 #include "ui/dialogs/game_config_popup.h"
+#include "ui/dialogs/master_address.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/text/display_text.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tarnwick::ui {
@@ -166,11 +169,13 @@ TEST(ConfigureGamesDialog, EnablingFollowsInstalledAndTheSelection) {
         EXPECT_EQ(IsEnabled(page, kEdit), c.editDelete);
         EXPECT_EQ(IsEnabled(page, kDelete), c.editDelete);
     }
-    // Clicking "Installed" marks the page changed; "Force no SMP" alone does not.
+    // Clicking "Installed" marks the page changed, and so does "Force no SMP", like every other
+    // change.
     EXPECT_TRUE(sheet.Apply()->isEnabled());
     Sheet other;
-    Button(other.Page(), QStringLiteral("Force no SMP"))->click();
     EXPECT_FALSE(other.Apply()->isEnabled());
+    Button(other.Page(), QStringLiteral("Force no SMP"))->click();
+    EXPECT_TRUE(other.Apply()->isEnabled());
 }
 
 TEST(ConfigureGamesDialog, TheInstallationEditorChecksVersionProgramAndDirectoryInThatOrder) {
@@ -238,6 +243,7 @@ TEST(ConfigureGamesDialog, AddEditDeleteThenApplySavesAndCancelDropsTheRest) {
                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     Click(page, kAdd);
+    EXPECT_EQ(page->OpenPopup()->windowTitle(), kAdd);
     EXPECT_EQ(Enter(page->OpenPopup(), QStringLiteral("68"), QStringLiteral("quake3-68"),
                     QStringLiteral("/opt/q3 old/"), QStringLiteral("+set fs_game x")),
               QString());
@@ -251,10 +257,11 @@ TEST(ConfigureGamesDialog, AddEditDeleteThenApplySavesAndCancelDropsTheRest) {
     EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"<default>", "68"}));
     EXPECT_EQ(page->EditedInstallations().For("68").executable, "quake3-new");
 
-    // Editing keeps the version fixed.
+    // Editing keeps the version fixed; the editor is titled by its job.
     sheet.SelectVersion("68");
     Click(page, kEdit);
     CGameConfigPopup* popup = page->OpenPopup();
+    EXPECT_EQ(popup->windowTitle(), kEdit);
     const auto* versions = popup->findChild<QComboBox*>();
     EXPECT_FALSE(versions->isEnabled());
     EXPECT_EQ(versions->currentText(), QStringLiteral("68"));
@@ -288,6 +295,98 @@ TEST(ConfigureGamesDialog, AddEditDeleteThenApplySavesAndCancelDropsTheRest) {
     EXPECT_EQ(sheet.Versions(), (std::vector<std::string>{"<default>"}));
     sheet.dialog->reject();
     EXPECT_EQ(sheet.quake3.GetInstallations().For("68").executable, "quake3-edited");
+}
+
+// The master field is checked as it is typed in: OK and Apply wait while it names no master.
+TEST(ConfigureGamesDialog, TheMasterFieldTakesAHostAndPortOrForETQWAWebAddress) {
+    const struct {
+        GameId game;
+        QString text;
+        std::optional<MasterEndpoint> read;
+    } cases[] = {
+        {GAME_QUAKE3, QStringLiteral("master.example.org:27951"),
+         MasterEndpoint{"master.example.org", 27951, {}}},
+        {GAME_QUAKE3, QStringLiteral(" 10.0.0.1:1 "), MasterEndpoint{"10.0.0.1", 1, {}}},
+        // Without a port, the game's master port.
+        {GAME_QUAKE3, QStringLiteral("master.example.org"),
+         MasterEndpoint{"master.example.org", 27950, {}}},
+        {GAME_DOOM3, QStringLiteral("idmaster"), MasterEndpoint{"idmaster", 27650, {}}},
+        {GAME_QUAKE3, QString(), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral(":27950"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("master.example.org:"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("master.example.org:0"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("master.example.org:65536"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("master example.org:27950"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("999.1.1.1:27950"), std::nullopt},
+        {GAME_QUAKE3, QStringLiteral("http://master.example.org/"), std::nullopt},
+        {GAME_ETQW, QStringLiteral("http://list.example.org/ipgetter/"),
+         MasterEndpoint{{}, 0, "http://list.example.org/ipgetter/"}},
+        {GAME_ETQW, QStringLiteral("https://list.example.org:8443/"),
+         MasterEndpoint{{}, 0, "https://list.example.org:8443/"}},
+        {GAME_ETQW, QStringLiteral("list.example.org:80"), std::nullopt},
+        {GAME_ETQW, QStringLiteral("ftp://list.example.org/"), std::nullopt},
+        {GAME_ETQW, QStringLiteral("http://"), std::nullopt},
+        {GAME_ETQW, QStringLiteral("http://list example.org/"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ReadMasterAddress(c.game, c.text), c.read);
+    }
+
+    Sheet sheet;
+    CGameConfigPage* page = sheet.Page();
+    QLineEdit* master = page->MasterField();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->text(), QStringLiteral("master.ioquake3.org:27950"));
+    EXPECT_FALSE(IsEnabled(page, QStringLiteral("Default")));
+    const QColor normal = master->palette().color(QPalette::Text);
+    for (const auto& c : cases) {
+        if (c.game != GAME_QUAKE3) {
+            continue;
+        }
+        SCOPED_TRACE(c.text.toStdString());
+        master->clear();
+        QTest::keyClicks(master, c.text);
+        EXPECT_EQ(sheet.Ok()->isEnabled(), c.read.has_value());
+        EXPECT_EQ(sheet.Apply()->isEnabled(), c.read.has_value());
+        EXPECT_EQ(master->palette().color(QPalette::Text) == normal, c.read.has_value());
+        EXPECT_TRUE(IsEnabled(page, QStringLiteral("Default")));
+    }
+    // A wrong text is not taken by OK either.
+    sheet.Ok()->click();
+    EXPECT_TRUE(sheet.dialog->isVisible());
+
+    // Default puts the built-in master back.
+    Click(page, QStringLiteral("Default"));
+    EXPECT_EQ(master->text(), QStringLiteral("master.ioquake3.org:27950"));
+    EXPECT_TRUE(sheet.Ok()->isEnabled());
+    EXPECT_FALSE(IsEnabled(page, QStringLiteral("Default")));
+}
+
+// A master set in the window is asked from then on and stored under the values
+// "tarnwick-cli config" sets; going back to the built-in one removes them.
+TEST(ConfigureGamesDialog, ASetMasterReachesTheGameAndTheSettings) {
+    Sheet sheet;
+    const std::string key = "Settings\\Games\\Quake 3";
+    QLineEdit* master = sheet.Page()->MasterField();
+    master->clear();
+    QTest::keyClicks(master, QStringLiteral("127.0.0.1:27999"));
+    sheet.Apply()->click();
+    EXPECT_EQ(sheet.quake3.GetMasterServer()->GetEndpoint(),
+              (MasterEndpoint{"127.0.0.1", 27999, {}}));
+    QtSettingsStore reread(sheet.folder.filePath(QStringLiteral("Tarnwick.ini")).toStdString(),
+                           nullptr);
+    EXPECT_EQ(reread.GetString(key, "MasterHost"), "127.0.0.1");
+    EXPECT_EQ(reread.GetInt(key, "MasterPort"), 27999);
+    EXPECT_EQ(ReadMasterEndpoint(reread, GAME_QUAKE3), (MasterEndpoint{"127.0.0.1", 27999, {}}));
+
+    Click(sheet.Page(), QStringLiteral("Default"));
+    sheet.Ok()->click();
+    EXPECT_EQ(sheet.quake3.GetMasterServer()->GetEndpoint(), DefaultMasterEndpoint(GAME_QUAKE3));
+    QtSettingsStore again(sheet.folder.filePath(QStringLiteral("Tarnwick.ini")).toStdString(),
+                          nullptr);
+    EXPECT_EQ(again.GetString(key, "MasterHost"), std::nullopt);
+    EXPECT_EQ(again.GetInt(key, "MasterPort"), std::nullopt);
 }
 
 TEST(ConfigureGamesDialog, CancelChangesNoGameAndWritesNothing) {

@@ -155,11 +155,15 @@ void Dialogs() {
         }
         MemorySettingsStore store;
         CConfigureGamesDlg dialog(pointers, store);
-        dialog.Tabs()->setCurrentIndex(3);
+        dialog.ShowGame(GAME_QUAKE3);
         Save(&dialog, QStringLiteral("configure_games"));
         CGameConfigPage* page = dialog.Pages()[3];
         page->AddInstallation();
         Save(page->OpenPopup(), QStringLiteral("game_config_popup"));
+        page->OpenPopup()->reject();
+        // A master field that names no master, as it is being typed.
+        page->MasterField()->setText(QStringLiteral("master.example.org:279500"));
+        Save(&dialog, QStringLiteral("configure_games_master"));
     }
     {
         SettingsValues values;
@@ -179,6 +183,7 @@ void Dialogs() {
     }
     {
         CFindServerDlg dialog;
+        dialog.findChild<QLineEdit*>()->setText(QStringLiteral("clan"));
         Save(&dialog, QStringLiteral("find_server"));
     }
     {

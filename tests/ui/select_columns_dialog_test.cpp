@@ -134,6 +134,26 @@ TEST(SelectColumnsDialog, MovesAndWhatIsSelectedAfterwards) {
         EXPECT_TRUE(Selection(c.show ? d.selected : d.available).empty());
         EXPECT_EQ(IsEnabled(&d.dialog, c.show ? QStringLiteral(">>") : QStringLiteral("<<")),
                   !c.sourceSelection.empty());
+        // At least one column stays shown: OK waits while none is selected.
+        EXPECT_EQ(IsEnabled(&d.dialog, QStringLiteral("OK")), !c.end.selected.empty());
+    }
+}
+
+TEST(SelectColumnsDialog, OkNeedsAColumnToShow) {
+    const std::vector<ColumnDefinition> start = Columns({{"H1"}, {"V1"}});
+    Dialog d(start);
+    Select(d.selected, {"V1"});
+    Click(&d.dialog, QStringLiteral("<<"));
+    EXPECT_FALSE(IsEnabled(&d.dialog, QStringLiteral("OK")));
+    d.dialog.accept();
+    EXPECT_NE(d.dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(d.columns, start);
+    Select(d.available, {"H1"});
+    Click(&d.dialog, QStringLiteral(">>"));
+    Click(&d.dialog, QStringLiteral("OK"));
+    EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
+    for (const ColumnDefinition& column : d.columns) {
+        EXPECT_EQ(column.hidden, column.title == "V1") << column.title;
     }
 }
 

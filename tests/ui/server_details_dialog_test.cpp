@@ -168,7 +168,9 @@ TEST_F(ServerDetailsDialogTest, PasswordAndPunkBusterTexts) {
         EXPECT_EQ(dialog.ValueText(QStringLiteral("Name:")), QString());
         EXPECT_EQ(dialog.ValueText(QStringLiteral("Ping:")), QStringLiteral("9999"));
         EXPECT_EQ(dialog.PlayerModel()->RowCount(), 0);
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Server Details: "));
+        // Without a name the title names the address.
+        EXPECT_EQ(dialog.windowTitle(),
+                  QStringLiteral("Server Details: 10.0.0.6:") + QString::number(port - 1));
     }
 }
 

@@ -103,7 +103,12 @@ TEST(FindServerDialog, FindConfirmsWithTheTextAndBothOptions) {
     EXPECT_FALSE(dialog.IsCaseSensitive());
     EXPECT_FALSE(dialog.IsNameOnly());
     auto* text = dialog.findChild<QLineEdit*>();
+    // With nothing to look for, Find waits (Enter too).
+    EXPECT_FALSE(IsEnabled(&dialog, QStringLiteral("Find")));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
     QTest::keyClicks(text, QStringLiteral("Clan %1"));
+    EXPECT_TRUE(IsEnabled(&dialog, QStringLiteral("Find")));
     Button(&dialog, QStringLiteral("Case sensitive"))->click();
     // Enter in the text field is Find.
     QTest::keyClick(text, Qt::Key_Return);
@@ -114,6 +119,7 @@ TEST(FindServerDialog, FindConfirmsWithTheTextAndBothOptions) {
 
     CFindServerDlg other;
     Button(&other, QStringLiteral("Name only"))->click();
+    QTest::keyClicks(other.findChild<QLineEdit*>(), QStringLiteral("x"));
     Click(&other, QStringLiteral("Find"));
     EXPECT_EQ(other.result(), QDialog::Accepted);
     EXPECT_TRUE(other.IsNameOnly());

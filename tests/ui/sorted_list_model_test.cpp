@@ -40,10 +40,18 @@ TEST(SortedListModel, HeaderClicksFollowTheListRules) {
     EXPECT_TRUE(t.model.IsReverse());
     EXPECT_EQ(ColumnCells(t.model, 1), (std::vector<std::string>{"100", "35", "20"}));
 
-    // Qt's own sort entry point maps ascending to reverse off.
+    // Qt's own sort entry point: ascending puts the smallest value or the first text on top.
     t.model.sort(1, Qt::AscendingOrder);
     EXPECT_FALSE(t.model.IsReverse());
+    EXPECT_TRUE(t.model.IsAscending());
     EXPECT_EQ(ColumnCells(t.model, 1), (std::vector<std::string>{"20", "35", "100"}));
+    t.model.sort(0, Qt::AscendingOrder);
+    EXPECT_TRUE(t.model.IsReverse());
+    EXPECT_TRUE(t.model.IsAscending());
+    EXPECT_EQ(ColumnCells(t.model, 0), (std::vector<std::string>{"a", "b", "c"}));
+    t.model.sort(0, Qt::DescendingOrder);
+    EXPECT_FALSE(t.model.IsAscending());
+    EXPECT_EQ(ColumnCells(t.model, 0), (std::vector<std::string>{"c", "b", "a"}));
 }
 
 TEST(SortedListModel, EqualCellsKeepTheirOrderAndRowDataTravelsWithTheRow) {
@@ -125,6 +133,9 @@ TEST(SortedListModel, HeadersIconsAndFlags) {
                         {QStringLiteral("Passworded"), SortKind::WholeNumber, CellIcon::Padlock}});
     t.model.SetRows(Rows({{"de", "1"}, {"zz", "0"}, {"", ""}}));
     EXPECT_EQ(t.model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nationality"));
+    // A narrow picture column still tells its title, in its tool tip.
+    EXPECT_EQ(t.model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Passworded"));
     EXPECT_EQ(t.model.index(0, 1).data(SortedListModel::CellIconRole).toInt(),
               static_cast<int>(CellIcon::Padlock));
 

@@ -61,7 +61,9 @@ std::vector<ListColumn> TwoColumns() {
             {QStringLiteral("Ping"), SortKind::WholeNumber}};
 }
 
-TEST(SortedTableView, HeaderClicksSortAndTheArrowPointsUpOnlyWhileReverseIsOn) {
+// The arrow tells the truth in either kind of column: up where the smallest value (or the
+// first text) is on top, down where the largest is.
+TEST(SortedTableView, HeaderClicksSortAndTheArrowPointsUpWhereTheSmallestIsOnTop) {
     ShownList list(TwoColumns());
     ArrowRecorder style;
     list.view.horizontalHeader()->setStyle(&style);
@@ -73,17 +75,19 @@ TEST(SortedTableView, HeaderClicksSortAndTheArrowPointsUpOnlyWhileReverseIsOn) {
         return style.arrows;
     };
     using Arrow = QStyleOptionHeader::SortIndicator;
+    // Text with reverse off runs from Z to A.
+    EXPECT_EQ(ColumnCells(list.t.model, 0), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::SortDown}, {1, Arrow::None}}));
 
     list.ClickHeader(1);
     EXPECT_EQ(list.t.model.SortColumn(), 1);
     EXPECT_EQ(ColumnCells(list.t.model, 1), (std::vector<std::string>{"20", "35", "100"}));
-    EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::None}, {1, Arrow::SortDown}}));
+    EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::None}, {1, Arrow::SortUp}}));
 
     list.ClickHeader(1);
     EXPECT_TRUE(list.t.model.IsReverse());
     EXPECT_EQ(ColumnCells(list.t.model, 1), (std::vector<std::string>{"100", "35", "20"}));
-    EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::None}, {1, Arrow::SortUp}}));
+    EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::None}, {1, Arrow::SortDown}}));
 
     // A dragged column keeps its sort state: the model's columns do not move.
     list.view.horizontalHeader()->moveSection(1, 0);
@@ -91,6 +95,7 @@ TEST(SortedTableView, HeaderClicksSortAndTheArrowPointsUpOnlyWhileReverseIsOn) {
     EXPECT_EQ(list.t.model.SortColumn(), 0);
     EXPECT_TRUE(list.t.model.IsReverse());
     EXPECT_EQ(ColumnCells(list.t.model, 0), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(arrows(), (std::map<int, Arrow>{{0, Arrow::SortUp}, {1, Arrow::None}}));
     list.view.horizontalHeader()->setStyle(nullptr);
 }
 

@@ -25,7 +25,16 @@ TEST(DisplayText, Utf8AsUtf8AndOtherBytesAsLatin1) {
         {"caf\xE9", QStringLiteral(u"caf\u00E9")},
         {"\xF0\x9F\x8E\xAE", QString::fromUtf8("\xF0\x9F\x8E\xAE")},
         {"\xC3\xA9\xFF", QStringLiteral(u"\u00C3\u00A9\u00FF")}, // one bad byte: all Latin-1
-        {std::string("a\0b", 3), QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")},
+        // Control characters are dropped, DEL and C1 controls too; lines and tabs stay.
+        {std::string("a\0b", 3), QStringLiteral("ab")},
+        {"\x1B[2Jname\x7F\x01\x1F", QStringLiteral("[2Jname")},
+        {"\xC2\x9B"
+         "31mred\xC2\x85",
+         QStringLiteral("31mred")}, // UTF-8 C1 controls
+        {"\x9B"
+         "31m\xE9",
+         QStringLiteral(u"31m\u00E9")}, // Latin-1 C1 control
+        {"two\nlines\tand a tab", QStringLiteral("two\nlines\tand a tab")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -145,6 +146,9 @@ TEST_F(WindowTest, FirstRunOpensConfigureGamesAndTheGameMarkedInstalledBecomesCu
     }
     bool opened = false;
     QString titleWhileConfiguring;
+    QString emptyListWhileConfiguring;
+    int tabWhileConfiguring = -1;
+    QPoint offCentre;
     const GameDefinition* currentWhileConfiguring = nullptr;
     ModalAnswers answers([&](QWidget* modal) {
         auto* dialog = qobject_cast<CConfigureGamesDlg*>(modal);
@@ -154,6 +158,11 @@ TEST_F(WindowTest, FirstRunOpensConfigureGamesAndTheGameMarkedInstalledBecomesCu
         opened = true;
         titleWhileConfiguring = Frame().windowTitle();
         currentWhileConfiguring = Document().GetCurrentGame();
+        emptyListWhileConfiguring = Frame().GetServerListView()->EmptyListText();
+        tabWhileConfiguring = dialog->Tabs()->currentIndex();
+        // Centred over the window, which is maximised: over the screen's work area, where the
+        // window is about to be even if the window manager has not made it so yet.
+        offCentre = dialog->geometry().center() - Frame().screen()->availableGeometry().center();
         for (CGameConfigPage* page : dialog->Pages()) {
             if (page->Game().GetGameId() == GAME_QUAKE3) {
                 dialog->Tabs()->setCurrentWidget(page);
@@ -168,9 +177,53 @@ TEST_F(WindowTest, FirstRunOpensConfigureGamesAndTheGameMarkedInstalledBecomesCu
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
     EXPECT_EQ(titleWhileConfiguring, "Tarnwick");
     EXPECT_EQ(currentWhileConfiguring, nullptr);
+    // No game was found: the first page, and the empty list says what to do.
+    EXPECT_EQ(tabWhileConfiguring, 0);
+    EXPECT_EQ(emptyListWhileConfiguring,
+              QStringLiteral(u"No game is installed yet: choose Game > Configure Games\u2026"));
+    EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+    EXPECT_TRUE(Frame().isMaximized());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Document().GetCurrentGame() != nullptr; }, 5000));
     EXPECT_EQ(Document().GetCurrentGame()->GetGameId(), GAME_QUAKE3);
     EXPECT_EQ(Frame().windowTitle(), "Quake 3 - Tarnwick");
+    EXPECT_EQ(Frame().GetServerListView()->EmptyListText(), QString());
+}
+
+// A game found installed on the first run is the page Configure Games opens on; without any
+// game after it, the list keeps saying what to do.
+TEST_F(WindowTest, FirstRunOpensOnTheDetectedGamesPage) {
+    {
+        QtSettingsStore store(SettingsFile(), nullptr);
+        tarnwick::test::PointMastersAt(store, 9);
+        store.Sync();
+    }
+    const std::filesystem::path bin = folder_ / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path program = bin / "ioquake3";
+    tarnwick::test::WriteFile(program, "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    searchPath_ = bin.string();
+    QString shownGame;
+    ModalAnswers answers([&](QWidget* modal) {
+        auto* dialog = qobject_cast<CConfigureGamesDlg*>(modal);
+        if (dialog == nullptr || !shownGame.isEmpty()) {
+            return false;
+        }
+        shownGame = dialog->Tabs()->tabText(dialog->Tabs()->currentIndex());
+        // Unticked again: no game is installed after it.
+        BoxTitled(*dialog->Pages()[static_cast<std::size_t>(dialog->Tabs()->currentIndex())],
+                  "Installed")
+            ->setChecked(false);
+        dialog->accept();
+        return true;
+    });
+    Open(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownGame.isEmpty(); }, 5000));
+    EXPECT_EQ(shownGame, "Quake 3");
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_EQ(Document().GetCurrentGame(), nullptr);
+    EXPECT_EQ(Frame().windowTitle(), "Tarnwick");
+    EXPECT_FALSE(Frame().GetServerListView()->EmptyListText().isEmpty());
 }
 
 } // namespace

@@ -75,6 +75,24 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
+TEST_F(FilterPane, ANodeTheTreeCutsShowsWholeInItsToolTip) {
+    Open();
+    const std::string longMap = "q3_a_map_whose_name_is_far_too_long_for_a_narrow_pane";
+    AddServer(
+        27960,
+        {{"sv_hostname", "a"}, {"gamename", "osp"}, {"g_gametype", "0"}, {"mapname", longMap}});
+    AddServer(27961,
+              {{"sv_hostname", "b"}, {"gamename", "osp"}, {"g_gametype", "0"}, {"mapname", "dm6"}});
+    ShowServers();
+    Tree()->expandAll();
+    QApplication::processEvents();
+    const QModelIndex cut = At({"osp", "FFA", QString::fromStdString(longMap)});
+    ASSERT_TRUE(cut.isValid());
+    ASSERT_GT(Tree()->sizeHintForIndex(cut).width(), Tree()->visualRect(cut).width());
+    EXPECT_EQ(ToolTipAt(*Tree(), cut), QString::fromStdString(longMap));
+    EXPECT_EQ(ToolTipAt(*Tree(), At({"osp", "FFA", "dm6"})), QString());
+}
+
 TEST_F(FilterPane, GroupsTheServersByTheGamesLevels) {
     Open();
     AddServers();

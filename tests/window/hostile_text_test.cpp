@@ -1,5 +1,5 @@
 // A server whose name and player look like markup and format directives is listed, detailed and
-// copied exactly as it sent them.
+// copied exactly as it sent them, but for the control characters, which are dropped.
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
 #include "tests/window/window_support.h"
@@ -15,7 +15,9 @@
 namespace tarnwick::ui::test {
 namespace {
 
-const std::string kHostileName = "<b>bold</b><img src=\"x\"> %1 %n";
+const std::string kHostileName = "<b>bold</b><img src=\"x\"> %1 %n\x1B]0;title\x07\x7F";
+// What shows of it.
+const std::string kShownName = "<b>bold</b><img src=\"x\"> %1 %n]0;title";
 // A player line quotes the name, so this one has no quotes.
 const std::string kHostilePlayer = "<i>it</i> %2 &amp;";
 
@@ -60,7 +62,7 @@ TEST_F(WindowTest, MarkupAndFormatDirectivesFromAServerStayLiteralText) {
     QApplication::processEvents();
     QTRY_COMPARE(PlayersPane()->Model()->RowCount(), 1);
 
-    const QString name = QString::fromStdString(kHostileName);
+    const QString name = QString::fromStdString(kShownName);
     const QString player = QString::fromStdString(kHostilePlayer);
     EXPECT_EQ(RowsShowing(*list->model(), name), 1);
     EXPECT_EQ(RowsShowing(*InfoPane()->model(), name), 1);
@@ -69,9 +71,11 @@ TEST_F(WindowTest, MarkupAndFormatDirectivesFromAServerStayLiteralText) {
     Frame().Action(CommandId::CopyDetails)->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(" | Name: " + name + " | Mod: "))
         << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QChar(0x1B)));
     InfoPane()->selectAll();
     InfoPane()->Copy();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(name));
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QChar(0x7F)));
 
     // The password dialog names the server in a label that shows text, not markup.
     WithDialog<CPasswordDlg>([&] { Frame().Action(CommandId::SetPassword)->trigger(); },

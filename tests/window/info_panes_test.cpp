@@ -1,13 +1,16 @@
 // The server information and player panes: their columns, sort kinds and first order, what
 // they show for the selected server, Copy, and what a change of game does to them.
 #include "tests/window/window_support.h"
+#include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMenu>
+#include <QTest>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -45,9 +48,52 @@ TEST_F(InfoPanes, EmptyWithoutASelectedServer) {
     EXPECT_EQ(Players()->Model()->RowCount(), 0);
     EXPECT_EQ(Info()->Model()->headerData(0, Qt::Horizontal).toString(), "Key");
     EXPECT_EQ(Info()->Model()->headerData(1, Qt::Horizontal).toString(), "Value");
-    // (200 - 32) / 2 of the stored left column's width.
+    // (200 - 32) / 2 of the stored left column's width; the values take the rest of the pane.
     EXPECT_EQ(Info()->columnWidth(0), 84);
-    EXPECT_EQ(Info()->columnWidth(1), 84);
+    EXPECT_EQ(Info()->columnWidth(0) + Info()->columnWidth(1), Info()->viewport()->width());
+}
+
+TEST_F(InfoPanes, TheKeyColumnIsAsWideAsItsKeys) {
+    Open();
+    Select(AddServer(27960, {{"sv_hostname", "X"},
+                             {"sv_allowanonymous", "0"},
+                             {"g_needpass", "0"},
+                             {"sv_floodprotect", "1"}}));
+    SortedListModel* model = Info()->Model();
+    ASSERT_GT(model->RowCount(), 3);
+    QApplication::processEvents();
+    for (int row = 0; row < model->RowCount(); ++row) {
+        EXPECT_LE(Info()->sizeHintForIndex(model->index(row, 0)).width(), Info()->columnWidth(0))
+            << model->Cell(row, 0);
+    }
+    EXPECT_GT(Info()->columnWidth(0), 84);
+    // The values keep a part of the pane.
+    EXPECT_LE(Info()->columnWidth(0), Info()->viewport()->width() * 2 / 3);
+    EXPECT_EQ(Info()->columnWidth(0) + Info()->columnWidth(1), Info()->viewport()->width());
+}
+
+// When the filter hides the selected server, both panes empty; while it stays listed they keep
+// showing it.
+TEST_F(InfoPanes, BothEmptyWhenTheFilterHidesTheSelectedServer) {
+    Open();
+    GameServer* empty = AddServer(27960, {{"sv_hostname", "empty"}, {"sv_maxclients", "8"}});
+    GameServer* busy =
+        AddServer(27961, {{"sv_hostname", "busy"}, {"sv_maxclients", "8"}}, {{"bob", 1, 2}});
+    ShowServers();
+    Select(busy);
+    ASSERT_GT(Players()->Model()->RowCount(), 0);
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    EXPECT_EQ(Document().GetSelectedServer(), busy);
+    EXPECT_GT(Info()->Model()->RowCount(), 0);
+    EXPECT_GT(Players()->Model()->RowCount(), 0);
+
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    Select(empty);
+    EXPECT_GT(Info()->Model()->RowCount(), 0);
+    Frame().Action(CommandId::ShowEmpty)->trigger();
+    EXPECT_EQ(Document().GetSelectedServer(), nullptr);
+    EXPECT_EQ(Info()->Model()->RowCount(), 0);
+    EXPECT_EQ(Players()->Model()->RowCount(), 0);
 }
 
 TEST_F(InfoPanes, ShowTheSelectedServersSettingsAndPlayersInTheirFirstOrder) {
@@ -116,6 +162,45 @@ TEST_F(InfoPanes, CopyJoinsTheSelectedRowsInRowOrder) {
     Info()->clearSelection();
     Info()->Copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// Ctrl+C copies what the focused pane has selected: settings and players as lines, the node in
+// the filter tree, and in the server list the address, as Copy IP does.
+TEST_F(InfoPanes, CtrlCCopiesTheSelectionOfThePaneThatHasTheFocus) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "X"}, {"mapname", "q3dm6"}},
+              {{"bob", 9, 40}, {"alice", 12, 30}});
+    ShowServers();
+    SelectRows({0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Players()->Model()->RowCount() == 2; }, 5000));
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    const auto copy = [](QWidget* pane, Qt::Key key = Qt::Key_C) {
+        pane->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pane, key, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    EXPECT_EQ(copy(Frame().GetServerListView()), "127.0.0.1:27960");
+
+    SortedListModel* info = Info()->Model();
+    for (int row = 0; row < info->RowCount(); ++row) {
+        if (info->Cell(row, 0) == "mapname" || info->Cell(row, 0) == "sv_hostname") {
+            Info()->selectionModel()->select(info->index(row, 0), QItemSelectionModel::Select |
+                                                                      QItemSelectionModel::Rows);
+        }
+    }
+    // The keys descend at first: sv_hostname stands above mapname.
+    EXPECT_EQ(copy(Info()), "sv_hostname = X\nmapname = q3dm6");
+    EXPECT_EQ(copy(Info(), Qt::Key_Insert), "sv_hostname = X\nmapname = q3dm6");
+
+    Players()->selectAll();
+    // Names descend at first: bob above alice.
+    EXPECT_EQ(copy(Players()), "bob\t9\t40\nalice\t12\t30");
+    Players()->clearSelection();
+    EXPECT_EQ(copy(Players()), "");
+
+    EXPECT_EQ(copy(FilterTreePane()), "Quake 3");
 }
 
 TEST_F(InfoPanes, AGameChangeEmptiesBothAndTakesTheNewGamesPlayerColumns) {

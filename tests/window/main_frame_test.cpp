@@ -3,6 +3,8 @@
 // the pane keys.
 #include "core/settings/memory_settings_store.h"
 #include "tests/window/window_support.h"
+#include "ui/host/progress_dialog.h"
+#include "ui/host/qt_ui_host.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
@@ -10,8 +12,10 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <sys/stat.h>
@@ -27,14 +31,114 @@ TEST_F(WindowTest, FirstStartTakesTheDefaultLayout) {
     EXPECT_EQ(Frame().normalGeometry(), QRect(30, 30, 600, 400));
     EXPECT_TRUE(Frame().isMaximized());
     EXPECT_EQ(OuterSplitter()->sizes().value(0), 200);
+    // The filter tree, the server information and the players each take a third of the
+    // maximised window's client height.
+    const int client = Frame().centralWidget()->height();
     const QList<int> rows = InnerSplitter()->sizes();
-    // The filter tree and the server information take the whole height: the players are
-    // collapsed at the bottom.
-    EXPECT_EQ(rows.value(2), 0);
-    EXPECT_GT(rows.value(0), 0);
-    EXPECT_GT(rows.value(1), rows.value(0));
+    EXPECT_GT(client, 600);
+    EXPECT_EQ(rows.value(0), client / 3);
+    EXPECT_EQ(rows.value(1), client / 3);
+    EXPECT_GT(rows.value(2), client / 3 - 20);
     EXPECT_EQ(StatusText(1), "Servers: 0");
     EXPECT_EQ(StatusText(2), "Players: 0");
+}
+
+// The positions in use: the stored ones, else their defaults (a pane height never stored reads
+// 0, so a height written where none was shows).
+std::vector<int> StoredPositions(const std::string& file) {
+    QtSettingsStore store(file, nullptr);
+    std::vector<int> values;
+    for (const IntSetting* setting : kApplicationSettings) {
+        if (setting->section == kPositionsSection) {
+            values.push_back(ReadSetting(store, *setting));
+        }
+    }
+    return values;
+}
+
+// Drags the divider after the splitter's pane `index` by `distance` pixels, as a person does.
+void DragDivider(QSplitter* splitter, int index, int distance) {
+    QSplitterHandle* handle = splitter->handle(index + 1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = splitter->orientation() == Qt::Vertical ? from + QPoint(0, distance)
+                                                              : from + QPoint(distance, 0);
+    const auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Starts and closes without touching anything leave every stored size as it was, maximised or
+// not, with sizes stored or at a first start, and every left pane shows.
+TEST_F(WindowTest, StartsAndClosesWithoutAnyActionKeepEveryStoredSize) {
+    const struct {
+        const char* name;
+        bool maximised;
+        std::optional<int> tree, info;
+    } cases[] = {
+        {"maximised, first start", true, {}, {}},
+        {"maximised, stored", true, 250, 300},
+        {"normal, first start", false, {}, {}},
+        {"normal, stored", false, 150, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SettingsFile());
+        Configure([&c](SettingsStore& store) {
+            WriteFlag(store, kIsMaximised, c.maximised);
+            // Within the offscreen platform's screen of 800 by 800 pixels.
+            WriteSetting(store, kWindowWidth, 760);
+            WriteSetting(store, kWindowHeight, 700);
+            if (c.tree) {
+                WriteSetting(store, kFilterTreeWidth, 230);
+                WriteSetting(store, kFilterTreeHeight, *c.tree);
+                WriteSetting(store, kServerInfoHeight, *c.info);
+            }
+        });
+        const std::vector<int> before = StoredPositions(SettingsFile());
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            Open();
+            EXPECT_EQ(Frame().isMaximized(), c.maximised);
+            const QList<int> rows = InnerSplitter()->sizes();
+            if (c.tree) {
+                EXPECT_EQ(rows.value(0), *c.tree);
+                EXPECT_EQ(rows.value(1), *c.info);
+            }
+            for (const int row : rows) {
+                EXPECT_GT(row, 50) << "cycle " << cycle;
+            }
+            Close();
+            EXPECT_EQ(StoredPositions(SettingsFile()), before) << "cycle " << cycle;
+        }
+    }
+}
+
+// A players pane dragged open is there again after a restart, at the size it was left.
+TEST_F(WindowTest, DividersThePersonDraggedKeepTheirPlace) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kFilterTreeHeight, 300);
+        WriteSetting(store, kServerInfoHeight, 2000);
+    });
+    Open();
+    ASSERT_TRUE(Frame().isMaximized());
+    // The stored heights leave the players no room.
+    EXPECT_EQ(InnerSplitter()->sizes().value(2), 0);
+    DragDivider(InnerSplitter(), 1, -200);
+    DragDivider(OuterSplitter(), 0, 40);
+    const QList<int> rows = InnerSplitter()->sizes();
+    const QList<int> columns = OuterSplitter()->sizes();
+    EXPECT_GT(rows.value(2), 150);
+    EXPECT_EQ(columns.value(0), 240);
+    Close();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Open();
+        EXPECT_EQ(InnerSplitter()->sizes(), rows) << "cycle " << cycle;
+        EXPECT_EQ(OuterSplitter()->sizes(), columns) << "cycle " << cycle;
+        Close();
+    }
 }
 
 TEST_F(WindowTest, ARectangleNoScreenShowsStartsWhereAFirstStartDoes) {
@@ -95,7 +199,7 @@ TEST_F(WindowTest, SizesBeyondTheScreenAreCutToIt) {
          {"width", "height", "FilterTreeHeight", "ServerInfoHeight", "FilterTreeWidth"}) {
         stored.WriteInt("Positions", name, 20000);
     }
-    const WindowSettings read = ReadWindowSettings(stored, 500, QSize(1000, 700));
+    const WindowSettings read = ReadWindowSettings(stored, QSize(1000, 700));
     EXPECT_EQ(read.restored.size(), QSize(1000, 700));
     EXPECT_EQ(read.filterTreeWidth, 1000);
     EXPECT_EQ(read.filterTreeHeight, 700);
@@ -350,6 +454,56 @@ TEST_F(WindowTest, MinimisingGoesToTheTrayWhenThereIsOneAndALeftClickBringsItBac
     EXPECT_TRUE(Frame().isMinimized());
 }
 
+TEST_F(WindowTest, TheTrayIconsMenuRestoresRefreshesAndExits) {
+    Configure([](SettingsStore& store) {
+        WriteSetting(store, kMinimiseToSysTray, 1);
+        WriteSetting(store, kIsMaximised, 0);
+    });
+    trayAvailable_ = [] { return true; };
+    Open();
+    QMenu* menu = TrayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<QString> texts;
+    for (const QAction* action : menu->actions()) {
+        texts.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{"&Restore", "Refresh &all servers", "-", "E&xit"}));
+    const auto inTray = [&] { return !Frame().isVisible() && TrayIcon()->isVisible(); };
+    const auto toTray = [&] {
+        Frame().showMinimized();
+        QTRY_VERIFY(inTray());
+    };
+
+    toTray();
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(inTray());
+    EXPECT_TRUE(Frame().isVisible());
+
+    // The window comes back and the refresh runs over it (cancelled here at once).
+    toTray();
+    bool refreshed = false;
+    const QObject scope;
+    QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, &scope,
+                     [&](CProgressDlg* dialog) {
+                         refreshed = Frame().isVisible();
+                         QTimer::singleShot(0, dialog, &CProgressDlg::reject);
+                     });
+    emit menu->aboutToShow();
+    ASSERT_TRUE(menu->actions()[1]->isEnabled());
+    {
+        // The master (where nothing answers) is named in a message box.
+        ModalAnswers answers;
+        menu->actions()[1]->trigger();
+    }
+    EXPECT_TRUE(refreshed);
+    EXPECT_FALSE(inTray());
+
+    toTray();
+    QSignalSpy closed(&Frame(), &CMainFrame::Closed);
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(closed.count(), 1);
+}
+
 TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {
     Open();
     Frame().activateWindow();
@@ -358,12 +512,20 @@ TEST_F(WindowTest, F6AndShiftF6MoveTheFocusThroughTheShownPanes) {
     const auto focused = [&] { return QApplication::focusWidget(); };
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), InfoPane());
-    // The players are collapsed and passed over.
+    QTest::keyClick(focused(), Qt::Key_F6);
+    EXPECT_EQ(focused(), PlayersPane());
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerListView());
     QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), FilterTreePane());
     QTest::keyClick(focused(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), Frame().GetServerListView());
+
+    // A collapsed pane is passed over.
+    const QList<int> rows = InnerSplitter()->sizes();
+    InnerSplitter()->setSizes({rows.value(0), rows.value(1) + rows.value(2), 0});
+    InfoPane()->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F6);
     EXPECT_EQ(focused(), Frame().GetServerListView());
 }
 

@@ -5,11 +5,13 @@
 #include "ui/views/server_list_view.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -22,21 +24,21 @@ struct MenuRow {
 TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
     Open();
     const std::vector<MenuRow> expected = {
-        {"Game",
-         {"Enemy Territory", "ETQW", "Doom 3", "Prey", "Quake 3", "Quake 4", "Warsow", "-",
-          "Configure Games", "-", "E&xit\tAlt-F4"}},
+        {"&Game",
+         {"&Enemy Territory", "E&TQW", "&Doom 3", "&Prey", "&Quake 3", "Quake &4", "&Warsow", "-",
+          "&Configure Games", "-", "E&xit\tAlt+F4"}},
         {"Server &List",
-         {"Check for new servers\tCtrl+N", "Delete old servers\tCtrl+D", "-",
-          "Refresh all servers\tCtrl+R", "Refresh &visible\tF5", "-", "Add server\tCtrl+S",
-          "Find Server\tCtrl+F", "Import servers"}},
+         {"Check for &new servers\tCtrl+N", "&Delete old servers\tCtrl+D", "-",
+          "Refresh &all servers\tCtrl+R", "Refresh &visible\tF5", "-", "Add &server\tCtrl+S",
+          "&Find Server\tCtrl+F", "&Import servers"}},
         {"&Server",
          {"&Connect\tCtrl+J", "Set &Password\tCtrl+P", "-", "Vie&w details\tCtrl+V",
-          "Copy &Details\tCtrl+Shift+C", "&Copy IP\tCtrl+C", "-", "&Refresh selected\tCtrl-F5",
-          "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A", "Remove from favourites"}},
+          "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-", "&Refresh selected\tCtrl+F5",
+          "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A", "Re&move from favourites"}},
         {"&View",
          {"Select &Columns", "Edit filter &tree", "-", "Show &passworded", "Show &with PB",
-          "Show without P&B", "Show &empty", "Show &full", "Show T&V Servers", "-", "Tool&bar",
-          "&Status Bar", "-", "Settings"}},
+          "Show without P&B", "Show &empty", "Show &full", "Show T&V Servers", "-", "T&oolbar",
+          "&Status Bar", "-", "Settin&gs"}},
         {"&Help", {"&About Tarnwick..."}},
     };
     const QList<QAction*> menus = Frame().menuBar()->actions();
@@ -57,6 +59,45 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
         }
     }
     EXPECT_EQ(ServerMenu(), menus[2]->menu());
+
+    // Every menu has a mnemonic, and no two titles or items of one menu share one; a shortcut
+    // text is written as Qt writes the shortcut.
+    const auto mnemonicOf = [](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        return key.isEmpty() ? QString() : key.toString();
+    };
+    const auto distinctMnemonics = [&](const QList<QAction*>& actions, const std::string& where) {
+        std::set<QString> seen;
+        for (const QAction* action : actions) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            const QString mnemonic = mnemonicOf(action->text());
+            EXPECT_FALSE(mnemonic.isEmpty()) << where << ": " << action->text().toStdString();
+            EXPECT_TRUE(seen.insert(mnemonic).second)
+                << where << ": " << action->text().toStdString();
+            const QString shortcut = action->text().section(QLatin1Char('\t'), 1);
+            if (!shortcut.isEmpty()) {
+                EXPECT_EQ(shortcut, action->shortcut().toString(QKeySequence::PortableText));
+            }
+        }
+    };
+    distinctMnemonics(menus, "menu bar");
+    for (const QAction* menu : menus) {
+        distinctMnemonics(menu->menu()->actions(), menu->text().toStdString());
+    }
+}
+
+TEST_F(WindowTest, F10OpensTheMenuBarAtItsFirstMenu) {
+    Open();
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    Frame().GetServerListView()->setFocus();
+    QTest::keyClick(Frame().GetServerListView(), Qt::Key_F10);
+    QMenu* game = Frame().menuBar()->actions().front()->menu();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activePopupWidget() == static_cast<QWidget*>(game); }, 5000));
+    game->close();
 }
 
 struct ShortcutRow {
@@ -99,6 +140,7 @@ TEST_F(WindowTest, ShortcutsReachTheirCommandsFromTheServerList) {
         {Qt::ALT | Qt::Key_F4, CommandId::Exit},
         {QKeyCombination(Qt::Key_F6), CommandId::NextPane},
         {Qt::SHIFT | Qt::Key_F6, CommandId::PreviousPane},
+        {QKeyCombination(Qt::Key_F10), CommandId::OpenMenuBar},
     };
     CServerBrowserView* list = Frame().GetServerListView();
     Frame().activateWindow();

@@ -2,16 +2,21 @@
 // or recount the status bar; Refresh all servers, end to end, lists the lab's servers; the
 // progress window shows the queries and cancels them.
 #include "core/document/progress_job.h"
+#include "core/games/create_games.h"
 #include "tests/support/descriptor_room.h"
 #include "tests/window/window_support.h"
+#include "ui/dialogs/configure_games_dialog.h"
+#include "ui/dialogs/game_config_page.h"
 #include "ui/host/progress_dialog.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <functional>
 #include <set>
@@ -151,12 +156,20 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     ASSERT_EQ(List()->Model()->RowCount(), 0);
 
     std::vector<QString> shownTexts;
+    // The status bar and the progress window as the window opens.
+    std::vector<QString> statusTexts;
+    std::vector<QString> openingTexts;
     bool progressClosed = false;
     const QObject scope;
     QObject::connect(
         &program_->Host(), &QtUiHost::ProgressShown, &scope, [&](CProgressDlg* dialog) {
+            statusTexts.push_back(StatusText(0));
+            openingTexts.push_back(dialog->StatusLine()->text());
             QTimer::singleShot(0, dialog,
                                [&, dialog] { shownTexts.push_back(dialog->StatusLine()->text()); });
+            QObject::connect(dialog, &CProgressDlg::StatusChanged, dialog, [&, dialog] {
+                EXPECT_EQ(StatusText(0), dialog->StatusLine()->text());
+            });
             QObject::connect(dialog, &QDialog::finished, [&] { progressClosed = true; });
         });
     QTimer::singleShot(0, Frame().Action(CommandId::RefreshAllServers), &QAction::trigger);
@@ -165,6 +178,10 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     QTRY_VERIFY(!Document().IsBusy());
     ASSERT_FALSE(shownTexts.empty());
     EXPECT_EQ(shownTexts.front(), "Contacting master server...");
+    // The status bar says what runs while it runs, and "Ready" again afterwards.
+    EXPECT_EQ(statusTexts, openingTexts);
+    EXPECT_EQ(statusTexts.front(), "Contacting master server...");
+    EXPECT_EQ(StatusText(0), "Ready");
 
     std::set<std::string> expected;
     for (const lab::SimServer& server : lab.servers) {
@@ -183,6 +200,28 @@ TEST_F(Refresh, AllServersEndToEndListsTheLabsServers) {
     EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), expected);
     EXPECT_EQ(StatusText(1), QStringLiteral("Servers: %1").arg(List()->Model()->RowCount()));
     EXPECT_EQ(Master().Servers().size(), lab.servers.size());
+}
+
+// A master whose built-in address is gone can be set in Configure Games, and the next refresh
+// asks it.
+TEST_F(Refresh, AMasterSetInConfigureGamesIsAskedAtOnce) {
+    Quake3Lab lab(std::vector<Behaviour>(5, Behaviour::Normal));
+    Open(); // every master on a port where nothing answers
+    WithDialog<CConfigureGamesDlg>(
+        [&] { Frame().Action(CommandId::ConfigureGames)->trigger(); },
+        [&](CConfigureGamesDlg& dialog) {
+            CGameConfigPage* page =
+                dialog.Pages()[static_cast<std::size_t>(dialog.Tabs()->currentIndex())];
+            ASSERT_EQ(page->Game().GetGameId(), GAME_QUAKE3);
+            page->MasterField()->setText(QStringLiteral("127.0.0.1:") +
+                                         QString::number(lab.MasterPort()));
+            dialog.accept();
+        });
+    Frame().Action(CommandId::RefreshAllServers)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Document().IsBusy(); }, 20000));
+    EXPECT_EQ(Master().Servers().size(), lab.servers.size());
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(ReadMasterEndpoint(store, GAME_QUAKE3).port, lab.MasterPort());
 }
 
 // A master that gives no list is named in one message and the stored servers are refreshed all

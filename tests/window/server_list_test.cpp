@@ -11,10 +11,13 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace tarnwick::ui::test {
 namespace {
@@ -58,11 +61,15 @@ TEST_F(ServerList, ShowsTheGamesShownColumnsWithTheirTitlesAndWidths) {
     EXPECT_EQ(Titles(), (std::vector<QString>{"Nationality", "Passworded", "Server IP", "Gametype",
                                               "Name", "Map", "Game Name", "Players", "Ping",
                                               "Gameplay", "Min Ping", "Max Ping"}));
+    // Without stored widths and without servers: the game's widths, wider where a title needs
+    // more; the flag column is as narrow as the game says.
     const std::vector<int> widths = List()->ColumnWidths();
     EXPECT_EQ(widths[0], 22);
-    EXPECT_EQ(widths[2], 80);
-    EXPECT_EQ(widths[4], 150);
-    EXPECT_EQ(widths[5], 100);
+    const std::vector<std::pair<int, int>> defaults = {{2, 80}, {4, 150}, {5, 100}, {8, 50}};
+    for (const auto& [column, width] : defaults) {
+        EXPECT_EQ(widths[static_cast<std::size_t>(column)],
+                  std::max(width, List()->horizontalHeader()->sectionSizeHint(column)));
+    }
     // Quake 3 starts sorted by its ninth column (Ping), smallest first.
     EXPECT_EQ(Model()->SortColumn(), 8);
     EXPECT_FALSE(Model()->IsReverse());
@@ -123,12 +130,13 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
         const char* title;
         std::vector<std::string> order;
         bool reverse;
+        bool ascending; // the smallest on top, the arrow up
     };
     const std::vector<Step> steps = {
-        {minPing, "Min Ping", {"x", "20", "35", "100"}, false},
-        {name, "Name", {"c", "b", "abc", "a"}, false},
-        {name, "Name", {"a", "abc", "b", "c"}, true},
-        {minPing, "Min Ping", {"100", "35", "20", "x"}, true},
+        {minPing, "Min Ping", {"x", "20", "35", "100"}, false, true},
+        {name, "Name", {"c", "b", "abc", "a"}, false, false},
+        {name, "Name", {"a", "abc", "b", "c"}, true, true},
+        {minPing, "Min Ping", {"100", "35", "20", "x"}, true, false},
     };
     for (const Step& step : steps) {
         ClickHeader(step.column);
@@ -136,7 +144,7 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
         EXPECT_EQ(Model()->IsReverse(), step.reverse);
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), step.column);
         EXPECT_EQ(List()->horizontalHeader()->sortIndicatorOrder(),
-                  step.reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+                  step.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         // Each row's record travels with it.
         for (int row = 0; row < Model()->RowCount(); ++row) {
             ASSERT_NE(Model()->ServerAt(row), nullptr);
@@ -159,7 +167,9 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
     const std::vector<Row> rows = {
         {"normal", 3, "16", false, RowTone::Normal},
         {"full", 4, "4", false, RowTone::Full},
-        {"empty without a maximum", 0, nullptr, false, RowTone::Full},
+        // A server that never said its maximum (a silent one) or says 0 is not full.
+        {"empty without a maximum", 0, nullptr, false, RowTone::Normal},
+        {"empty with a maximum of 0", 0, "0", false, RowTone::Normal},
         {"favourite", 1, "8", true, RowTone::Favourite},
         {"full favourite", 2, "2", true, RowTone::Full},
     };
@@ -196,6 +206,132 @@ TEST_F(ServerList, ColoursFullThenFavouriteServers) {
         case RowTone::Favourite:
             EXPECT_EQ(colour.value<QColor>(), favourite) << name;
             break;
+        }
+    }
+}
+
+// Without stored widths every column fits its cells, so an address shows its port; a longer
+// text than a column holds shows whole in a tool tip. Widths stored or set by the person stay.
+TEST_F(ServerList, ColumnsWithoutAStoredWidthFitTheirCells) {
+    const std::string columns = GameSettingsKey("Quake 3") + "\\Columns";
+    Open([&](SettingsStore& store) { store.WriteInt(columns + "\\Widths", "mapname", 40); });
+    const std::string longName(300, 'N');
+    AddServer(27960,
+              {{"sv_hostname", longName},
+               {"g_gametype", "Tournament"},
+               {"mapname", "q3tourney6_ctf"},
+               {"sv_maxclients", "16"}},
+              {{"a"}, {"b"}});
+    AddServer(27961, {{"sv_hostname", "short"}, {"g_gametype", "FFA"}});
+    List()->resize(1200, 400);
+    ShowServers();
+
+    const auto cut = [&](int row, const QString& title) {
+        const QModelIndex index = Model()->index(row, Column(title));
+        return List()->sizeHintForIndex(index).width() > List()->columnWidth(Column(title));
+    };
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        for (const char* title : {"Server IP", "Gametype", "Players", "Ping"}) {
+            EXPECT_FALSE(cut(row, title)) << title;
+        }
+    }
+    // A stored width stays as it is.
+    EXPECT_EQ(List()->columnWidth(Column("Map")), 40);
+    // A name longer than a column should be is cut, and whole in its tool tip.
+    const int nameColumn = Column("Name");
+    EXPECT_LT(List()->columnWidth(nameColumn), 600);
+    List()->show();
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        const bool isLong = Model()->Cell(row, nameColumn) == longName;
+        EXPECT_EQ(cut(row, "Name"), isLong);
+        EXPECT_EQ(ToolTipAt(*List(), Model()->index(row, nameColumn)),
+                  isLong ? QString::fromStdString(longName) : QString());
+        if (Model()->Cell(row, Column("Map")) == "q3tourney6_ctf") {
+            EXPECT_EQ(ToolTipAt(*List(), Model()->index(row, Column("Map"))),
+                      QStringLiteral("q3tourney6_ctf"));
+        }
+    }
+
+    // A width the person sets stays through the next fill; the others follow their cells.
+    List()->horizontalHeader()->resizeSection(Column("Gametype"), 30);
+    const int addressWidth = List()->columnWidth(Column("Server IP"));
+    AddServer(27962, {{"sv_hostname", "wider"}, {"g_gametype", "Capture The Flag Tournament"}});
+    Master().CreateServer("127.100.100.100", 27963);
+    ShowServers();
+    EXPECT_EQ(List()->columnWidth(Column("Gametype")), 30);
+    EXPECT_GT(List()->columnWidth(Column("Server IP")), addressWidth);
+    Close();
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "g_gametype"), 30);
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "mapname"), 40);
+    // Widths of columns never shown are not stored: they fit their cells when first shown.
+    EXPECT_EQ(store.GetInt(columns + "\\Widths", "sv_punkbuster"), std::nullopt);
+}
+
+// Delete old servers says how many it would delete and deletes them only on Yes.
+TEST_F(ServerList, DeleteOldServersAsksWithTheCountFirst) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "answered"}});
+    for (int port = 27961; port <= 27963; ++port) {
+        Master().CreateServer("127.0.0.1", port); // never answered
+    }
+    Master().CreateServer("127.0.0.1", 27964)->favourites.SetFlag("friends", 1);
+    ShowServers();
+    ASSERT_EQ(Model()->RowCount(), 5);
+
+    // The texts of the boxes that open, each answered with the button given (or its default).
+    const auto deleteOld = [&](QMessageBox::StandardButton answer) {
+        std::vector<QString> texts;
+        ModalAnswers answers([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                return false;
+            }
+            texts.push_back(box->text());
+            QAbstractButton* button = box->button(answer);
+            (button != nullptr ? button : box->defaultButton())->click();
+            return true;
+        });
+        Frame().Action(CommandId::DeleteOldServers)->trigger();
+        return texts;
+    };
+    const std::vector<QString> asked = {
+        "Delete 3 servers that did not answer? Favourites are kept."};
+    EXPECT_EQ(deleteOld(QMessageBox::No), asked);
+    EXPECT_EQ(Model()->RowCount(), 5);
+    EXPECT_EQ(deleteOld(QMessageBox::Yes), asked);
+    EXPECT_EQ(Model()->RowCount(), 2);
+
+    Master().CreateServer("127.0.0.1", 27965);
+    ShowServers();
+    EXPECT_EQ(deleteOld(QMessageBox::Yes),
+              std::vector<QString>{"Delete 1 server that did not answer? Favourites are kept."});
+    EXPECT_EQ(Model()->RowCount(), 2);
+    // With nothing to delete, no question: a word that there is nothing to do.
+    const std::vector<QString> nothing = deleteOld(QMessageBox::Ok);
+    ASSERT_EQ(nothing.size(), 1u);
+    EXPECT_TRUE(nothing[0].startsWith("There are no servers to delete"))
+        << nothing[0].toStdString();
+    EXPECT_EQ(Model()->RowCount(), 2);
+}
+
+TEST_F(ServerList, ANameEmptyOnceItsColoursAreGoneShowsADash) {
+    Open();
+    AddServer(27960, {{"sv_hostname", "^1^7"}, {"mapname", "q3dm17"}});
+    AddServer(27961, {{"sv_hostname", "^1Named"}, {"mapname", ""}});
+    ShowServers();
+    ASSERT_EQ(Model()->RowCount(), 2);
+    const int name = Column("Name");
+    for (int row = 0; row < Model()->RowCount(); ++row) {
+        const QString shown = Model()->index(row, name).data().toString();
+        const QString map = Model()->index(row, Column("Map")).data().toString();
+        if (Model()->Cell(row, name).empty()) {
+            EXPECT_EQ(shown, QStringLiteral(u"\u2013"));
+            EXPECT_EQ(map, QStringLiteral("q3dm17"));
+        } else {
+            EXPECT_EQ(shown, QStringLiteral("Named"));
+            // Only the name column stands in for an empty cell.
+            EXPECT_EQ(map, QString());
         }
     }
 }

@@ -21,9 +21,11 @@
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,8 +33,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -128,6 +133,25 @@ inline QString TakeOpenMessage() {
     return {};
 }
 
+// The tool tip a view shows where the mouse rests on the cell, as plain text ("" for none).
+inline QString ToolTipAt(QAbstractItemView& view, const QModelIndex& index) {
+    // A tool tip takes a moment to go.
+    QToolTip::hideText();
+    for (int wait = 0; wait < 100 && QToolTip::isVisible(); ++wait) {
+        QTest::qWait(10);
+    }
+    view.scrollTo(index);
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    if (!QToolTip::isVisible()) {
+        return {};
+    }
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 // Runs action (which opens a popup menu and waits in it) and hands the menu to answer, which
 // should close it; returns the menu that opened, or null.
 inline QMenu* WithPopupMenu(const std::function<void()>& action,
@@ -219,7 +243,7 @@ protected:
         options.dataFolder = DataFolder();
         options.settingsFile = SettingsFile();
         options.secretService = false;
-        options.searchPath = "";
+        options.searchPath = searchPath_;
         options.catchTerminationSignals = catchSignals_;
         options.trayAvailable = trayAvailable_;
         program_ = std::make_unique<WindowProgram>(options);
@@ -333,6 +357,8 @@ protected:
     bool catchSignals_ = false;
     // Whether the window finds a tray on the desktop; empty: the platform's answer.
     std::function<bool()> trayAvailable_;
+    // Where installed games are looked for (nowhere by default).
+    std::string searchPath_;
     std::unique_ptr<WindowProgram> program_;
 };
 

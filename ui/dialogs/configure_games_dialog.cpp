@@ -1,5 +1,6 @@
 #include "ui/dialogs/configure_games_dialog.h"
 
+#include "core/games/create_games.h"
 #include "core/games/game_definition.h"
 #include "core/games/game_settings.h"
 #include "ui/dialogs/game_config_page.h"
@@ -47,24 +48,50 @@ CConfigureGamesDlg::CConfigureGamesDlg(std::span<GameDefinition* const> games, S
 }
 
 void CConfigureGamesDlg::Apply() {
+    if (!AllMastersValid()) {
+        return;
+    }
     for (const int index : opened_) {
         CGameConfigPage* page = pages_[static_cast<std::size_t>(index)];
+        const std::optional<MasterEndpoint> master = page->ChangedMaster();
         page->WriteBack();
         SaveGameSettings(page->Game(), store_);
+        if (master) {
+            WriteMasterEndpoint(store_, page->Game().GetGameId(), *master);
+        }
     }
     store_.Sync();
     UpdateApply();
 }
 
 void CConfigureGamesDlg::accept() {
+    if (!AllMastersValid()) {
+        return;
+    }
     Apply();
     QDialog::accept();
 }
 
+bool CConfigureGamesDlg::AllMastersValid() const {
+    return std::all_of(pages_.begin(), pages_.end(),
+                       [](const CGameConfigPage* page) { return page->IsMasterValid(); });
+}
+
+void CConfigureGamesDlg::ShowGame(GameId id) {
+    for (std::size_t index = 0; index < pages_.size(); ++index) {
+        if (pages_[index]->Game().GetGameId() == id) {
+            tabs_->setCurrentIndex(static_cast<int>(index));
+        }
+    }
+}
+
 void CConfigureGamesDlg::UpdateApply() {
+    // OK and Apply wait while a master field names no master.
+    const bool valid = AllMastersValid();
     const bool changed = std::any_of(pages_.begin(), pages_.end(),
                                      [](const CGameConfigPage* page) { return page->IsChanged(); });
-    buttons_->button(QDialogButtonBox::Apply)->setEnabled(changed);
+    buttons_->button(QDialogButtonBox::Apply)->setEnabled(changed && valid);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(valid);
 }
 
 } // namespace tarnwick::ui

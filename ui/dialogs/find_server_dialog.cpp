@@ -27,7 +27,17 @@ CFindServerDlg::CFindServerDlg(QWidget* parent)
     layout->addWidget(nameOnly_, 1, 2);
     layout->setColumnStretch(2, 1);
     connect(find, &QPushButton::clicked, this, &QDialog::accept);
+    // Nothing to look for, nothing to find.
+    find->setEnabled(false);
+    connect(text_, &QLineEdit::textChanged, find,
+            [find](const QString& text) { find->setEnabled(!text.isEmpty()); });
     ResizeToDialogUnits(this, 254, 41);
+}
+
+void CFindServerDlg::accept() {
+    if (!text_->text().isEmpty()) {
+        QDialog::accept();
+    }
 }
 
 QString CFindServerDlg::Text() const {

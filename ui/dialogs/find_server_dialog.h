@@ -9,7 +9,7 @@ class QLineEdit;
 namespace tarnwick::ui {
 
 // "Find Server": the text to look for in the listed servers, "Case sensitive" and "Name only".
-// Find confirms the dialog.
+// Find confirms the dialog; it waits while the text is empty.
 class CFindServerDlg : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
     QString Text() const;
     bool IsCaseSensitive() const;
     bool IsNameOnly() const;
+
+    void accept() override;
 
 private:
     QLineEdit* text_;

@@ -2,13 +2,18 @@
 
 #include "core/games/game_definition.h"
 #include "ui/dialogs/game_config_popup.h"
+#include "ui/dialogs/master_address.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/text/plain_text.h"
+#include "ui/widgets/buddy_label.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -45,11 +50,13 @@ CGameConfigPage::CGameConfigPage(GameDefinition& game, QWidget* parent)
     layout->addWidget(delete_, 2, 2, Qt::AlignRight);
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(1, 1);
+    MakeMasterField();
 
     connect(installed_, &QCheckBox::clicked, this, [this] {
         MarkChanged();
         UpdateEnabling();
     });
+    connect(forceNoSMP_, &QCheckBox::clicked, this, &CGameConfigPage::MarkChanged);
     connect(add_, &QPushButton::clicked, this, &CGameConfigPage::AddInstallation);
     connect(edit_, &QPushButton::clicked, this, &CGameConfigPage::EditInstallation);
     connect(delete_, &QPushButton::clicked, this, &CGameConfigPage::DeleteInstallation);
@@ -63,10 +70,80 @@ CGameConfigPage::CGameConfigPage(GameDefinition& game, QWidget* parent)
     Fill();
 }
 
+void CGameConfigPage::MakeMasterField() {
+    const MasterServer* master = game_.GetMasterServer();
+    if (master == nullptr) {
+        return;
+    }
+    const GameId id = game_.GetGameId();
+    const QString builtIn = MasterAddressText(id, DefaultMasterEndpoint(id));
+    master_ = new QLineEdit(MasterAddressText(id, master->GetEndpoint()), this);
+    master_->setObjectName(QStringLiteral("master"));
+    masterDefault_ = new QPushButton(QStringLiteral("&Default"), this);
+    masterDefault_->setAutoDefault(false);
+    masterHint_ = MakePlainLabel(
+        (id == GAME_ETQW ? QStringLiteral("The web address of the server list, such as ")
+                         : QStringLiteral("A host name or address and a port, such as ")) +
+            builtIn,
+        this);
+    masterHint_->setWordWrap(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(MakeBuddyLabel(QStringLiteral("&Master server:"), master_));
+    row->addWidget(master_, 1);
+    row->addWidget(masterDefault_);
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    layout->addLayout(row, 3, 0, 1, 3);
+    layout->addWidget(masterHint_, 4, 0, 1, 3);
+
+    connect(master_, &QLineEdit::textChanged, this, &CGameConfigPage::CheckMaster);
+    connect(master_, &QLineEdit::textEdited, this, &CGameConfigPage::MarkChanged);
+    connect(masterDefault_, &QPushButton::clicked, this, [this, builtIn] {
+        master_->setText(builtIn);
+        MarkChanged();
+    });
+    CheckMaster();
+}
+
+void CGameConfigPage::CheckMaster() {
+    const bool valid = IsMasterValid();
+    // A text that names no master shows so at once, and so does the line that says what fits.
+    QPalette colours = palette();
+    if (!valid) {
+        colours.setColor(QPalette::Text, Qt::red);
+        colours.setColor(QPalette::WindowText, Qt::red);
+    }
+    master_->setPalette(colours);
+    masterHint_->setPalette(colours);
+    const GameId id = game_.GetGameId();
+    masterDefault_->setEnabled(ReadMasterAddress(id, master_->text()) !=
+                               std::optional(DefaultMasterEndpoint(id)));
+    emit Changed();
+}
+
+bool CGameConfigPage::IsMasterValid() const {
+    return master_ == nullptr || ReadMasterAddress(game_.GetGameId(), master_->text());
+}
+
+std::optional<MasterEndpoint> CGameConfigPage::ChangedMaster() const {
+    if (master_ == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<MasterEndpoint> typed =
+        ReadMasterAddress(game_.GetGameId(), master_->text());
+    if (!typed || *typed == game_.GetMasterServer()->GetEndpoint()) {
+        return std::nullopt;
+    }
+    return typed;
+}
+
 void CGameConfigPage::WriteBack() {
     game_.SetInstalled(installed_->isChecked());
     game_.SetForceNoSMP(forceNoSMP_->isChecked());
     game_.SetInstallations(installations_);
+    if (const std::optional<MasterEndpoint> master = ChangedMaster()) {
+        game_.GetMasterServer()->SetEndpoint(*master);
+    }
     changed_ = false;
 }
 

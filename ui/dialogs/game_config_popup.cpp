@@ -56,7 +56,9 @@ CGameConfigPopup::CGameConfigPopup(const std::string& gameName,
     : QDialog(parent), gameName_(gameName), original_(installation), version_(new QComboBox(this)),
       directory_(new QLineEdit(this)), executable_(new QLineEdit(this)),
       parameters_(new QLineEdit(this)) {
-    setWindowTitle(QStringLiteral("Dialog"));
+    // Titled by its job: a new installation, or the one of a version.
+    setWindowTitle(version ? QStringLiteral("Edit Installation")
+                           : QStringLiteral("Add Installation"));
 
     for (const std::string& offered : OfferedVersions(serverVersions, version)) {
         version_->addItem(ToDisplayText(offered), QByteArray::fromStdString(offered));

@@ -54,6 +54,7 @@ CSelectColumnsDlg::CSelectColumnsDlg(std::vector<ColumnDefinition>& columns, QWi
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
     auto* moves = new QVBoxLayout;
     moves->addStretch();
     moves->addWidget(show_);
@@ -112,9 +113,14 @@ void CSelectColumnsDlg::Move(QListWidget* from, QListWidget* to) {
 void CSelectColumnsDlg::UpdateButtons() {
     show_->setEnabled(!available_->selectedItems().isEmpty());
     hide_->setEnabled(!selected_->selectedItems().isEmpty());
+    // A list without a column to show would show nothing at all.
+    ok_->setEnabled(selected_->count() > 0);
 }
 
 void CSelectColumnsDlg::accept() {
+    if (selected_->count() == 0) {
+        return;
+    }
     const auto columnOf = [this](QListWidget* list, int row) -> ColumnDefinition& {
         const int column = static_cast<const ColumnItem*>(list->item(row))->Column();
         return columns_.at(static_cast<std::size_t>(column));

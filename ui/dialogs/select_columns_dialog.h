@@ -14,7 +14,7 @@ namespace tarnwick::ui {
 // stand in "Available columns:", shown ones in "Selected columns:", both sorted by title; ">>"
 // and "<<" move the selected entries across. OK hides every available column and shows every
 // selected one, a newly shown column with no stored position (order -1) so the list puts it
-// after the others; Cancel changes nothing.
+// after the others; Cancel changes nothing. OK waits while no column is selected.
 class CSelectColumnsDlg : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +31,7 @@ private:
     QListWidget* selected_;
     QPushButton* show_;
     QPushButton* hide_;
+    QPushButton* ok_ = nullptr;
 };
 
 } // namespace tarnwick::ui

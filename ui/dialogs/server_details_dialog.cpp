@@ -152,9 +152,13 @@ QString CServerDetailsDlg::ValueText(const QString& caption) const {
 
 void CServerDetailsDlg::Fill() {
     const GameServer& server = server_;
-    SetPlainWindowTitle(this, QStringLiteral("Server Details: ") + ToDisplayText(server.GetName()));
-    address_->setText(FillMessage(QStringLiteral("%1:%2"), ToDisplayText(server.GetHost()),
-                                  QString::number(server.GetPort())));
+    const QString address = FillMessage(QStringLiteral("%1:%2"), ToDisplayText(server.GetHost()),
+                                        QString::number(server.GetPort()));
+    // A server whose name is empty once its colours are gone is named by its address.
+    const QString name = ToDisplayText(server.GetName());
+    SetPlainWindowTitle(this, QStringLiteral("Server Details: ") +
+                                  (name.trimmed().isEmpty() ? address : name));
+    address_->setText(address);
 
     std::vector<ListRow> settings;
     for (const auto& [key, value] : server.info.Pairs()) {

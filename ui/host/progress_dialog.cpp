@@ -51,7 +51,11 @@ void CProgressDlg::Update() {
         return;
     }
     const int queried = job_.Queried();
-    status_->setText(QStringLiteral("Queried %1 of %2 servers").arg(queried).arg(total));
+    const QString text = QStringLiteral("Queried %1 of %2 servers").arg(queried).arg(total);
+    if (text != status_->text()) {
+        status_->setText(text);
+        emit StatusChanged(text);
+    }
     bar_->setValue(static_cast<int>(static_cast<long long>(queried) * kBarRange / total));
 }
 

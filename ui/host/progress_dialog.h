@@ -37,6 +37,10 @@ public:
     // Cancels the job and keeps the dialog open.
     void reject() override;
 
+signals:
+    // The status line changed (the main window's status bar repeats it).
+    void StatusChanged(const QString& text);
+
 private:
     ProgressJob& job_;
     QLabel* status_;

@@ -25,6 +25,10 @@ int CompareCells(SortKind kind, std::string_view a, std::string_view b, bool rev
     return reverse ? -result : result;
 }
 
+bool IsAscending(SortKind kind, bool reverse) {
+    return kind == SortKind::WholeNumber ? !reverse : reverse;
+}
+
 std::vector<int> SortedRowOrder(const std::vector<const std::string*>& cells, SortKind kind,
                                 bool reverse) {
     std::vector<int> order(cells.size());

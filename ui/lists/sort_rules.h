@@ -16,6 +16,10 @@ enum class SortKind : int {
 // Reverse negates it.
 int CompareCells(SortKind kind, std::string_view a, std::string_view b, bool reverse);
 
+// Whether the rows run from the smallest value (or the first text in byte order) at the top,
+// which the sort arrow shows pointing up: numbers with reverse off, text with reverse on.
+bool IsAscending(SortKind kind, bool reverse);
+
 // The row order that sorts the cells by CompareCells; equal cells keep their order. The
 // leading integers are read once per cell, not once per comparison.
 std::vector<int> SortedRowOrder(const std::vector<const std::string*>& cells, SortKind kind,

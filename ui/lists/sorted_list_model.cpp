@@ -177,8 +177,13 @@ QVariant SortedListModel::data(const QModelIndex& index, int role) const {
     }
     const ListColumn& column = columns_[static_cast<std::size_t>(index.column())];
     switch (role) {
-    case Qt::DisplayRole:
-        return ToDisplayText(Cell(index.row(), index.column()));
+    case Qt::DisplayRole: {
+        QString text = ToDisplayText(Cell(index.row(), index.column()));
+        if (!column.blank.isEmpty() && text.trimmed().isEmpty()) {
+            return column.blank;
+        }
+        return text;
+    }
     case Qt::DecorationRole:
         if (column.icon == CellIcon::CountryFlag && flags_ != nullptr) {
             const QPixmap flag =
@@ -201,14 +206,24 @@ QVariant SortedListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return role == Qt::DisplayRole ? QVariant(columns_[static_cast<std::size_t>(section)].title)
-                                   : QVariant();
+    // The title is also the header's tool tip, for a column too narrow to show it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        return columns_[static_cast<std::size_t>(section)].title;
+    }
+    return {};
 }
 
 void SortedListModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
-    reverse_ = order == Qt::DescendingOrder;
+    const SortKind kind =
+        CanSort() ? columns_[static_cast<std::size_t>(column)].sortKind : SortKind::Text;
+    reverse_ = tarnwick::ui::IsAscending(kind, false) != (order == Qt::AscendingOrder);
     Sort();
+}
+
+bool SortedListModel::IsAscending() const {
+    return CanSort() && tarnwick::ui::IsAscending(
+                            columns_[static_cast<std::size_t>(sortColumn_)].sortKind, reverse_);
 }
 
 } // namespace tarnwick::ui

@@ -25,6 +25,9 @@ struct ListColumn {
     QString title;
     SortKind sortKind = SortKind::Text;
     CellIcon icon = CellIcon::None;
+    // Shown instead of a cell that shows nothing but blanks (its bytes still sort); none when
+    // empty.
+    QString blank = {};
 };
 
 // One row: copies of its cell texts as wire bytes (never pointers into a record another thread
@@ -92,8 +95,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Ascending order is reverse off, descending reverse on, matching the header arrows.
+    // Ascending order puts the smallest value (or the first text) on top, as the header's arrow
+    // then shows: reverse off for a whole-number column, on for a text column.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Whether the sort column runs from its smallest value down (IsAscending); false without
+    // one.
+    bool IsAscending() const;
 
 signals:
     // The sort column or the reverse flag changed, or the rows were sorted.

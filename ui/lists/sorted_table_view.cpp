@@ -1,16 +1,42 @@
 #include "ui/lists/sorted_table_view.h"
 
+#include "ui/lists/cut_text_tips.h"
 #include "ui/lists/icon_cell_delegate.h"
 #include "ui/lists/row_shading.h"
 #include "ui/lists/sorted_list_model.h"
+#include "ui/text/clipboard.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyleOptionHeader>
 #include <algorithm>
 
 namespace tarnwick::ui {
 
+namespace {
+
+// Draws the sort arrow pointing up where the smallest value is on top. Qt's own header draws
+// ascending as an arrow pointing down.
+class SortHeader : public QHeaderView {
+public:
+    explicit SortHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (isSortIndicatorShown() && logicalIndex == sortIndicatorSection()) {
+            option->sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? QStyleOptionHeader::SortUp
+                                        : QStyleOptionHeader::SortDown;
+        }
+    }
+};
+
+} // namespace
+
 SortedTableView::SortedTableView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new SortHeader(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     SetExtendedSelection(true);
     setShowGrid(false);
@@ -20,6 +46,7 @@ SortedTableView::SortedTableView(QWidget* parent) : QTableView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIconSize(QSize(18, 12)); // a country flag
     setItemDelegate(new IconCellDelegate(this));
+    ShowCutTextInToolTips(*this);
     // The model sorts by its own rule on a header click; the view's sorting would sort again.
     setSortingEnabled(false);
 
@@ -142,6 +169,26 @@ void SortedTableView::changeEvent(QEvent* event) {
     }
 }
 
+bool SortedTableView::event(QEvent* event) {
+    // The copy keys are taken before the window's shortcuts when this list has something to copy.
+    if (event->type() == QEvent::ShortcutOverride && IsCopyKey(*static_cast<QKeyEvent*>(event)) &&
+        SelectionText()) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void SortedTableView::keyPressEvent(QKeyEvent* event) {
+    if (IsCopyKey(*event)) {
+        if (const std::optional<QString> text = SelectionText()) {
+            CopyToClipboard(*text);
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void SortedTableView::UpdateSortIndicator() {
     QHeaderView* header = horizontalHeader();
     if (listModel_ == nullptr || listModel_->SortColumn() < 0 ||
@@ -149,9 +196,8 @@ void SortedTableView::UpdateSortIndicator() {
         header->setSortIndicator(-1, Qt::AscendingOrder);
         return;
     }
-    // Qt draws the ascending indicator as the arrow pointing down.
     header->setSortIndicator(listModel_->SortColumn(),
-                             listModel_->IsReverse() ? Qt::DescendingOrder : Qt::AscendingOrder);
+                             listModel_->IsAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void SortedTableView::UpdateColours() {

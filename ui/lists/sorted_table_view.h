@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <optional>
 #include <vector>
 
 namespace tarnwick::ui {
@@ -10,9 +11,10 @@ class SortedListModel;
 
 // A report-style list over a SortedListModel: whole rows selected, header sections that can be
 // dragged to reorder the columns and clicked to sort (the model's rule), the sort arrow on the
-// sort column (pointing up while reverse is on, down while it is off), the selection still
-// shown when the list has no focus, no grid, and every other row shaded (ShadedRowColour)
-// while shading is on.
+// sort column (pointing up where the smallest value or the first text is on top, in every list,
+// whatever the column's kind and the reverse flag), the selection still
+// shown when the list has no focus, no grid, every other row shaded (ShadedRowColour)
+// while shading is on, and a cell's whole text in a tool tip where the column cuts it.
 class SortedTableView : public QTableView {
     Q_OBJECT
 public:
@@ -46,6 +48,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // What Ctrl+C (or Ctrl+Insert) copies while the list has the focus; a list that offers
+    // nothing (the default) leaves those keys to the window's own shortcuts.
+    virtual std::optional<QString> SelectionText() const { return std::nullopt; }
 
 private:
     void UpdateSortIndicator();

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 namespace tarnwick::ui {
 
@@ -9,6 +10,11 @@ void CopyToClipboard(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(text, QClipboard::Clipboard);
     }
+}
+
+bool IsCopyKey(const QKeyEvent& event) {
+    return event.matches(QKeySequence::Copy) ||
+           event.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Insert);
 }
 
 } // namespace tarnwick::ui

@@ -1,8 +1,11 @@
 #include "ui/views/filter_view.h"
 
 #include "core/document/server_browser_doc.h"
+#include "ui/lists/cut_text_tips.h"
+#include "ui/text/clipboard.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 namespace tarnwick::ui {
@@ -14,6 +17,7 @@ CFilterView::CFilterView(CServerBrowserDoc& document, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
+    ShowCutTextInToolTips(*this);
     // The selected node stays visible when the focus moves to the list.
     QPalette colours = palette();
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
@@ -69,6 +73,22 @@ void CFilterView::ShowTreeState() {
         selectionModel()->setCurrentIndex(model_.IndexOf(selected),
                                           QItemSelectionModel::ClearAndSelect);
     }
+}
+
+bool CFilterView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && IsCopyKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+void CFilterView::keyPressEvent(QKeyEvent* event) {
+    if (IsCopyKey(*event)) {
+        CopyToClipboard(currentIndex().data(Qt::DisplayRole).toString());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CFilterView::OnCurrentChanged(const QModelIndex& current) {

@@ -21,6 +21,11 @@ public:
 
     FilterTreeModel* Model() { return &model_; }
 
+protected:
+    // Ctrl+C copies the selected node's text while the tree has the focus.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ShowTreeState();
     void OnCurrentChanged(const QModelIndex& current);

@@ -57,6 +57,18 @@ void CPlayerInfoView::RebuildColumns() {
     }
 }
 
+std::optional<QString> CPlayerInfoView::SelectionText() const {
+    QStringList lines;
+    for (const int row : SelectedRows()) {
+        QStringList fields;
+        for (int column = 0; column < model_.columnCount(); ++column) {
+            fields.append(ToDisplayText(model_.Cell(row, column)));
+        }
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void CPlayerInfoView::Fill(const GameServer* server) {
     std::vector<ListRow> rows;
     const GameDefinition* game = nullptr;

@@ -15,7 +15,8 @@ class GameServer;
 namespace tarnwick::ui {
 
 // The selected server's players, one column per player field of the current game ("Name" and
-// "Clan" sort as text, the others by their whole number). Rows hold copies of the texts.
+// "Clan" sort as text, the others by their whole number). Rows hold copies of the texts. Ctrl+C
+// copies the selected players, one line each with the fields between tabs.
 class CPlayerInfoView : public SortedTableView, public DocumentView {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     // The server's players, filled by the player columns of the server's own game; none for
     // null.
     void Fill(const GameServer* server);
+
+protected:
+    std::optional<QString> SelectionText() const override;
 
 private:
     CServerBrowserDoc& document_;

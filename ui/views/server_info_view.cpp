@@ -5,6 +5,7 @@
 #include "ui/text/clipboard.h"
 #include "ui/text/display_text.h"
 
+#include <QHeaderView>
 #include <QMenu>
 
 namespace tarnwick::ui {
@@ -17,6 +18,9 @@ CServerInfoView::CServerInfoView(CServerBrowserDoc& document, int leftColumnWidt
     const int width = std::max(0, (leftColumnWidth - 32) / 2);
     setColumnWidth(0, width);
     setColumnWidth(1, width);
+    // The values take what the keys leave of the pane, however little.
+    horizontalHeader()->setMinimumSectionSize(fontMetrics().averageCharWidth() * 2);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
@@ -48,6 +52,11 @@ void CServerInfoView::Fill(const GameServer* server) {
         }
     }
     model_.SetRows(std::move(rows));
+    if (model_.RowCount() > 0) {
+        // The keys show whole, unless they would leave the values less than a third.
+        const int keys = std::max(sizeHintForColumn(0), horizontalHeader()->sectionSizeHint(0));
+        setColumnWidth(0, std::min(keys, std::max(columnWidth(0), viewport()->width() * 2 / 3)));
+    }
 }
 
 QString CServerInfoView::CopyText() const {
@@ -60,6 +69,15 @@ QString CServerInfoView::CopyText() const {
                 ToDisplayText(model_.Cell(row, 1));
     }
     return text;
+}
+
+std::optional<QString> CServerInfoView::SelectionText() const {
+    QStringList lines;
+    for (const int row : SelectedRows()) {
+        lines.append(ToDisplayText(model_.Cell(row, 0)) + QStringLiteral(" = ") +
+                     ToDisplayText(model_.Cell(row, 1)));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CServerInfoView::Copy() {

@@ -12,12 +12,14 @@ class GameServer;
 namespace tarnwick::ui {
 
 // The selected server's settings: one row per key and value it reported, sorted like any list
-// (the keys first appear Z to A, as the text rule says). Rows hold copies of the texts. Copy, on
+// (the keys first appear Z to A, as the text rule says), the key column as wide as its keys and
+// the values in the rest of the pane. Rows hold copies of the texts. Ctrl+C copies the selected
+// rows as "key = value" lines. Copy, on
 // its context menu, puts "key = value" of the selected rows, joined by ", ", on the clipboard.
 class CServerInfoView : public SortedTableView, public DocumentView {
     Q_OBJECT
 public:
-    // leftColumnWidth is the stored width of the left column; each column takes
+    // leftColumnWidth is the stored width of the left column; each column starts with
     // (leftColumnWidth - 32) / 2 pixels of it.
     CServerInfoView(CServerBrowserDoc& document, int leftColumnWidth, QWidget* parent = nullptr);
     ~CServerInfoView() override;
@@ -31,6 +33,9 @@ public:
     QString CopyText() const;
     // Copies CopyText() to the clipboard.
     void Copy();
+
+protected:
+    std::optional<QString> SelectionText() const override;
 
 private:
     CServerBrowserDoc& document_;

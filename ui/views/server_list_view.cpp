@@ -10,6 +10,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
 
@@ -20,6 +22,12 @@ namespace {
 // The column the server list starts sorted by, before a game says otherwise.
 constexpr int kInitialSortColumn = 7;
 constexpr int kMinimumColumnWidth = 8;
+// A column fitted to its cells grows to at most this many average characters (or its default
+// width, if that is wider); a longer text shows whole in its tool tip.
+constexpr int kFittedColumnCharacters = 40;
+// A fitted column measures this many of its longest cells, so a fill of ten thousand rows stays
+// quick: the widest cell is nearly always among them.
+constexpr std::size_t kMeasuredCells = 16;
 
 CellIcon IconFor(const std::string& key, const GameDefinition& game) {
     if (EqualsIgnoreCase(key, "nationality")) {
@@ -60,6 +68,8 @@ CServerBrowserView::CServerBrowserView(CServerBrowserDoc& document, const FlagPi
                     selectionTimer_.start();
                 }
             });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int /*before*/, int width) { OnColumnResized(column, width); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit ConnectRequested(); });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         emit ContextMenuRequested(viewport()->mapToGlobal(position));
@@ -102,6 +112,7 @@ void CServerBrowserView::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
 }
 
 void CServerBrowserView::RebuildColumns() {
+    const QScopedValueRollback sizing(sizingColumns_, true);
     columnMap_.clear();
     std::vector<ListColumn> columns;
     if (game_ != nullptr) {
@@ -112,9 +123,13 @@ void CServerBrowserView::RebuildColumns() {
                 continue;
             }
             columnMap_.push_back(static_cast<int>(i));
+            // A name that is empty once its colours are gone shows a dash.
             columns.push_back({ToDisplayText(definition.title),
                                definition.numeric ? SortKind::WholeNumber : SortKind::Text,
-                               IconFor(definition.key, *game_)});
+                               IconFor(definition.key, *game_),
+                               EqualsIgnoreCase(definition.key, game_->GetNameKey())
+                                   ? QStringLiteral(u"\u2013")
+                                   : QString()});
         }
     }
     model_.SetColumns(std::move(columns));
@@ -151,6 +166,7 @@ void CServerBrowserView::StoreLayout() {
             definitions[static_cast<std::size_t>(columnMap_[static_cast<std::size_t>(column)])];
         definition.order = header->visualIndex(column);
         definition.width = columnWidth(column);
+        definition.widthKnown = true;
     }
     game_->SetSortColumn(model_.SortColumn());
     game_->SetReverseSort(model_.IsReverse());
@@ -168,9 +184,66 @@ void CServerBrowserView::FillList() {
     model_.SetServers(visible, [this](const GameServer& server) {
         return MakeServerRow(server, *game_, columnMap_);
     });
+    FitColumns();
     const PlayerTotals totals = CountPlayers(visible);
     emit StatusCounts(totals.servers, totals.humans, totals.bots);
     emit RowSelectionChanged();
+    // The information panes stop showing a server the filter now hides.
+    if (const GameServer* selected = document_.GetSelectedServer();
+        selected != nullptr &&
+        std::find(visible.begin(), visible.end(), selected) == visible.end()) {
+        document_.SetSelectedServer(nullptr);
+        document_.UpdateAllViews(this, HINT_SELECTION_CHANGED);
+    }
+}
+
+ColumnDefinition* CServerBrowserView::DefinitionOf(int column) const {
+    if (game_ == nullptr || column < 0 || column >= static_cast<int>(columnMap_.size())) {
+        return nullptr;
+    }
+    return &game_->GetColumns()[static_cast<std::size_t>(
+        columnMap_[static_cast<std::size_t>(column)])];
+}
+
+void CServerBrowserView::FitColumns() {
+    const QScopedValueRollback sizing(sizingColumns_, true);
+    const int longest = fontMetrics().averageCharWidth() * kFittedColumnCharacters;
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        const ColumnDefinition* definition = DefinitionOf(column);
+        if (definition == nullptr || definition->widthKnown) {
+            continue;
+        }
+        // The cells, and the title too where the cells are words rather than pictures.
+        int wanted = std::max(definition->width, CellsWidth(column));
+        if (model_.Columns()[static_cast<std::size_t>(column)].icon == CellIcon::None) {
+            wanted = std::max(wanted, horizontalHeader()->sectionSizeHint(column));
+        }
+        setColumnWidth(column, std::min(wanted, std::max(definition->width, longest)));
+    }
+}
+
+int CServerBrowserView::CellsWidth(int column) const {
+    std::vector<int> rows(static_cast<std::size_t>(model_.RowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    const auto longest =
+        rows.begin() + static_cast<std::ptrdiff_t>(std::min(kMeasuredCells, rows.size()));
+    std::partial_sort(rows.begin(), longest, rows.end(), [&](int a, int b) {
+        return model_.Cell(a, column).size() > model_.Cell(b, column).size();
+    });
+    int width = 0;
+    for (auto row = rows.begin(); row != longest; ++row) {
+        width = std::max(width, sizeHintForIndex(model_.index(*row, column)).width());
+    }
+    return width;
+}
+
+void CServerBrowserView::OnColumnResized(int column, int width) {
+    // A width the person sets stays; the list no longer fits that column.
+    if (ColumnDefinition* definition = DefinitionOf(column);
+        definition != nullptr && !sizingColumns_) {
+        definition->width = width;
+        definition->widthKnown = true;
+    }
 }
 
 void CServerBrowserView::Recount() {
@@ -251,6 +324,7 @@ void CServerBrowserView::ShowQueriedRows(const std::vector<int>& rows, bool allR
         model_.RewriteServers(rows, remake);
     }
     model_.Sort();
+    FitColumns();
     if (allRows) {
         Recount();
     }
@@ -345,6 +419,23 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     scrollTo(shown);
     setFocus();
     return count;
+}
+
+QString CServerBrowserView::EmptyListText() const {
+    return game_ == nullptr
+               ? QStringLiteral(u"No game is installed yet: choose Game > Configure Games\u2026")
+               : QString();
+}
+
+void CServerBrowserView::paintEvent(QPaintEvent* event) {
+    SortedTableView::paintEvent(event);
+    // A first run without an installed game says in the list what to do.
+    if (const QString text = EmptyListText(); !text.isEmpty()) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(20, 20, -20, -20),
+                         Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
 }
 
 void CServerBrowserView::keyPressEvent(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnwick {
+struct ColumnDefinition;
 class CServerBrowserDoc;
 class GameDefinition;
 class GameServer;
@@ -42,12 +43,17 @@ public:
     // List column to the index of the game's column definition it shows.
     const std::vector<int>& ColumnMap() const { return columnMap_; }
 
-    // Every row anew from the document's visible servers, sorted; no row stays selected.
+    // Every row anew from the document's visible servers, sorted; no row stays selected. A
+    // selected server that is no longer visible is selected no more, so the panes empty.
     void FillList();
     // The current game's shown columns, in their stored order and widths.
     void RebuildColumns();
-    // The shown columns' order and widths and the sort column and direction go into the game.
+    // The shown columns' order and widths and the sort column and direction go into the game;
+    // the widths are known from then on.
     void StoreLayout();
+    // Fits every shown column whose width is not known yet (never stored, never set by the
+    // person) to its cells and title; done after every fill and rewrite of the rows.
+    void FitColumns();
 
     // The record of a row (null outside the rows).
     GameServer* ServerAt(int row);
@@ -74,6 +80,9 @@ public:
     // interrupted by it).
     void FlushSelection();
 
+    // The sentence the empty list shows while no game is current (none is installed), else "".
+    QString EmptyListText() const;
+
 signals:
     // The status bar's figures: visible servers, their human players and their bots.
     void StatusCounts(int servers, int players, int bots);
@@ -86,6 +95,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnSelectionChanged(const QItemSelection& selected);
@@ -94,6 +104,11 @@ private:
     // Rewrites queried rows in place (every row, and then the counts too) and tells the views.
     void ShowQueriedRows(const std::vector<int>& rows, bool allRows);
     void Recount();
+    void OnColumnResized(int column, int width);
+    // The width the column's widest cell needs.
+    int CellsWidth(int column) const;
+    // The game's definition of a list column (null outside the columns or without a game).
+    ColumnDefinition* DefinitionOf(int column) const;
     std::vector<GameServer*> ServersOf(const std::vector<int>& rows);
 
     CServerBrowserDoc& document_;
@@ -101,6 +116,8 @@ private:
     GameDefinition* game_ = nullptr;
     std::vector<int> columnMap_;
     QTimer selectionTimer_;
+    // Set while the program sizes the columns, so that only the person's sizing counts.
+    bool sizingColumns_ = false;
 };
 
 } // namespace tarnwick::ui

@@ -1,13 +1,13 @@
 #include "ui/views/server_rows.h"
 
+#include "core/document/server_filter.h"
 #include "core/games/game_definition.h"
 #include "core/servers/game_server.h"
 
 namespace tarnwick::ui {
 
 RowTone ToneOf(const GameServer& server, const GameDefinition& game) {
-    const int humans = server.GetPlayerCount() - server.bots;
-    if (humans == server.info.GetInt(game.GetMaxPlayersKey(), "0")) {
+    if (IsFullServer(server, game)) {
         return RowTone::Full;
     }
     return server.favourites.GetCount() > 0 ? RowTone::Favourite : RowTone::Normal;

@@ -19,9 +19,8 @@ enum class RowTone : std::uint8_t {
     Favourite, // it belongs to a favourite group (and is not full)
 };
 
-// Full wins over favourite: a server whose player count minus its bots equals its maximum
-// players value (missing counts 0, so an empty server without one is full); otherwise a server
-// with any favourites entry is a favourite.
+// Full wins over favourite: a full server (IsFullServer: its humans fill a known maximum above
+// 0); otherwise a server with any favourites entry is a favourite.
 RowTone ToneOf(const GameServer& server, const GameDefinition& game);
 
 // The row of a server for the list columns given (entry i: the index of the game's column

@@ -58,9 +58,10 @@ enum class CommandId {
     ToolShowTV,
     NextPane,
     PreviousPane,
+    OpenMenuBar, // F10: the menu bar, its first menu open
 };
 
-inline constexpr int kCommandCount = static_cast<int>(CommandId::PreviousPane) + 1;
+inline constexpr int kCommandCount = static_cast<int>(CommandId::OpenMenuBar) + 1;
 
 struct CommandInfo {
     CommandId id;

@@ -16,6 +16,7 @@
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
 #include "ui/widgets/colour_value.h"
+#include "ui/window/pane_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -88,7 +90,7 @@ std::optional<ToolbarPicture> PictureOf(CommandId id) {
 CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtUiHost& host,
                        std::function<bool()> trayAvailable, QWidget* parent)
     : QMainWindow(parent), document_(document), store_(settings), host_(host),
-      settings_(ReadWindowSettings(settings, 0)), shading_(settings_.shadeAlternateRows, this),
+      settings_(ReadWindowSettings(settings)), shading_(settings_.shadeAlternateRows, this),
       rconConsoles_(std::make_unique<RconConsoles>(this)),
       trayAvailable_(trayAvailable
                          ? std::move(trayAvailable)
@@ -105,6 +107,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     tray_ = new QSystemTrayIcon(ApplicationIcon(), this);
     tray_->setObjectName(QString::fromLatin1(kTrayIconName));
     tray_->setToolTip(QStringLiteral("Tarnwick"));
+    MakeTrayMenu();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -113,6 +116,20 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
             });
 
     host_.SetMainWindow(this);
+    // While work runs, the status bar says what runs.
+    // A message shown before the work (the master's empty list) comes back after it.
+    connect(&host_, &QtUiHost::ProgressShown, this, [this](CProgressDlg* dialog) {
+        const QString held = statusBar()->currentMessage();
+        statusBar()->clearMessage();
+        prompt_->setText(dialog->StatusLine()->text());
+        connect(dialog, &CProgressDlg::StatusChanged, prompt_, &QLabel::setText);
+        connect(dialog, &QDialog::finished, prompt_, [this, held] {
+            prompt_->setText(QStringLiteral("Ready"));
+            if (!held.isEmpty() && statusBar()->currentMessage().isEmpty()) {
+                statusBar()->showMessage(held);
+            }
+        });
+    });
     host_.SetConfigureGamesCommand([this] { Run([this] { ConfigureGames(); }); });
     document_.AddView(this);
     UpdateCaption();
@@ -155,6 +172,23 @@ void CMainFrame::ShowAtStart() {
 }
 
 // ---- The bars and panes ---------------------------------------------------------------------
+
+void CMainFrame::MakeTrayMenu() {
+    auto* menu = new QMenu(this);
+    menu->addAction(QStringLiteral("&Restore"), this, &CMainFrame::RestoreFromTray);
+    // The window comes back first, so that the refresh shows its progress over it.
+    QAction* refresh = menu->addAction(QStringLiteral("Refresh &all servers"), this, [this] {
+        RestoreFromTray();
+        Trigger(CommandId::RefreshAllServers);
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("E&xit"), this, [this] { Trigger(CommandId::Exit); });
+    connect(menu, &QMenu::aboutToShow, this, [this, refresh] {
+        UpdateCommands();
+        refresh->setEnabled(Action(CommandId::RefreshAllServers)->isEnabled());
+    });
+    tray_->setContextMenu(menu);
+}
 
 void CMainFrame::MakeActions() {
     for (const CommandInfo& info : AllCommands()) {
@@ -281,14 +315,16 @@ void CMainFrame::MakePanes() {
     inner_->addWidget(playerView_);
     outer_->addWidget(inner_);
     outer_->addWidget(listView_);
-    // The left column and the filter tree keep their size as the window grows; the list and the
-    // server information take the rest, and the players keep theirs (none at first).
+    // Once the person has dragged a divider, the left column and the filter tree keep their size
+    // as the window grows; the list and the server information take the rest, and the players
+    // keep theirs.
     outer_->setStretchFactor(0, 0);
     outer_->setStretchFactor(1, 1);
     inner_->setStretchFactor(0, 0);
     inner_->setStretchFactor(1, 1);
     inner_->setStretchFactor(2, 0);
     setCentralWidget(outer_);
+    paneLayout_ = new PaneLayout(*this, *outer_, *inner_, settings_);
 
     for (SortedTableView* view :
          {static_cast<SortedTableView*>(listView_), static_cast<SortedTableView*>(infoView_),
@@ -314,34 +350,6 @@ void CMainFrame::MakePanes() {
                 FillSelector(selector);
                 UpdateCommands();
             });
-}
-
-void CMainFrame::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (!panesSized_) {
-        panesSized_ = true;
-        ApplyPaneSizes();
-    }
-}
-
-void CMainFrame::ApplyPaneSizes() {
-    // The heights' defaults are shares of the client height, measured once the bars have their
-    // real sizes.
-    const int clientHeight = centralWidget()->height();
-    const int clientWidth = centralWidget()->width();
-    const WindowSettings sized = ReadWindowSettings(store_, clientHeight);
-    settings_.filterTreeHeight = sized.filterTreeHeight;
-    settings_.serverInfoHeight = sized.serverInfoHeight;
-    outer_->setSizes(
-        {settings_.filterTreeWidth, std::max(0, clientWidth - settings_.filterTreeWidth)});
-    // The players take what is left between the handles; what is too little to show them
-    // leaves them collapsed (at the defaults a pixel or two of rounding).
-    const int rows = inner_->contentsRect().height() - 2 * inner_->handleWidth();
-    int players = rows - settings_.filterTreeHeight - settings_.serverInfoHeight;
-    if (players < playerView_->minimumSizeHint().height()) {
-        players = 0;
-    }
-    inner_->setSizes({settings_.filterTreeHeight, settings_.serverInfoHeight, players});
 }
 
 void CMainFrame::FillSelector(Selector selector) {
@@ -485,14 +493,7 @@ bool CMainFrame::SaveOnClose() {
     const QRect normal = normalGeometry();
     saved.restored = normal.isValid() ? normal : geometry();
     saved.maximised = (windowState() & Qt::WindowMaximized) != 0;
-    // A window never shown (started in the tray) keeps the sizes it read.
-    if (panesSized_) {
-        const QList<int> columns = outer_->sizes();
-        const QList<int> rows = inner_->sizes();
-        saved.filterTreeWidth = columns.value(0);
-        saved.filterTreeHeight = rows.value(0);
-        saved.serverInfoHeight = rows.value(1);
-    }
+    paneLayout_->Store(saved);
     saved.fullColour = ValueFromColour(listView_->Model()->FullColour());
     saved.favouritesColour = ValueFromColour(listView_->Model()->FavouritesColour());
     saved.shadeAlternateRows = shading_.IsEnabled();

@@ -31,6 +31,7 @@ namespace tarnwick::ui {
 
 class CFilterView;
 class CPlayerInfoView;
+class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class QtUiHost;
@@ -102,7 +103,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Enables, disables and ticks every command as the document and the selection say.
@@ -126,7 +126,8 @@ private:
     void MakeToolBar();
     void MakeStatusBar();
     void MakePanes();
-    void ApplyPaneSizes();
+    // The tray icon's menu: Restore, Refresh all servers, Exit.
+    void MakeTrayMenu();
     void ShowAtStart();
 
     // Runs a command; closes afterwards when a close was asked for meanwhile.
@@ -135,6 +136,8 @@ private:
     void ChooseGame(GameId game);
     void ConfigureGames();
     void RefreshAllOrNew(bool all);
+    // Asks "Delete N servers that did not answer? Favourites are kept." before it deletes them.
+    void DeleteOldServers();
     void ImportServers();
     void SetPassword();
     void OpenRemoteConsole();
@@ -179,13 +182,13 @@ private:
     CFilterView* filterView_ = nullptr;
     CServerInfoView* infoView_ = nullptr;
     CPlayerInfoView* playerView_ = nullptr;
+    PaneLayout* paneLayout_ = nullptr;
 
     std::unique_ptr<RconConsoles> rconConsoles_;
 
     QSystemTrayIcon* tray_ = nullptr;
     std::function<bool()> trayAvailable_;
     bool inTray_ = false;
-    bool panesSized_ = false;
 
     int commandDepth_ = 0;
     bool closeRequested_ = false;

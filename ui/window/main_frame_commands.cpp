@@ -18,6 +18,7 @@
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
+#include "ui/widgets/centred_dialog.h"
 #include "ui/widgets/colour_value.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/server_texts.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -59,6 +61,12 @@ std::optional<ShowFlag> ShowFlagOf(CommandId id) {
     }
 }
 
+// The question before Delete old servers, with the count.
+std::string DeleteOldQuestion(int count) {
+    return "Delete " + std::to_string(count) + (count == 1 ? " server" : " servers") +
+           " that did not answer? Favourites are kept.";
+}
+
 } // namespace
 
 void CMainFrame::Trigger(CommandId id) {
@@ -88,6 +96,11 @@ void CMainFrame::Trigger(CommandId id) {
     case CommandId::PreviousPane:
         CyclePane(-1);
         return;
+    case CommandId::OpenMenuBar:
+        if (!menuBar()->actions().isEmpty()) {
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        }
+        return;
     default:
         break;
     }
@@ -100,7 +113,7 @@ void CMainFrame::Trigger(CommandId id) {
             document_.CheckForNewServers();
             return;
         case CommandId::DeleteOldServers:
-            document_.DeleteOldServers();
+            DeleteOldServers();
             return;
         case CommandId::RefreshAllServers:
             document_.RefreshAllServers();
@@ -239,6 +252,17 @@ void CMainFrame::ConfigureGames() {
         games.push_back(game.get());
     }
     CConfigureGamesDlg dialog(games, store_, this);
+    // It opens on the current game, else on the first installed (detected) one.
+    const GameDefinition* shown = document_.GetCurrentGame();
+    for (const GameDefinition* game : games) {
+        if (shown == nullptr && game->IsInstalled()) {
+            shown = game;
+        }
+    }
+    if (shown != nullptr) {
+        dialog.ShowGame(shown->GetGameId());
+    }
+    CentreOverWindow(dialog, *this);
     dialog.exec();
     if (closeRequested_) {
         return;
@@ -251,6 +275,20 @@ void CMainFrame::ConfigureGames() {
                 break;
             }
         }
+    }
+}
+
+void CMainFrame::DeleteOldServers() {
+    // Nothing brings the deleted servers back, so the person says yes to the number first.
+    const int old = document_.CountOldServers();
+    if (old == 0) {
+        host_.ShowMessage("There are no servers to delete: every server answered its last query "
+                          "or is in a favourite group.",
+                          "", MessageKind::Information);
+        return;
+    }
+    if (host_.AskYesNo(DeleteOldQuestion(old)) && !closeRequested_) {
+        document_.DeleteOldServers();
     }
 }
 

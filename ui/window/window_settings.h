@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <optional>
 
 namespace tarnwick {
 class SettingsStore;
@@ -17,8 +18,10 @@ struct WindowSettings {
     QRect restored{30, 30, 600, 400};
     bool maximised = true;
     int filterTreeWidth = 200;
-    int filterTreeHeight = 0;
-    int serverInfoHeight = 0;
+    // The two heights when stored; without one the window gives each of the three left panes a
+    // third of its client height.
+    std::optional<int> filterTreeHeight;
+    std::optional<int> serverInfoHeight;
 
     bool minimiseToSysTray = false;
     bool minimiseOnConnect = false;
@@ -33,12 +36,11 @@ struct WindowSettings {
 // The size of the area all screens offer to windows (empty when there is no screen).
 QSize AvailableDesktop();
 
-// The stored values; the two heights default to a third and four sixths of clientHeight. The
-// window's size and the pane sizes are clamped to the available desktop (all screens, without
-// panels; an empty size clamps nothing), so that a stored size no screen can show never makes a
-// window of gigabytes or panes that leave nothing to see.
-WindowSettings ReadWindowSettings(const SettingsStore& store, int clientHeight,
-                                  QSize available = AvailableDesktop());
+// The stored values. The window's size and the pane sizes are clamped to the available desktop
+// (all screens, without panels; an empty size clamps nothing), so that a stored size no screen
+// can show never makes a window of gigabytes or panes that leave nothing to see.
+WindowSettings ReadWindowSettings(const SettingsStore& store, QSize available = AvailableDesktop());
+// Writes them; a pane height without a value is removed, so that it reads as absent again.
 void WriteWindowSettings(SettingsStore& store, const WindowSettings& settings);
 
 } // namespace tarnwick::ui
