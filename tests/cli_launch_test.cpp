@@ -2,6 +2,7 @@
 #include "app/cli/stderr_messages.h"
 #include "app/cli/usage_error.h"
 #include "core/country/country_lookup.h"
+#include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
 #include "core/messages/message_sink.h"
@@ -75,6 +76,8 @@ TEST_F(CliLaunch, DryRunQueriesAnUnlistedServerAndPrintsThePlan) {
                        address + "\n");
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_TRUE(messages_.texts.empty());
+    // A plan is not a game played.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "History.json"));
 }
 
 TEST_F(CliLaunch, ListedServerIsNotAskedAgain) {
@@ -157,6 +160,16 @@ TEST_F(CliLaunch, StartsTheGame) {
     const std::string arguments((std::istreambuf_iterator<char>(recorded)), {});
     // The default mod needs no arguments.
     EXPECT_EQ(arguments, "+connect\n" + address + "\n");
+
+    // The game started, so the server is recently played, with what it said of itself.
+    const HistoryLoad history = LoadHistory(folder_, &messages_);
+    ASSERT_EQ(history.history.Records().size(), 1u);
+    const PlayRecord& played = history.history.Records()[0];
+    EXPECT_EQ(played.game, GAME_QUAKE3);
+    EXPECT_EQ(played.AddressKey(), address);
+    EXPECT_EQ(played.name, "Launch test");
+    EXPECT_NEAR(static_cast<double>(played.time), static_cast<double>(PlayTimeNow()), 60.0);
+    EXPECT_TRUE(messages_.texts.empty());
 }
 
 TEST_F(CliLaunch, UsageErrors) {

@@ -8,6 +8,7 @@
 #include "core/games/game_settings.h"
 #include "core/games/install_detection.h"
 #include "core/games/launch_plan.h"
+#include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/messages/message_sink.h"
 #include "platform/paths/data_folder.h"
@@ -94,7 +95,12 @@ int RunLaunch(const std::vector<std::string>& args, const SettingsStore& setting
     }
 
     if (!options.dryRun) {
-        return game->Launch(*server, messages) ? 0 : 1;
+        if (!game->Launch(*server, messages)) {
+            return 1;
+        }
+        RecordPlay(DataFolder(options.dataFolder),
+                   MakePlayRecord(options.game, *server, PlayTimeNow()), messages);
+        return 0;
     }
     const LaunchPlanResult result = BuildLaunchPlan(*game, *server);
     if (!result.plan) {

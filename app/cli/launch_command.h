@@ -14,8 +14,9 @@ class SettingsStore;
 namespace tarnwick::cli {
 
 // tarnwick-cli launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS: starts the game joined
-// to the server from the game's stored list (queried first when it is not listed), or with
-// --dry-run prints the program, working directory and arguments, one a line.
+// to the server from the game's stored list (queried first when it is not listed) and records it
+// as recently played, or with --dry-run prints the program, working directory and arguments,
+// one a line, and records nothing.
 int RunLaunch(const std::vector<std::string>& args, const SettingsStore& settings,
               PasswordStore& passwords, const CountryLookup& countries, MessageSink& messages,
               std::ostream& out);

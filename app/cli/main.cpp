@@ -4,6 +4,7 @@
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
 #include "app/cli/games_command.h"
+#include "app/cli/history_command.h"
 #include "app/cli/launch_command.h"
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
@@ -41,6 +42,7 @@ constexpr const char* kUsage =
     "masters\n"
     "  launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS\n"
     "                                                   start the game joined to the server\n"
+    "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
             const tarnwick::QtSettingsStore settings(&messages);
             tarnwick::SecretServiceStore passwords(&messages);
             return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout);
+        }
+        if (command == "history") {
+            StderrMessages messages;
+            return RunHistory(args, messages, std::cout);
         }
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);

@@ -148,6 +148,7 @@ HistoryLoad LoadHistory(const std::filesystem::path& folder, MessageSink* messag
     std::string bytes;
     std::string reason;
     if (!ReadWholeFile(path, bytes, reason)) {
+        load.unreadable = true;
         std::string notKept;
         const std::optional<std::filesystem::path> aside = MoveUnreadableAside(path, &notKept);
         if (!aside) {
@@ -161,6 +162,7 @@ HistoryLoad LoadHistory(const std::filesystem::path& folder, MessageSink* messag
         load.history = std::move(*history);
         return load;
     }
+    load.unreadable = true;
     std::string notKept;
     const std::optional<std::filesystem::path> copy = KeepUnreadableCopy(path, bytes, &notKept);
     // An empty file has nothing to lose.

@@ -26,6 +26,8 @@ std::optional<PlayHistory> ParseHistory(std::string_view bytes, std::string* err
 
 struct HistoryLoad {
     PlayHistory history;
+    // The file was there but could not be read or did not parse (the sink was told).
+    bool unreadable = false;
     // Set when the file could not be read or did not parse and no copy of it could be kept:
     // the file must then not be replaced, and this says why.
     std::optional<std::string> guardReason;

@@ -1,6 +1,9 @@
 #include "core/history/play_history.h"
 
+#include "core/servers/game_server.h"
+
 #include <algorithm>
+#include <chrono>
 
 namespace tarnwick {
 
@@ -11,6 +14,23 @@ bool SameServer(const PlayRecord& a, const PlayRecord& b) {
 }
 
 } // namespace
+
+PlayRecord MakePlayRecord(GameId game, const GameServer& server, std::int64_t time) {
+    PlayRecord record;
+    record.game = game;
+    record.host = server.GetHost();
+    record.port = server.GetPort();
+    record.name = server.GetName();
+    record.map = server.GetMap();
+    record.time = time;
+    return record;
+}
+
+std::int64_t PlayTimeNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string PlayRecord::AddressKey() const {
     // Written as the server records write theirs, so the two compare.

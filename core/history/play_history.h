@@ -9,6 +9,8 @@
 
 namespace tarnwick {
 
+class GameServer;
+
 // One game started joined to a server, with what the server said of itself at that moment, so
 // that it can be shown again when the server has left the list or stopped answering.
 struct PlayRecord {
@@ -22,6 +24,12 @@ struct PlayRecord {
     // "host:port", the server's identity within its game.
     std::string AddressKey() const;
 };
+
+// The record of starting game joined to server at time (seconds since the Unix epoch), with
+// the server's name and map as it last said them.
+PlayRecord MakePlayRecord(GameId game, const GameServer& server, std::int64_t time);
+// Now, in seconds since the Unix epoch.
+std::int64_t PlayTimeNow();
 
 // The servers played on, newest first, one record per game and address: playing a server
 // again moves it to the front with its new time and texts. Holds at most kMaxEntries records;
