@@ -7,6 +7,7 @@
 #include "core/document/query_settings.h"
 #include "core/document/show_flags.h"
 #include "core/games/game_definition.h"
+#include "core/history/play_history.h"
 #include "core/masters/master_endpoints.h"
 #include "core/masters/master_fetch.h"
 #include "core/servers/info_map.h"
@@ -259,8 +260,19 @@ public:
     void SetServerPassword(GameServer& server, std::string password);
     // Whether join passwords outlive this run: a password store answers.
     bool ArePasswordsKept() const;
-    // Starts the current game joined to the server; false (with a message) when it could not.
+    // Starts the current game joined to the server and records it as recently played (in the
+    // data folder's history file); false (with a message) when it could not start.
     bool Connect(const GameServer& server);
+
+    // Recently played. The servers played on, read when the window's document loads and kept
+    // up to date by Connect.
+    const PlayHistory& GetHistory() const { return history_; }
+    // Whether the favourite-group selector shows "<Recently played>": the visible list then
+    // holds the current game's recently played servers, newest first, whatever the show options
+    // and the filter tree say. A server no longer listed shows with what it last said of itself.
+    bool IsRecentlyPlayedShown() const;
+    // When the server was last played in the current game, or null.
+    const PlayRecord* LastPlayed(const GameServer& server) const;
     // Writes the current game's list file now; false when it could not be written
     // (LastSaveFailure says why).
     bool SaveCurrentList();
@@ -303,6 +315,11 @@ private:
     void RunJob(ProgressJob& job);
     // Notes in the result how the master's fetch went and tells the person (ContactMaster).
     void ReportFetch(const MasterServer& master, MasterContactResult& result);
+    // The current game's recently played servers, newest first: the listed record of each, or
+    // one of pastServers_.
+    std::vector<GameServer*> RecentlyPlayedServers();
+    // The record kept for a recently played server that is not listed, made on first use.
+    GameServer* PastServer(const PlayRecord& played);
     // Joins the server to a favourite group unless the name is empty or "<Not a favourite>",
     // and lists the group in the favourite-group selector.
     void JoinGroup(GameServer& server, std::string_view group);
@@ -337,6 +354,12 @@ private:
     std::vector<GameServer*> queue_;
     bool busy_ = false;
     bool terminalRun_ = false;
+
+    PlayHistory history_;
+    // Records of recently played servers that their game's list does not hold, with the game
+    // each was played in; they live as long as the document, so no row or selection outlives
+    // its record.
+    std::vector<std::pair<GameId, std::unique_ptr<GameServer>>> pastServers_;
 
     std::vector<DocumentView*> views_;
     FilterTree tree_;

@@ -1,6 +1,7 @@
 #include "core/document/import_text.h"
 #include "core/document/server_browser_doc.h"
 #include "core/document/ui_host.h"
+#include "core/history/history_file.h"
 #include "core/secrets/password_store.h"
 
 #include <cstdio>
@@ -120,7 +121,7 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
 void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> servers,
                                              std::optional<std::size_t> listed) {
     const std::string group = ToLowerAscii(GetFavouritesFilter());
-    if (current_ == nullptr || busy_ || group.empty()) {
+    if (current_ == nullptr || busy_ || group.empty() || IsRecentlyPlayedShown()) {
         return;
     }
     for (GameServer* server : servers) {
@@ -143,7 +144,16 @@ bool CServerBrowserDoc::ArePasswordsKept() const {
 }
 
 bool CServerBrowserDoc::Connect(const GameServer& server) {
-    return current_ != nullptr && current_->Launch(server, messages_);
+    if (current_ == nullptr || !current_->Launch(server, messages_)) {
+        return false;
+    }
+    history_ = RecordPlay(dataFolder_, MakePlayRecord(current_->GetGameId(), server, PlayTimeNow()),
+                          messages_);
+    if (IsRecentlyPlayedShown()) {
+        ApplyFilter();
+        UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
+    }
+    return true;
 }
 
 bool CServerBrowserDoc::SaveCurrentList() {

@@ -181,8 +181,7 @@ void CMainFrame::UpdateCommands() {
     const int rows = listView_->Model()->RowCount();
     const auto selected = static_cast<int>(listView_->SelectedRows().size());
     const ShowFlags& show = document_.GetShowFlags();
-    const bool groupChosen =
-        document_.GetFilterTree().Choice(Selector::FavouriteGroup) > 0 && hasGame;
+    const bool groupChosen = document_.GetFilterTree().IsGroupChosen() && hasGame;
 
     for (const CommandInfo& info : AllCommands()) {
         QAction* action = Action(info.id);
