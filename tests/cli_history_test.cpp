@@ -77,7 +77,7 @@ TEST_F(CliHistory, JsonGivesTimesAndTexts) {
     const nlohmann::json list = nlohmann::json::parse(out);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["game"], "et");
-    EXPECT_EQ(list[0]["address"], "10.0.0.2:27960");
+    EXPECT_EQ(list[0]["server"], "10.0.0.2:27960");
     EXPECT_EQ(list[0]["name"], "Other game");
     EXPECT_EQ(list[0]["map"], "q3dm17");
     EXPECT_EQ(list[0]["time"].get<std::string>().size(), 20u);

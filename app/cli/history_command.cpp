@@ -29,7 +29,7 @@ int RunHistory(const std::vector<std::string>& args, MessageSink& messages, std:
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const PlayRecord& record : played) {
             list.push_back({{"game", GameInfoOf(record.game).shortName},
-                            {"address", ToUtf8(record.AddressKey())},
+                            {"server", ToUtf8(record.AddressKey())},
                             {"name", ToUtf8(record.name)},
                             {"map", ToUtf8(record.map)},
                             {"time", UtcTimeText(record.time)},
