@@ -40,8 +40,9 @@ constexpr const char* kUsage =
     "  country ADDRESS...                               the country code of IPv4 addresses\n"
     "  games [--json]                                   the games, their installations and "
     "masters\n"
-    "  launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS\n"
+    "  launch --game GAME [--wait-for-slot] [--dry-run] [--data-dir DIR] ADDRESS\n"
     "                                                   start the game joined to the server\n"
+    "                                                   (once it has a free slot)\n"
     "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
             StderrMessages messages;
             const tarnwick::QtSettingsStore settings(&messages);
             tarnwick::SecretServiceStore passwords(&messages);
-            return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout);
+            return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout,
+                             std::cerr, ::isatty(STDERR_FILENO) == 1);
         }
         if (command == "history") {
             StderrMessages messages;

@@ -50,6 +50,16 @@ void SlotWait::Cancel() {
     }
 }
 
+std::string WaitedServerName(const GameServer& server) {
+    std::string name = server.GetName();
+    return name.empty() ? server.GetAddressKey() : name;
+}
+
+std::string SlotWaitSilenceMessage(std::string_view name) {
+    return std::string(name) +
+           " has not answered for 30 seconds, so Tarnwick no longer waits for a slot there.";
+}
+
 std::string SlotWaitStatus(std::string_view name, SlotWait::Clock::duration elapsed) {
     const auto total = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     const long long seconds = total < 0 ? 0 : total;

@@ -55,7 +55,11 @@ private:
     State state_ = State::Waiting;
 };
 
+// What a wait calls the server: its name, or its address while it has none.
+std::string WaitedServerName(const GameServer& server);
 // "Waiting for a slot on NAME - 1:23" (minutes and seconds; hours too from an hour on).
 std::string SlotWaitStatus(std::string_view name, SlotWait::Clock::duration elapsed);
+// What the person reads when the server fell silent.
+std::string SlotWaitSilenceMessage(std::string_view name);
 
 } // namespace tarnwick
