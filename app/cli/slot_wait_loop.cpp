@@ -28,9 +28,15 @@ SlotWaitEnd WaitForSlot(GameServer& server, const GameDefinition& game, std::ost
                         bool terminal) {
     SlotWait wait(Clock::now());
     bool shown = false;
+    std::string last;
     const auto show = [&](bool always) {
         if (terminal) {
-            err << '\r' << StatusLine(server, wait.Elapsed(Clock::now())) << "\x1b[K" << std::flush;
+            // Rewritten when its clock or the name moves.
+            std::string line = StatusLine(server, wait.Elapsed(Clock::now()));
+            if (line != last) {
+                err << '\r' << line << "\x1b[K" << std::flush;
+                last = std::move(line);
+            }
         } else if (always && !shown) {
             err << StatusLine(server, wait.Elapsed(Clock::now())) << '\n' << std::flush;
         }
