@@ -89,34 +89,33 @@ TEST(HistoryFile, SpoiltTextsAreRefusedWhole) {
     const std::string good =
         R"({"game": "quake3", "host": "10.0.0.1", "port": 1, "name": "a", "map": "b", "time": 5})";
     ASSERT_TRUE(ParseHistory(R"({"played": [)" + good + "]}"));
+    // One entry with one field replaced ("key": value), or without it (value empty).
+    const auto oneEntry = [](const std::string& key, const std::string& value) {
+        std::string entry = R"({"game": "et", "host": "h", "port": 1, "name": "", "map": "", )"
+                            R"("time": 0})";
+        const std::size_t at = entry.find("\"" + key + "\"");
+        const std::size_t end = entry.find_first_of(",}", entry.find(':', at));
+        entry.replace(at, end - at, value.empty() ? "\"x\": 0" : "\"" + key + "\": " + value);
+        return R"({"played": [)" + entry + "]}";
+    };
+    const std::string notAServer = "entry 1 of \"played\" is not a server";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "it is not a JSON text"},
         {"{\"played\": [", "it is not a JSON text"},
         {"[]", "it holds no \"played\" list"},
         {R"({"played": {}})", "it holds no \"played\" list"},
         {R"({"played": [)" + good + R"(, 7]})", "entry 2 of \"played\" is not a server"},
-        {R"({"played": [{"game": "quake5", "host": "h", "port": 1, "name": "", "map": "",
-            "time": 0}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "h", "port": 0, "name": "", "map": "",
-            "time": 0}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "h", "port": 70000, "name": "", "map": "",
-            "time": 0}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "", "port": 1, "name": "", "map": "",
-            "time": 0}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "h", "port": 1, "name": 3, "map": "",
-            "time": 0}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "h", "port": 1, "name": "", "map": "",
-            "time": 1.5}]})",
-         "entry 1 of \"played\" is not a server"},
-        {R"({"played": [{"game": "et", "host": "h", "port": 1, "name": "", "map": "",
-            "time": 18446744073709551615}]})",
-         "entry 1 of \"played\" is not a server"},
+        {oneEntry("game", R"("quake5")"), notAServer},
+        {oneEntry("game", ""), notAServer},
+        {oneEntry("port", "0"), notAServer},
+        {oneEntry("port", "70000"), notAServer},
+        {oneEntry("host", R"("")"), notAServer},
+        {oneEntry("name", "3"), notAServer},
+        {oneEntry("map", ""), notAServer},
+        {oneEntry("time", "1.5"), notAServer},
+        {oneEntry("time", "18446744073709551615"), notAServer},
     };
+    ASSERT_TRUE(ParseHistory(oneEntry("port", "65535")));
     for (const auto& [text, why] : cases) {
         std::string error;
         EXPECT_FALSE(ParseHistory(text, &error)) << text;
