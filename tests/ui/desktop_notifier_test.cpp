@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,12 +57,14 @@ private:
     QProcess process_;
 };
 
-// A session bus of the test's own.
+// A session bus of the test's own. It starts no service on demand: the system's session bus
+// would start the installed notification daemon at the first call.
 class PrivateBus {
 public:
     PrivateBus()
-        : daemon_(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+        : config_(WriteConfig(folder_)),
+          daemon_(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config_, QStringLiteral("--nofork"),
                    QStringLiteral("--print-address=1")}) {
         if (daemon_.Started()) {
             address_ = daemon_.FirstLine();
@@ -82,6 +86,24 @@ public:
     }
 
 private:
+    static QString WriteConfig(const QTemporaryDir& folder) {
+        const QString path = folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                       "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                       "busconfig.dtd\">\n<busconfig><type>session</type>"
+                       "<listen>unix:dir=" +
+                       folder.path().toUtf8() +
+                       "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        }
+        return path;
+    }
+
+    QTemporaryDir folder_;
+    QString config_;
     Daemon daemon_;
     QString address_;
     std::vector<QString> names_;
