@@ -14,6 +14,7 @@
 #include "app/cli/refresh_command.h"
 #include "app/cli/stderr_messages.h"
 #include "app/cli/usage_error.h"
+#include "app/cli/watch_command.h"
 #include "core/country/country_lookup.h"
 #include "platform/paths/resource_files.h"
 #include "platform/process/open_file_limit.h"
@@ -62,6 +63,10 @@ constexpr const char* kUsage =
     "                                                   run a command on the server's remote\n"
     "                                                   console with the stored rcon password\n"
     "                                                   (or one line of standard input)\n"
+    "  watch --game GAME add|remove ADDRESS [--humans N] [--free-slot]\n"
+    "  watch --game GAME list [--json]                  the servers kept watch on\n"
+    "  watch --game GAME run --once [--json]            ask them once: a line for each\n"
+    "                                                   condition that holds (exit 1: none)\n"
     "  config get KEY | config set KEY VALUE            read or change a setting\n"
     "                                                   (KEY like Settings/Games/Quake "
     "3/IsInstalled)\n";
@@ -138,6 +143,11 @@ int main(int argc, char** argv) {
         if (command == "history") {
             StderrMessages messages;
             return RunHistory(args, messages, std::cout);
+        }
+        if (command == "watch") {
+            StderrMessages messages;
+            tarnwick::QtSettingsStore settings(&messages);
+            return RunWatch(args, settings, LoadCountries(false), std::cout, std::cerr);
         }
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);
