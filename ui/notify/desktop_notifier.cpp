@@ -29,6 +29,7 @@ QString WithoutControls(const QString& text) {
 } // namespace
 
 QString NotificationBodyText(const QString& text) {
+    // Read as markup, "<" would open a tag and "&" an entity.
     return WithoutControls(text).toHtmlEscaped();
 }
 
@@ -55,6 +56,32 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body, const 
         ShowInTray(summary, body, joinKey);
         return;
     }
+    if (bodyMarkup_) {
+        SendNotify(summary, body, joinKey);
+        return;
+    }
+    // The first notification asks the service whether it reads markup in the body, which decides
+    // how outside text is written there.
+    const QDBusMessage ask = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+        QStringLiteral("GetCapabilities"));
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(ask, kServiceTimeoutMilliseconds), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, summary, body, joinKey] {
+                watcher->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *watcher;
+                if (reply.isError()) {
+                    ShowInTray(summary, body, joinKey);
+                    return;
+                }
+                bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+                SendNotify(summary, body, joinKey);
+            });
+}
+
+void DesktopNotifier::SendNotify(const QString& summary, const QString& body,
+                                 const QString& joinKey) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                        QString::fromLatin1(kInterface), QStringLiteral("Notify"));
@@ -66,7 +93,8 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body, const 
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kDesktopEntry);
     call << QStringLiteral("Tarnwick") << uint(0) << kDesktopEntry << WithoutControls(summary)
-         << NotificationBodyText(body) << actions << hints << int(-1);
+         << (bodyMarkup_.value_or(true) ? NotificationBodyText(body) : WithoutControls(body))
+         << actions << hints << int(-1);
     auto* watcher =
         new QDBusPendingCallWatcher(bus_.asyncCall(call, kServiceTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -74,6 +102,8 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body, const 
                 watcher->deleteLater();
                 const QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
+                    // The service may have gone: ask it anew next time.
+                    bodyMarkup_.reset();
                     ShowInTray(summary, body, joinKey);
                     return;
                 }

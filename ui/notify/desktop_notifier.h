@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <map>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -33,7 +34,8 @@ public:
                              const QDBusConnection& bus = QDBusConnection::sessionBus());
 
     // Shows a notification titled summary; body is plain text (server names and the like, never
-    // read as markup). With a join key, the notification offers "Join" (clicking it does the
+    // read as markup: escaped for a service that reads markup in bodies, given as it is to one
+    // that does not). With a join key, the notification offers "Join" (clicking it does the
     // same), and JoinRequested(key) follows the person's choice. Returns at once; Shown tells
     // how it went.
     void Notify(const QString& summary, const QString& body, const QString& joinKey = {});
@@ -51,6 +53,7 @@ private slots:
     void OnNotificationClosed(uint id, uint reason);
 
 private:
+    void SendNotify(const QString& summary, const QString& body, const QString& joinKey);
     void ShowInTray(const QString& summary, const QString& body, const QString& joinKey);
 
     QDBusConnection bus_;
@@ -63,10 +66,13 @@ private:
     std::map<uint, Pending> pending_;
     // The key of the tray's latest message, which a click on it joins.
     QString trayJoinKey_;
+    // Whether the service reads markup in a body (its "body-markup" capability); unknown until
+    // the first notification asks.
+    std::optional<bool> bodyMarkup_;
 };
 
-// Text for a notification body: the service may read "<b>" and "&amp;" as markup, so these are
-// written out, and control characters become blanks.
+// Text for the body of a service that reads markup: "<b>" and "&amp;" are written out, and
+// control characters become blanks.
 QString NotificationBodyText(const QString& text);
 
 } // namespace tarnwick::ui
