@@ -11,9 +11,13 @@
 #include "tests/support/list_file_support.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 namespace tarnwick::cli {
 namespace {
@@ -128,6 +132,43 @@ TEST_F(CliWatch, RunOnceSaysWhatHoldsNow) {
     EXPECT_EQ(farm.RequestCount(busy), 3) << "once each run";
 }
 
+// Rounds two seconds apart: a line when a condition becomes true, none while it stays true, and
+// another when it becomes true again; Ctrl-C ends it with 130.
+TEST_F(CliWatch, RunPrintsEachRiseUntilCtrlC) {
+    lab::ServerFarm farm;
+    const std::size_t server = farm.Add(LabServer("Rising", 8));
+    farm.Start();
+    farm.SetHumans(server, 0);
+    ASSERT_EQ(Run({"--game", "quake3", "add", farm.AddressOf(server), "--humans", "2"}), 0);
+    std::thread players([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto at = [&](int seconds) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
+        };
+        at(1);
+        farm.SetHumans(server, 3);
+        at(5);
+        farm.SetHumans(server, 0);
+        at(9);
+        farm.SetHumans(server, 4);
+        at(12);
+        ::kill(::getpid(), SIGINT);
+    });
+    const int status = Run({"--game", "quake3", "run", "--interval", "2", "--json"});
+    players.join();
+    EXPECT_EQ(status, 130);
+    std::istringstream lines(out_);
+    std::vector<int> humans;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        EXPECT_EQ(event["event"], "humans");
+        humans.push_back(event["humans"].get<int>());
+    }
+    EXPECT_EQ(humans, (std::vector<int>{3, 4})) << out_;
+    // A round every two seconds: at 0, 2, ... 12 s at most.
+    EXPECT_LE(farm.RequestCount(server), 7);
+}
+
 TEST_F(CliWatch, UsageErrors) {
     const std::vector<std::string> cases[] = {
         {"add", "10.0.0.1:1"},
@@ -139,8 +180,11 @@ TEST_F(CliWatch, UsageErrors) {
         {"--game", "quake3", "add", "10.0.0.1:1", "--humans", "x"},
         {"--game", "quake3", "list", "10.0.0.1:1"},
         {"--game", "quake3", "remove", "10.0.0.1:1", "--free-slot"},
-        {"--game", "quake3", "run"},
         {"--game", "quake3", "list", "--once"},
+        {"--game", "quake3", "list", "--interval", "5"},
+        {"--game", "quake3", "run", "--interval", "1"},
+        {"--game", "quake3", "run", "--interval", "x"},
+        {"--game", "quake3", "run", "--once", "--interval", "5"},
     };
     for (const auto& args : cases) {
         EXPECT_THROW(Run(args), UsageError) << testing::PrintToString(args);

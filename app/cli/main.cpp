@@ -67,6 +67,8 @@ constexpr const char* kUsage =
     "  watch --game GAME list [--json]                  the servers kept watch on\n"
     "  watch --game GAME run --once [--json]            ask them once: a line for each\n"
     "                                                   condition that holds (exit 1: none)\n"
+    "  watch --game GAME run [--interval S] [--json]    ask them every S seconds (default 60):\n"
+    "                                                   a line as each condition becomes true\n"
     "  config get KEY | config set KEY VALUE            read or change a setting\n"
     "                                                   (KEY like Settings/Games/Quake "
     "3/IsInstalled)\n";

@@ -4,6 +4,7 @@
 #include "app/cli/display_text.h"
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
+#include "app/cli/interrupt.h"
 #include "app/cli/json_text.h"
 #include "app/cli/text_table.h"
 #include "app/cli/usage_error.h"
@@ -17,10 +18,13 @@
 #include "core/watch/slot_wait.h"
 #include "core/watch/watch_list.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <thread>
 
 namespace tarnwick::cli {
 
@@ -33,7 +37,13 @@ struct WatchOptions {
     std::optional<int> humans;
     bool freeSlot = false;
     bool once = false;
+    std::optional<int> interval; // seconds between the rounds of run
 };
+
+// How often run asks by default, and its bounds: never more often than a slot wait asks.
+constexpr int kDefaultInterval = 60;
+constexpr int kMinInterval = 2;
+constexpr int kMaxInterval = 3600;
 
 int ParseHumans(const std::string& text) {
     int humans = 0;
@@ -55,6 +65,18 @@ WatchOptions ParseOptions(const std::vector<std::string>& args) {
                 options.freeSlot = true;
             } else if (arg == "--once") {
                 options.once = true;
+            } else if (arg == "--interval") {
+                const std::string& text = reader.Value(arg, "a number of seconds");
+                int seconds = 0;
+                const auto [end, error] =
+                    std::from_chars(text.data(), text.data() + text.size(), seconds);
+                if (error != std::errc() || end != text.data() + text.size() ||
+                    seconds < kMinInterval || seconds > kMaxInterval) {
+                    throw UsageError("--interval takes " + std::to_string(kMinInterval) + " to " +
+                                     std::to_string(kMaxInterval) + " seconds, not \"" +
+                                     ToTerminalText(text) + "\"");
+                }
+                options.interval = seconds;
             } else {
                 return false;
             }
@@ -84,9 +106,11 @@ WatchOptions ParseOptions(const std::vector<std::string>& args) {
     if ((options.humans || options.freeSlot) && options.action != "add") {
         throw UsageError("--humans and --free-slot go with watch add");
     }
-    if (options.once != (options.action == "run")) {
-        throw UsageError(options.once ? "--once goes with watch run"
-                                      : "watch run asks once: give --once");
+    if ((options.once || options.interval) && options.action != "run") {
+        throw UsageError("--once and --interval go with watch run");
+    }
+    if (options.once && options.interval) {
+        throw UsageError("watch run --once asks once: it takes no --interval");
     }
     return options;
 }
@@ -149,10 +173,13 @@ void PrintEvent(const char* event, const WatchedServer& watch, const GameServer&
     }
 }
 
-int RunOnce(const std::vector<WatchedServer>& watches, const GameDefinition& game,
-            const SettingsStore& settings, const CountryLookup& countries, bool json,
-            std::ostream& out, std::ostream& err) {
-    std::vector<std::unique_ptr<GameServer>> servers;
+// Asks every watched server once (the servers' records in servers); what holds for each, nothing
+// for one that did not answer. Nothing when the queries could not run (err says why).
+std::optional<std::vector<WatchConditions>>
+Poll(const std::vector<WatchedServer>& watches, const GameDefinition& game,
+     const SettingsStore& settings, const CountryLookup& countries,
+     std::vector<std::unique_ptr<GameServer>>& servers, std::ostream& err) {
+    servers.clear();
     std::vector<GameServer*> queue;
     for (const WatchedServer& watch : watches) {
         servers.push_back(CreateServer(game.GetGameId(), watch.host,
@@ -165,24 +192,69 @@ int RunOnce(const std::vector<WatchedServer>& watches, const GameDefinition& gam
         RunRefresh(queue, MakeRefreshSettings(ReadQuerySettings(settings), nullptr), progress);
     if (stats.failure) {
         err << "tarnwick-cli: " << stats.failure->Describe() << '\n';
+        return std::nullopt;
+    }
+    std::vector<WatchConditions> held(watches.size());
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        if (servers[i]->LastOutcome() == QueryOutcome::Answered) {
+            held[i] = ConditionsHeld(watches[i], *servers[i], game);
+        }
+    }
+    return held;
+}
+
+// Prints the conditions that hold now and did not before.
+void PrintRises(const std::vector<WatchedServer>& watches,
+                const std::vector<std::unique_ptr<GameServer>>& servers,
+                const std::vector<WatchConditions>& before, const std::vector<WatchConditions>& now,
+                const GameDefinition& game, bool json, std::ostream& out) {
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        if (now[i].humans && !before[i].humans) {
+            PrintEvent("humans", watches[i], *servers[i], game, json, out);
+        }
+        if (now[i].freeSlot && !before[i].freeSlot) {
+            PrintEvent("free-slot", watches[i], *servers[i], game, json, out);
+        }
+    }
+    out << std::flush;
+}
+
+int RunOnce(const std::vector<WatchedServer>& watches, const GameDefinition& game,
+            const SettingsStore& settings, const CountryLookup& countries, bool json,
+            std::ostream& out, std::ostream& err) {
+    std::vector<std::unique_ptr<GameServer>> servers;
+    const auto held = Poll(watches, game, settings, countries, servers, err);
+    if (!held) {
         return kExitFailure;
     }
-    bool any = false;
-    for (std::size_t i = 0; i < watches.size(); ++i) {
-        const GameServer& server = *servers[i];
-        if (server.LastOutcome() != QueryOutcome::Answered) {
-            continue;
-        }
-        const WatchConditions held = ConditionsHeld(watches[i], server, game);
-        if (held.humans) {
-            PrintEvent("humans", watches[i], server, game, json, out);
-        }
-        if (held.freeSlot) {
-            PrintEvent("free-slot", watches[i], server, game, json, out);
-        }
-        any = any || held.Any();
-    }
+    PrintRises(watches, servers, std::vector<WatchConditions>(watches.size()), *held, game, json,
+               out);
+    const bool any = std::any_of(held->begin(), held->end(), [](const WatchConditions& conditions) {
+        return conditions.Any();
+    });
     return any ? 0 : kExitFailure;
+}
+
+// Asks in rounds interval apart and prints each condition as it becomes true, until Ctrl-C.
+int RunRounds(const std::vector<WatchedServer>& watches, const GameDefinition& game,
+              const SettingsStore& settings, const CountryLookup& countries, bool json,
+              std::chrono::seconds interval, std::ostream& out, std::ostream& err) {
+    const InterruptCatcher catcher;
+    std::vector<WatchConditions> before(watches.size());
+    std::vector<std::unique_ptr<GameServer>> servers;
+    while (!InterruptCatcher::Caught()) {
+        const auto round = std::chrono::steady_clock::now();
+        if (const auto held = Poll(watches, game, settings, countries, servers, err)) {
+            PrintRises(watches, servers, before, *held, game, json, out);
+            before = *held;
+        }
+        // Ctrl-C reaches the wait between rounds, never a round itself.
+        const InterruptCatcher::Listening listening;
+        while (!InterruptCatcher::Caught() && std::chrono::steady_clock::now() < round + interval) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return kExitInterrupted;
 }
 
 } // namespace
@@ -214,7 +286,11 @@ int RunWatch(const std::vector<std::string>& args, SettingsStore& settings,
     if (options.action == "list") {
         return List(watches, options.game.json, out);
     }
-    return RunOnce(watches, *game, settings, countries, options.game.json, out, err);
+    if (options.once) {
+        return RunOnce(watches, *game, settings, countries, options.game.json, out, err);
+    }
+    return RunRounds(watches, *game, settings, countries, options.game.json,
+                     std::chrono::seconds(options.interval.value_or(kDefaultInterval)), out, err);
 }
 
 } // namespace tarnwick::cli
