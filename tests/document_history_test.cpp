@@ -98,6 +98,44 @@ TEST(DocumentHistory, ConnectRecordsAndRecentlyPlayedListsNewestFirst) {
     doc->RemoveView(&view);
 }
 
+// A group or a password given to a server the list had lost brings it back into the list, the
+// same record, so that they are saved with it.
+TEST(DocumentHistory, AServerTheListLostJoinsItWhenGivenAGroupOrAPassword) {
+    DocumentBench bench;
+    RecordingGame game(bench.settings);
+    {
+        auto doc = OpenWindowDocument(bench);
+        ASSERT_TRUE(doc->Connect(*AddServer(*doc, 27964, "Gone one", "q3dm1")));
+        game.WaitForArguments();
+        ASSERT_TRUE(doc->Connect(*AddServer(*doc, 27965, "Gone two", "q3dm2")));
+        game.WaitForArguments();
+        EXPECT_EQ(doc->DeleteOldServers(), 2);
+        ASSERT_TRUE(doc->SaveCurrentList());
+    }
+    auto doc = OpenWindowDocument(bench);
+    doc->ChooseFavouriteGroup(1);
+    const std::vector<GameServer*> past = doc->GetVisibleServers();
+    ASSERT_EQ(past.size(), 2u);
+    const MasterServer& master = *doc->GetCurrentGame()->GetMasterServer();
+    EXPECT_TRUE(master.Servers().empty());
+    GameServer* const first[] = {past[0]};
+    ASSERT_TRUE(doc->AddToFavourites(first, "Clan"));
+    doc->SetServerPassword(*past[1], "s3cret");
+    EXPECT_EQ(master.FindServer("127.0.0.1", 27965), past[0]);
+    EXPECT_EQ(master.FindServer("127.0.0.1", 27964), past[1]);
+    // Shown again, they are the listed records.
+    doc->ChooseFavouriteGroup(0);
+    doc->ChooseFavouriteGroup(1);
+    EXPECT_EQ(doc->GetVisibleServers(), past);
+    ASSERT_TRUE(doc->SaveCurrentList());
+
+    auto again = OpenWindowDocument(bench);
+    const MasterServer& saved = *again->GetCurrentGame()->GetMasterServer();
+    ASSERT_EQ(saved.Servers().size(), 2u);
+    EXPECT_TRUE(saved.FindServer("127.0.0.1", 27965)->IsInFavouriteGroup("clan"));
+    EXPECT_EQ(saved.FindServer("127.0.0.1", 27964)->GetName(), "Gone one");
+}
+
 // A record that does not parse is kept aside as the window loads, and said so once.
 TEST(DocumentHistory, SpoiltRecordIsKeptAsideAtLoad) {
     DocumentBench bench;

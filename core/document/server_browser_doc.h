@@ -247,7 +247,8 @@ public:
     // many were added; none when the queries could not run (the list stays as it was).
     int ImportServers(std::string_view text);
     // Joins each server to the group (held in lower case) and lists the group in the selector;
-    // the filter is not applied again. False for an empty name.
+    // the filter is not applied again. A recently played server that the list had lost joins
+    // the list. False for an empty name.
     bool AddToFavourites(std::span<GameServer* const> servers, std::string_view group);
     // Takes each server out of the group chosen as the favourites filter. When they were all
     // the servers listed, the filter is cleared and the selector shows "<Favourite groups>".
@@ -256,7 +257,7 @@ public:
     void RemoveFromFavourites(std::span<GameServer* const> servers,
                               std::optional<std::size_t> listed = std::nullopt);
     // The password used when joining the server; an empty text clears it. Kept in the password
-    // store when the list is saved.
+    // store when the list is saved (a recently played server that the list had lost joins it).
     void SetServerPassword(GameServer& server, std::string password);
     // Whether join passwords outlive this run: a password store answers.
     bool ArePasswordsKept() const;
@@ -320,6 +321,9 @@ private:
     std::vector<GameServer*> RecentlyPlayedServers();
     // The record kept for a recently played server that is not listed, made on first use.
     GameServer* PastServer(const PlayRecord& played);
+    // Those of the servers that are such records join the current game's list (the same
+    // records), so that what the person gives them (a group, a password) is saved with it.
+    void AdoptPastServers(std::span<GameServer* const> servers);
     // Joins the server to a favourite group unless the name is empty or "<Not a favourite>",
     // and lists the group in the favourite-group selector.
     void JoinGroup(GameServer& server, std::string_view group);

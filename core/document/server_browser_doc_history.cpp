@@ -5,6 +5,8 @@
 #include "core/servers/create_server.h"
 #include "core/text/ascii_text.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 bool CServerBrowserDoc::IsRecentlyPlayedShown() const {
@@ -62,6 +64,24 @@ GameServer* CServerBrowserDoc::PastServer(const PlayRecord& played) {
     server->info.SetAt(current_->GetMapKey(), played.map);
     pastServers_.emplace_back(played.game, std::move(server));
     return pastServers_.back().second.get();
+}
+
+void CServerBrowserDoc::AdoptPastServers(std::span<GameServer* const> servers) {
+    if (current_ == nullptr) {
+        return;
+    }
+    MasterServer& master = *current_->GetMasterServer();
+    for (GameServer* server : servers) {
+        const auto past =
+            std::find_if(pastServers_.begin(), pastServers_.end(),
+                         [server](const auto& entry) { return entry.second.get() == server; });
+        if (past == pastServers_.end() || past->first != current_->GetGameId() ||
+            !master.IsNewAddress(server->GetHost(), server->GetPort())) {
+            continue;
+        }
+        master.AddServer(std::move(past->second));
+        pastServers_.erase(past);
+    }
 }
 
 } // namespace tarnwick

@@ -111,6 +111,7 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
     if (current_ == nullptr || busy_ || name.empty()) {
         return false;
     }
+    AdoptPastServers(servers);
     for (GameServer* server : servers) {
         server->favourites.SetFlag(name, 1);
     }
@@ -136,6 +137,8 @@ void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> server
 }
 
 void CServerBrowserDoc::SetServerPassword(GameServer& server, std::string password) {
+    GameServer* const one[] = {&server};
+    AdoptPastServers(one);
     server.password = std::move(password);
 }
 
