@@ -155,5 +155,18 @@ TEST_F(SlotWaitWindow, OneWaitAtATimeAndCancelEndsIt) {
     EXPECT_FALSE(std::filesystem::exists(game_->Arguments()));
 }
 
+// Closing the window ends the wait: no query follows, and no game starts when a slot opens.
+TEST_F(SlotWaitWindow, ClosingTheWindowEndsTheWait) {
+    ConnectTo("Full one");
+    ASSERT_NE(Frame().Waiter(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return farm_.RequestCount(0) >= 1; }, 5000));
+    Close();
+    const int asked = farm_.RequestCount(0);
+    farm_.SetHumans(0, 0);
+    QTest::qWait(2500);
+    EXPECT_LE(farm_.RequestCount(0), asked + 1) << "at most the query that was out";
+    EXPECT_FALSE(std::filesystem::exists(game_->Arguments()));
+}
+
 } // namespace
 } // namespace tarnwick::ui::test
