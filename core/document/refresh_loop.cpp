@@ -276,7 +276,7 @@ SharedQuerySocket* RefreshLoop::SharedSocketFor(int family, bool& noDescriptor) 
 
 RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
     Query& query = slots_[slot];
-    const std::string_view request = servers_[query.server]->GetRequest();
+    const std::string request = servers_[query.server]->GetRequest();
     const std::optional<SendStamp> sent =
         fast_ ? shared_.At(query.family).SendTo(query.address, request)
               : query.socket.Send(request);
@@ -297,7 +297,7 @@ RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
 
 void RefreshLoop::Resend(Query& query) {
     // A failed resend changes nothing: the first request may still be answered.
-    const std::string_view request = servers_[query.server]->GetRequest();
+    const std::string request = servers_[query.server]->GetRequest();
     if (const std::optional<SendStamp> sent =
             fast_ ? shared_.At(query.family).SendTo(query.address, request)
                   : query.socket.Send(request)) {
