@@ -410,6 +410,8 @@ TEST(ListFileReader, ElementByElementReadsWhatTheWholeDocumentHolds) {
         {"unclosed", kDeclaration + root + server, false},
         {"a zero byte after the document element", ListFile(server) + std::string(1, '\0') + "junk",
          false},
+        {"a zero byte in a comment", ListFile("<!-- a" + std::string(1, '\0') + " -->" + server),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -165,8 +165,10 @@ std::optional<pugi::xml_encoding> EncodingOf(std::string_view head, std::string_
 } // namespace
 
 std::optional<ListElements> CutListElements(std::string_view bytes) {
-    // Byte order marks and other encodings than 8-bit ones are left to the whole parse.
-    if (bytes.empty() || (bytes[0] != '<' && !IsBlank(bytes[0]))) {
+    // Byte order marks and other encodings than 8-bit ones are left to the whole parse, and so
+    // are zero bytes, where the parser stops reading whatever it is in the middle of.
+    if (bytes.empty() || (bytes[0] != '<' && !IsBlank(bytes[0])) ||
+        bytes.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     Scanner scan(bytes);
