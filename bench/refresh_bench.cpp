@@ -3,9 +3,10 @@
 // many live servers it loses, how soon a cancel ends it, how much memory it needs. Prints one
 // line per figure with its mode and parameters, and the target where there is one.
 //
-//   refresh_bench [--only NAME]... [--lab PATH] [--cli PATH]
+//   refresh_bench [--only NAME]... [--mode fast|off] [--lab PATH] [--cli PATH]
 //
-// NAME is one of time, master, ping, loss, cancel, memory. Every figure goes through a
+// NAME is one of time, master, ping, loss, cancel, memory; --mode measures one refresh mode
+// only (both by default). Every figure goes through a
 // CServerBrowserDoc, as the window and tarnwick-cli refresh: the servers are records of its
 // current game, and its UiHost stands in for the progress window.
 
@@ -43,6 +44,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The refresh modes measured: fast, off, or both.
+std::vector<bool> modes{true, false};
+const std::vector<bool>& Modes() {
+    return modes;
+}
 
 struct Programs {
     std::string lab = TARNWICK_LAB_EXE;
@@ -182,7 +189,7 @@ std::string Fixed(double value, int decimals) {
 // result to report.
 template <typename Report>
 void InEachMode(const LabFleet& lab, Report report) {
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         BenchDocument bench(fast);
         bench.AddServers(lab.Addresses());
         const RefreshRun run = Refresh(bench);
@@ -207,7 +214,7 @@ void TimeOfTheQueries(const Programs& programs) {
     for (const int servers : {5000, 20'000}) {
         const int live = servers - servers * 20 / 100;
         const LabFleet lab(programs.lab, servers, {"--game", "quake3", "--silent", "20"}, 11);
-        for (const bool fast : {true, false}) {
+        for (const bool fast : Modes()) {
             if (!fast && servers > 5000) {
                 continue;
             }
@@ -262,7 +269,7 @@ void RefreshAllWithMaster(const Programs& programs) {
                        {"--game", "quake3", "--silent", "20", "--master-port",
                         std::to_string(masterPort), "--master-style", "dpmaster"},
                        16);
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         BenchDocument bench(fast, masterPort);
         const Clock::time_point start = Clock::now();
         const MasterContactResult result = bench.Document().RefreshAllServers();
@@ -280,7 +287,7 @@ void PingErrorOf(const Programs& programs, int servers) {
     const LabFleet lab(programs.lab, servers,
                        {"--game", "quake3", "--latency", std::to_string(kLatency), "--jitter", "0"},
                        12);
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         if (!fast && servers > 1000) {
             continue;
         }
@@ -335,7 +342,7 @@ void LossShare(const Programs& programs) {
 void CancelDelay(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 14);
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         std::vector<double> delays;
         for (const auto after : {300ms, 1000ms, 2500ms}) {
             BenchDocument bench(fast);
@@ -434,11 +441,15 @@ int main(int argc, char** argv) {
             only.insert(argv[i + 1]);
         } else if (option == "--lab") {
             programs.lab = argv[i + 1];
+        } else if (option == "--mode" && (std::strcmp(argv[i + 1], "fast") == 0 ||
+                                          std::strcmp(argv[i + 1], "off") == 0)) {
+            modes = {std::strcmp(argv[i + 1], "fast") == 0};
         } else if (option == "--cli") {
             programs.cli = argv[i + 1];
         } else {
             std::fprintf(stderr,
                          "usage: refresh_bench [--only time|master|ping|loss|cancel|memory]... "
+                         "[--mode fast|off] "
                          "[--lab PATH] [--cli PATH]\n");
             return 2;
         }
