@@ -529,7 +529,7 @@ void RefreshLoop::List(std::uint32_t slot) {
     Query& query = slots_[slot];
     query.listed = true;
     query.nextSame = kNoSlot;
-    const auto [same, added] = waiting_.try_emplace(query.endpoint, SameEndpoint{slot, slot});
+    const auto [same, added] = waiting_.try_emplace(query.endpoint, EndpointQueries{slot, slot});
     if (!added) {
         slots_[same->second.last].nextSame = slot;
         same->second.last = slot;
@@ -546,7 +546,7 @@ void RefreshLoop::Unlist(std::uint32_t slot) {
     if (same == waiting_.end()) {
         return;
     }
-    SameEndpoint& list = same->second;
+    EndpointQueries& list = same->second;
     if (list.first == slot) {
         if (query.nextSame == kNoSlot) {
             waiting_.erase(same);

@@ -75,7 +75,7 @@ private:
     };
 
     // The queries waiting for replies from one address and port, oldest first.
-    struct SameEndpoint {
+    struct EndpointQueries {
         std::uint32_t first;
         std::uint32_t last;
     };
@@ -148,7 +148,7 @@ private:
     std::size_t ended_ = 0;
 
     SharedQuerySockets shared_;
-    std::unordered_map<EndpointKey, SameEndpoint, EndpointKeyHash> waiting_;
+    std::unordered_map<EndpointKey, EndpointQueries, EndpointKeyHash> waiting_;
 
     std::vector<Query> slots_;
     std::vector<std::uint32_t> freeSlots_;
