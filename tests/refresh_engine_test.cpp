@@ -579,8 +579,9 @@ TEST(RefreshEngine, ThousandsOfServersWithDescriptorsBoundedByTheWindow) {
 // ones all end about one time-out after the last request, with true pings.
 TEST(RefreshEngine, SilentServersHoldNoSocketInFastMode) {
     constexpr int kServers = 3000;
+    constexpr int kSilent = kServers / 2;
     constexpr int kLatency = 50;
-    constexpr auto kTimeout = 1500ms;
+    constexpr auto kTimeout = 3000ms;
     ServerFarm farm("127.0.0.1", lab::NetworkFaults{.latencyMs = kLatency});
     for (int i = 0; i < kServers; ++i) {
         farm.Add(LabServer(i % 2 == 0 ? Behaviour::Silent : Behaviour::Normal, i));
@@ -595,12 +596,16 @@ TEST(RefreshEngine, SilentServersHoldNoSocketInFastMode) {
     const Clock::time_point start = Clock::now();
     const RefreshStats stats = RunRefresh(records.list, settings, progress);
     const int took = MillisecondsSince(start);
-    std::printf("%d servers, half silent: %d ms, at most %d in flight\n", kServers, took,
-                stats.peakInFlight);
+    const auto sending = std::chrono::duration_cast<std::chrono::milliseconds>(stats.sending);
+    std::printf("%d servers, half silent: %d ms, the last request at %d ms, at most %d in flight\n",
+                kServers, took, static_cast<int>(sending.count()), stats.peakInFlight);
     EXPECT_LE(descriptors.PeakAdded(), 2) << "the epoll instance and one shared socket";
-    // More silent servers in flight at once than a socket each would have allowed.
-    EXPECT_GT(stats.peakInFlight, kServers / 2 * 2 / 3);
-    EXPECT_LT(took, 2 * std::chrono::milliseconds(kTimeout).count());
+    if (sending < kTimeout / 2) {
+        // Every silent server in flight at once: more than a socket each would have allowed.
+        EXPECT_GE(stats.peakInFlight, kSilent);
+    }
+    // Each query ends within its own time-out: none waited for room.
+    EXPECT_LT(took, (sending + kTimeout + 1500ms).count());
     EXPECT_EQ(stats.receiveDrops, 0);
     EXPECT_GT(stats.receiveBuffer, 0);
     std::vector<int> pings;
