@@ -630,12 +630,15 @@ class ImpostorPeer {
 public:
     // answer: whether the true server answers too (after the impostors).
     explicit ImpostorPeer(bool answer) : answer_(answer) {
-        genuine_ = Bind("127.0.0.1", 0);
-        port_ = PortOf(genuine_.get());
         impostors_.push_back(Bind("127.0.0.1", 0));
-        // Another loopback address at the same port, where the machine routes 127.0.0.0/8.
-        if (test::UniqueFd other = Bind("127.0.0.2", port_); other.get() >= 0) {
-            impostors_.push_back(std::move(other));
+        // Another loopback address at the same port, where the machine routes 127.0.0.0/8 and
+        // the port is free there too.
+        for (int attempt = 0; attempt < 20 && impostors_.size() < 2; ++attempt) {
+            genuine_ = Bind("127.0.0.1", 0);
+            port_ = PortOf(genuine_.get());
+            if (test::UniqueFd other = Bind("127.0.0.2", port_); other.get() >= 0) {
+                impostors_.push_back(std::move(other));
+            }
         }
         thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
     }

@@ -116,24 +116,16 @@ std::optional<SendStamp> SharedQuerySocket::SendTo(const SocketAddress& to,
 
 SharedQuerySocket::Received SharedQuerySocket::Receive(std::span<char> buffer) {
     sockaddr_storage from{};
-    iovec part{buffer.data(), buffer.size()};
     ControlBuffer control;
     msghdr message{};
     message.msg_name = &from;
     message.msg_namelen = sizeof from;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
     message.msg_control = control.bytes;
     message.msg_controllen = sizeof control.bytes;
-    // MSG_TRUNC: the length of the whole datagram, even when it did not fit.
-    const ssize_t got = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
     Received received;
-    QuerySocket::Received& datagram = received.datagram;
-    datagram.readAt = SteadyClock::now();
-    if (got < 0) {
-        datagram.kind = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR
-                            ? QuerySocket::Received::Kind::Nothing
-                            : QuerySocket::Received::Kind::Error;
+    received.datagram = ReceiveStamped(fd_, buffer, message);
+    if (received.datagram.kind == QuerySocket::Received::Kind::Nothing ||
+        received.datagram.kind == QuerySocket::Received::Kind::Error) {
         return received;
     }
     received.from = EndpointKey::Of(
@@ -141,13 +133,6 @@ SharedQuerySocket::Received SharedQuerySocket::Receive(std::span<char> buffer) {
     if (const std::optional<std::uint32_t> drops = DropCountOf(message)) {
         drops_ = std::max(drops_, *drops);
     }
-    if (got == 0 || static_cast<std::size_t>(got) >= buffer.size()) {
-        datagram.kind = QuerySocket::Received::Kind::Unusable;
-        return received;
-    }
-    datagram.kind = QuerySocket::Received::Kind::Datagram;
-    datagram.length = static_cast<std::size_t>(got);
-    datagram.arrival = ArrivalStampOf(message);
     return received;
 }
 
