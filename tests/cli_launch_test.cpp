@@ -8,9 +8,9 @@
 #include "core/messages/message_sink.h"
 #include "core/settings/settings_layout.h"
 #include "lab/server_farm.h"
-#include "lab/sim_server.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
+#include "tests/support/empty_lab_server.h"
 #include "tests/support/udp_peer.h"
 
 #include <atomic>
@@ -35,21 +35,6 @@ struct Collected : MessageSink {
 std::string StatusReply(const std::string& mod) {
     return "\xFF\xFF\xFF\xFFstatusResponse\n\\sv_hostname\\Launch test\\gamename\\" + mod +
            "\\sv_maxclients\\8\\protocol\\68\n";
-}
-
-// A lab server of the game's default mod with slots for maxClients players and none playing.
-lab::SimServer EmptyLabServer(int maxClients) {
-    lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 7, 3);
-    server.maxClients = maxClients;
-    server.players.clear();
-    for (auto& [key, value] : server.info) {
-        if (key == "sv_maxclients") {
-            value = std::to_string(maxClients);
-        } else if (key == "gamename" || key == "game") {
-            value = "baseq3";
-        }
-    }
-    return server;
 }
 
 class CliLaunch : public testing::Test {
@@ -204,7 +189,7 @@ TEST_F(CliLaunch, WaitForSlotLaunchesOnceTheSlotOpens) {
     std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << started.string() << "'\n";
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 
-    const lab::SimServer full = EmptyLabServer(6);
+    const lab::SimServer full = test::EmptyLabServer(6);
     lab::ServerFarm farm;
     const std::size_t index = farm.Add(full);
     farm.Start();
@@ -247,7 +232,7 @@ TEST_F(CliLaunch, WaitForSlotLaunchesOnceTheSlotOpens) {
 
 // A dry run prints the plan once the slot is free (at once here); Ctrl-C ends a wait with 130.
 TEST_F(CliLaunch, WaitForSlotDryRunAndCtrlC) {
-    const lab::SimServer server = EmptyLabServer(4);
+    const lab::SimServer server = test::EmptyLabServer(4);
     lab::ServerFarm farm;
     const std::size_t index = farm.Add(server);
     farm.Start();

@@ -6,8 +6,8 @@
 #include "core/country/country_lookup.h"
 #include "core/watch/watch_list.h"
 #include "lab/server_farm.h"
-#include "lab/sim_server.h"
 #include "platform/settings/qt_settings_store.h"
+#include "tests/support/empty_lab_server.h"
 #include "tests/support/list_file_support.h"
 
 #include <algorithm>
@@ -21,22 +21,6 @@
 
 namespace tarnwick::cli {
 namespace {
-
-lab::SimServer LabServer(const char* name, int maxClients) {
-    lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 5, 2);
-    server.maxClients = maxClients;
-    server.players.clear();
-    for (auto& [key, value] : server.info) {
-        if (key == "sv_maxclients") {
-            value = std::to_string(maxClients);
-        } else if (key == "sv_hostname") {
-            value = name;
-        } else if (key == "mapname") {
-            value = "q3dm17";
-        }
-    }
-    return server;
-}
 
 class CliWatch : public testing::Test {
 protected:
@@ -95,8 +79,8 @@ TEST_F(CliWatch, AddRemoveAndListKeepWatchesPerGame) {
 
 TEST_F(CliWatch, RunOnceSaysWhatHoldsNow) {
     lab::ServerFarm farm;
-    const std::size_t busy = farm.Add(LabServer("Busy", 8));
-    const std::size_t full = farm.Add(LabServer("Full", 4));
+    const std::size_t busy = farm.Add(test::EmptyLabServer(8, "Busy", "q3dm17"));
+    const std::size_t full = farm.Add(test::EmptyLabServer(4, "Full", "q3dm17"));
     farm.Start();
     farm.SetHumans(busy, 5);
     farm.SetHumans(full, 4);
@@ -136,7 +120,7 @@ TEST_F(CliWatch, RunOnceSaysWhatHoldsNow) {
 // another when it becomes true again; Ctrl-C ends it with 130.
 TEST_F(CliWatch, RunPrintsEachRiseUntilCtrlC) {
     lab::ServerFarm farm;
-    const std::size_t server = farm.Add(LabServer("Rising", 8));
+    const std::size_t server = farm.Add(test::EmptyLabServer(8, "Rising"));
     farm.Start();
     farm.SetHumans(server, 0);
     ASSERT_EQ(Run({"--game", "quake3", "add", farm.AddressOf(server), "--humans", "2"}), 0);

@@ -3,7 +3,7 @@
 
 #include "core/history/history_file.h"
 #include "lab/server_farm.h"
-#include "lab/sim_server.h"
+#include "tests/support/empty_lab_server.h"
 #include "tests/support/recording_game.h"
 #include "tests/window/window_support.h"
 #include "ui/notify/desktop_notifier.h"
@@ -19,19 +19,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         for (const char* name : {"Full one", "Full two"}) {
-            lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 9, 1);
-            server.maxClients = 2;
-            server.players.clear();
-            for (auto& [key, value] : server.info) {
-                if (key == "sv_maxclients") {
-                    value = "2";
-                } else if (key == "sv_hostname") {
-                    value = name;
-                } else if (key == "gamename" || key == "game") {
-                    value = "baseq3";
-                }
-            }
-            farm_.SetHumans(farm_.Add(server), 2);
+            farm_.SetHumans(farm_.Add(tarnwick::test::EmptyLabServer(2, name)), 2);
         }
         farm_.Start();
         Configure([this](SettingsStore& store) {
