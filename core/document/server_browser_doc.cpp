@@ -36,7 +36,8 @@ CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
             endpoint = ReadMasterEndpoint(settings_, id);
         }
         games_.push_back(std::make_unique<GameDefinition>(
-            id, CreateMaster(id, &countries_, &messages_, endpoint), searchPath_));
+            id, CreateStoredMaster(id, settings_, &countries_, &messages_, *endpoint),
+            searchPath_));
     }
     settingsRead_.assign(games_.size(), false);
     unsaved_.assign(games_.size(), false);
