@@ -1,14 +1,17 @@
 #include "bench/lab_fleet.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +28,30 @@ int ServersPerLab() {
     ::getrlimit(RLIMIT_NOFILE, &limit);
     const auto room = static_cast<long long>(limit.rlim_max) - 100;
     return static_cast<int>(std::clamp<long long>(room, 100, 10'000));
+}
+
+// Whether this machine lets a socket be bound to the loopback address (it does to all of
+// 127.0.0.0/8 on Linux, unless a network namespace was set up otherwise).
+bool CanBind(const std::string& host) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return bound;
+}
+
+// The loopback address of the lab process numbered part: 127.0.0.2 upwards, or 127.0.0.1 where
+// the others cannot be bound.
+std::string LabHost(int part) {
+    const std::string host = "127.0.0." + std::to_string(2 + part % 250);
+    return CanBind(host) ? host : std::string("127.0.0.1");
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
@@ -75,6 +102,7 @@ LabFleet::LabFleet(const std::string& labProgram, int servers, std::vector<std::
         for (int first = 0, part = 0; first < servers; first += perLab, ++part) {
             std::vector<std::string> args{labProgram};
             args.insert(args.end(), labArgs.begin(), labArgs.end());
+            args.insert(args.end(), {"--host", LabHost(part)});
             const std::filesystem::path file = dir_ / ("lab" + std::to_string(part) + ".txt");
             for (const std::string& more :
                  {std::string("--servers"), std::to_string(std::min(perLab, servers - first)),
@@ -91,15 +119,17 @@ LabFleet::LabFleet(const std::string& labProgram, int servers, std::vector<std::
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!std::filesystem::exists(files[i]) ||
                    std::filesystem::file_size(files[i]) == 0) {
+                const std::string log = (dir_ / ("lab" + std::to_string(i) + ".log")).string();
                 int status = 0;
                 if (::waitpid(labs_[i], &status, WNOHANG) == labs_[i]) {
                     labs_[i] = -1;
-                    throw std::runtime_error(
-                        "tarnwick-lab stopped; see " +
-                        (dir_ / ("lab" + std::to_string(i) + ".log")).string());
+                    keepLogs_ = true;
+                    throw std::runtime_error("tarnwick-lab stopped; see " + log);
                 }
                 if (std::chrono::steady_clock::now() > deadline) {
-                    throw std::runtime_error("tarnwick-lab did not start within a minute");
+                    keepLogs_ = true;
+                    throw std::runtime_error("tarnwick-lab did not start within a minute; see " +
+                                             log);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -116,6 +146,10 @@ LabFleet::LabFleet(const std::string& labProgram, int servers, std::vector<std::
     }
 }
 
+std::string LabFleet::FirstHost() {
+    return LabHost(0);
+}
+
 LabFleet::~LabFleet() {
     Stop();
 }
@@ -130,7 +164,16 @@ void LabFleet::Stop() {
     }
     labs_.clear();
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    if (!keepLogs_) {
+        std::filesystem::remove_all(dir_, ignored);
+        return;
+    }
+    // Only the logs are worth keeping.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
+        if (entry.path().extension() != ".log") {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
 }
 
 } // namespace tarnwick::bench

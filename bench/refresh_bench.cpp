@@ -3,9 +3,10 @@
 // many live servers it loses, how soon a cancel ends it, how much memory it needs. Prints one
 // line per figure with its mode and parameters, and the target where there is one.
 //
-//   refresh_bench [--only NAME]... [--lab PATH] [--cli PATH]
+//   refresh_bench [--only NAME]... [--mode fast|off] [--lab PATH] [--cli PATH]
 //
-// NAME is one of time, master, ping, loss, cancel, memory. Every figure goes through a
+// NAME is one of time, master, ping, loss, cancel, memory; --mode measures one refresh mode
+// only (both by default). Every figure goes through a
 // CServerBrowserDoc, as the window and tarnwick-cli refresh: the servers are records of its
 // current game, and its UiHost stands in for the progress window.
 
@@ -20,6 +21,7 @@
 #include "core/settings/settings_layout.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The refresh modes measured: fast, off, or both.
+std::vector<bool> modes{true, false};
+const std::vector<bool>& Modes() {
+    return modes;
+}
 
 struct Programs {
     std::string lab = TARNWICK_LAB_EXE;
@@ -66,7 +74,8 @@ public:
         DocumentServices services(settings_, countries_, *this);
         services.dataFolder = folder_;
         if (masterPort) {
-            services.masterEndpoints.push_back({GAME_QUAKE3, {"127.0.0.1", *masterPort, {}}});
+            services.masterEndpoints.push_back(
+                {GAME_QUAKE3, {LabFleet::FirstHost(), *masterPort, {}}});
         }
         document_ = std::make_unique<CServerBrowserDoc>(services);
         if (!document_->OpenSingleGame(GAME_QUAKE3)) {
@@ -180,7 +189,7 @@ std::string Fixed(double value, int decimals) {
 // result to report.
 template <typename Report>
 void InEachMode(const LabFleet& lab, Report report) {
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         BenchDocument bench(fast);
         bench.AddServers(lab.Addresses());
         const RefreshRun run = Refresh(bench);
@@ -190,35 +199,65 @@ void InEachMode(const LabFleet& lab, Report report) {
 
 // ---- Figures ----------------------------------------------------------------------------------
 
-// 5,000 Quake 3 servers of which 20 % never answer: the time a whole refresh takes.
-void TimeOfTheQueries(const Programs& programs) {
-    constexpr int kServers = 5000;
-    const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 11);
-    InEachMode(lab, [](bool fast, BenchDocument& bench, const RefreshRun& run) {
-        const RefreshStats& engine = run.result.engine;
-        Line("time    5000 quake3 servers, 20 % silent, " + ModeText(fast) + ": " +
-             Fixed(run.seconds, 2) + " s (last request at " +
-             Fixed(std::chrono::duration<double>(engine.sending).count(), 2) + " s), " +
-             std::to_string(bench.Answered()) + " answered, " + std::to_string(engine.requests) +
-             " requests, at most " + std::to_string(engine.peakInFlight) + " in flight" +
-             (fast ? "  [target < 4.5 s]" : ""));
-    });
+// The target of a fast refresh of this many servers: the time-out and the paced first
+// requests, with the given slack.
+std::string TimeTarget(int servers, double slack) {
+    const RefreshSettings settings = ModeSettings(true);
+    const double floor = std::chrono::duration<double>(settings.timeout).count() +
+                         servers * std::chrono::duration<double>(settings.sendInterval).count();
+    return "  [target <= " + Fixed(slack * floor, 2) + " s, no live server lost, no drops]";
 }
 
-// A free UDP port on loopback for a lab master.
+// 5,000 and 20,000 Quake 3 servers of which 20 % never answer: the time a whole refresh takes
+// (the larger list in fast mode only: one at a time would take ten minutes).
+void TimeOfTheQueries(const Programs& programs) {
+    for (const int servers : {5000, 20'000}) {
+        const int live = servers - servers * 20 / 100;
+        const LabFleet lab(programs.lab, servers, {"--game", "quake3", "--silent", "20"}, 11);
+        for (const bool fast : Modes()) {
+            if (!fast && servers > 5000) {
+                continue;
+            }
+            BenchDocument bench(fast);
+            bench.AddServers(lab.Addresses());
+            const RefreshRun run = Refresh(bench);
+            const RefreshStats& engine = run.result.engine;
+            const int answered = bench.Answered();
+            Line("time    " + std::to_string(servers) + " quake3 servers, 20 % silent, " +
+                 ModeText(fast) + ": " + Fixed(run.seconds, 2) + " s (last request at " +
+                 Fixed(std::chrono::duration<double>(engine.sending).count(), 2) + " s), " +
+                 std::to_string(answered) + " answered (" +
+                 std::to_string(std::max(live - answered, 0)) + " live reported dead), " +
+                 std::to_string(engine.requests) + " requests, at most " +
+                 std::to_string(engine.peakInFlight) + " in flight" +
+                 (fast ? ", " + std::to_string(engine.receiveDrops) +
+                             " replies dropped by the kernel (receive buffer " +
+                             std::to_string(engine.receiveBuffer / 1024) + " KiB)" +
+                             TimeTarget(servers, servers > 5000 ? 1.1 : 1.05)
+                       : ""));
+        }
+    }
+}
+
+// A free UDP port for a lab master on the first lab's address, below the range the system
+// hands out for port 0, so that none of the lab's own servers takes it first.
 std::uint16_t FreeUdpPort() {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 ||
-        ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot find a free port");
+    ::inet_pton(AF_INET, LabFleet::FirstHost().c_str(), &address.sin_addr);
+    for (int port = 27950; port < 32768; ++port) {
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const bool free = probe >= 0 && ::bind(probe, reinterpret_cast<const sockaddr*>(&address),
+                                               sizeof address) == 0;
+        if (probe >= 0) {
+            ::close(probe);
+        }
+        if (free) {
+            return static_cast<std::uint16_t>(port);
+        }
     }
-    ::close(probe);
-    return ntohs(address.sin_port);
+    throw std::runtime_error("cannot find a free port for the master");
 }
 
 // "Refresh all servers" of an empty list: the master contact with a dpmaster-style master
@@ -230,7 +269,7 @@ void RefreshAllWithMaster(const Programs& programs) {
                        {"--game", "quake3", "--silent", "20", "--master-port",
                         std::to_string(masterPort), "--master-style", "dpmaster"},
                        16);
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         BenchDocument bench(fast, masterPort);
         const Clock::time_point start = Clock::now();
         const MasterContactResult result = bench.Document().RefreshAllServers();
@@ -243,14 +282,18 @@ void RefreshAllWithMaster(const Programs& programs) {
     }
 }
 
-// 1,000 servers answering at once behind 50 ms of latency: the reported ping minus 50 ms.
-void PingError(const Programs& programs) {
-    constexpr int kServers = 1000;
+void PingErrorOf(const Programs& programs, int servers) {
     constexpr int kLatency = 50;
-    const LabFleet lab(programs.lab, kServers,
+    const LabFleet lab(programs.lab, servers,
                        {"--game", "quake3", "--latency", std::to_string(kLatency), "--jitter", "0"},
                        12);
-    InEachMode(lab, [](bool fast, BenchDocument& bench, const RefreshRun&) {
+    for (const bool fast : Modes()) {
+        if (!fast && servers > 1000) {
+            continue;
+        }
+        BenchDocument bench(fast);
+        bench.AddServers(lab.Addresses());
+        Refresh(bench);
         std::vector<int> errors;
         for (const GameServer* record : bench.Records()) {
             if (record->LastOutcome() == QueryOutcome::Answered) {
@@ -265,12 +308,21 @@ void PingError(const Programs& programs) {
                              errors.size() - 1,
                              static_cast<std::size_t>(share * static_cast<double>(errors.size())))];
         };
-        Line("ping    1000 quake3 servers, latency 50 ms, jitter 0, " + ModeText(fast) +
-             ": error p50 " + std::to_string(at(0.50)) + " ms, p99 " + std::to_string(at(0.99)) +
-             " ms, max " + std::to_string(errors.empty() ? 0 : errors.back()) + " ms, " +
+        Line("ping    " + std::to_string(servers) + " quake3 servers, latency 50 ms, jitter 0, " +
+             ModeText(fast) + ": error p50 " + std::to_string(at(0.50)) + " ms, p99 " +
+             std::to_string(at(0.99)) + " ms, max " +
+             std::to_string(errors.empty() ? 0 : errors.back()) + " ms, " +
              std::to_string(errors.size()) + " answered" +
              (fast ? "  [target p99 within 2 ms]" : ""));
-    });
+    }
+}
+
+// 1,000, 5,000 and 20,000 servers answering behind 50 ms of latency: the reported ping minus
+// 50 ms (the larger lists in fast mode only).
+void PingError(const Programs& programs) {
+    for (const int servers : {1000, 5000, 20'000}) {
+        PingErrorOf(programs, servers);
+    }
 }
 
 // 5,000 live servers, 1 % of requests lost: the share reported as not answering.
@@ -290,7 +342,7 @@ void LossShare(const Programs& programs) {
 void CancelDelay(const Programs& programs) {
     constexpr int kServers = 5000;
     const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 14);
-    for (const bool fast : {true, false}) {
+    for (const bool fast : Modes()) {
         std::vector<double> delays;
         for (const auto after : {300ms, 1000ms, 2500ms}) {
             BenchDocument bench(fast);
@@ -310,24 +362,49 @@ void CancelDelay(const Programs& programs) {
 // The peak resident set of a whole refresh, in a process of its own: see RefreshChild.
 void PeakMemory(const Programs& programs) {
     for (const int servers : {5000, 20'000}) {
-        const LabFleet lab(programs.lab, servers, {"--game", "quake3", "--silent", "20"}, 15);
+        const std::uint16_t masterPort = FreeUdpPort();
+        const LabFleet lab(programs.lab, servers,
+                           {"--game", "quake3", "--silent", "20", "--master-port",
+                            std::to_string(masterPort), "--master-style", "dpmaster"},
+                           15);
         const ChildRun child = RunMeasured(
             {programs.self, "--refresh-child", lab.AddressFile().string()}, {}, true, {});
         const std::int64_t reported = std::atoll(child.output.c_str());
         Line("memory  refresh of " + std::to_string(servers) +
              " quake3 servers (20 % silent) through the document, fast: peak RSS " +
              Fixed(static_cast<double>(std::max(reported, child.peakBytes)) / (1 << 20), 1) +
-             " MB" + (servers == 20'000 ? "  [target < 150 MB]" : ""));
-        if (servers == 20'000) {
-            // The user's settings stay out of it: a fresh configuration folder.
-            const ChildRun cli = RunMeasured(
-                {programs.cli, "query", "--game", "quake3", "--json", "-"}, lab.AddressFile(),
-                false, {"XDG_CONFIG_HOME=" + lab.AddressFile().parent_path().string()});
-            Line("memory  tarnwick-cli query --json of 20000 quake3 servers (20 % silent), fast: "
-                 "peak RSS " +
-                 Fixed(static_cast<double>(cli.peakBytes) / (1 << 20), 1) + " MB (sampled), exit " +
-                 std::to_string(cli.exitStatus));
+             " MB");
+        if (servers < 20'000) {
+            continue;
         }
+        // The CLI as a user runs it, with a fresh configuration folder so that the user's
+        // settings stay out of it: the query, the import that stores the list, and "Refresh all
+        // servers" of that stored list with its master contact.
+        const std::filesystem::path folder = lab.AddressFile().parent_path();
+        const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + folder.string()};
+        const auto mb = [](const ChildRun& run) {
+            return Fixed(static_cast<double>(run.peakBytes) / (1 << 20), 1) +
+                   " MB (sampled), exit " + std::to_string(run.exitStatus);
+        };
+        const ChildRun query =
+            RunMeasured({programs.cli, "query", "--game", "quake3", "--json", "-"},
+                        lab.AddressFile(), false, environment);
+        Line("memory  tarnwick-cli query --json of 20000 quake3 servers (20 % silent), fast: "
+             "peak RSS " +
+             mb(query));
+        const std::string data = (folder / "data").string();
+        const ChildRun import = RunMeasured({programs.cli, "import", "--game", "quake3",
+                                             "--data-dir", data, lab.AddressFile().string()},
+                                            {}, false, environment);
+        Line("memory  tarnwick-cli import of 20000 quake3 servers (20 % silent), fast: peak RSS " +
+             mb(import));
+        const ChildRun refresh =
+            RunMeasured({programs.cli, "refresh", "--game", "quake3", "--data-dir", data,
+                         "--master", LabFleet::FirstHost() + ":" + std::to_string(masterPort)},
+                        {}, false, environment);
+        Line("memory  tarnwick-cli refresh (Refresh all servers) of a stored list of 20000 quake3 "
+             "servers (20 % silent), dpmaster-style master, fast: peak RSS " +
+             mb(refresh) + "  [target <= 150 MB]");
     }
 }
 
@@ -364,11 +441,15 @@ int main(int argc, char** argv) {
             only.insert(argv[i + 1]);
         } else if (option == "--lab") {
             programs.lab = argv[i + 1];
+        } else if (option == "--mode" && (std::strcmp(argv[i + 1], "fast") == 0 ||
+                                          std::strcmp(argv[i + 1], "off") == 0)) {
+            modes = {std::strcmp(argv[i + 1], "fast") == 0};
         } else if (option == "--cli") {
             programs.cli = argv[i + 1];
         } else {
             std::fprintf(stderr,
                          "usage: refresh_bench [--only time|master|ping|loss|cancel|memory]... "
+                         "[--mode fast|off] "
                          "[--lab PATH] [--cli PATH]\n");
             return 2;
         }

@@ -1,5 +1,6 @@
 // Any bytes as a list file. A file that does not parse makes no record and one message; one
-// that parses can be saved and loaded again, and a saved file reads back to the same text.
+// that parses gives the records of reading it whole, can be saved and loaded again, and a saved
+// file reads back to the same text.
 #include "core/listfile/list_file.h"
 #include "core/masters/quake3_master.h"
 #include "core/messages/message_sink.h"
@@ -38,12 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarnwick::Quake3Master master("127.0.0.1", 27950, nullptr);
     CountedMessages messages;
     if (!tarnwick::ReadListText(master, bytes, "file:///fuzz.xml", nullptr, &messages)) {
-        if (messages.count != 1 || !master.Servers().empty()) {
+        if (messages.count != 1 || !master.Servers().empty() ||
+            pugi::xml_document().load_buffer(bytes.data(), bytes.size())) {
             std::abort();
         }
         return 0;
     }
     if (messages.count != 0 || !master.NewServers().empty()) {
+        std::abort();
+    }
+    // Read element by element or whole, a file gives the same records.
+    pugi::xml_document document;
+    if (!document.load_buffer(bytes.data(), bytes.size())) {
+        std::abort();
+    }
+    tarnwick::Quake3Master whole("127.0.0.1", 27950, nullptr);
+    tarnwick::ReadServers(whole, document.document_element(), {});
+    whole.MergeDuplicateRecords();
+    if (tarnwick::ListFileText(whole) != tarnwick::ListFileText(master)) {
         std::abort();
     }
 

@@ -14,6 +14,7 @@
 #include "tests/support/udp_master_peer.h"
 #include "tests/support/unresolvable_host.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,30 @@ TEST_F(CliMaster, AsksTheMasterStoredInTheSettings) {
     EXPECT_EQ(Run({"--game", "quake3"}), "");
     EXPECT_EQ(master.AllRequests().size(), 3u);
     EXPECT_EQ(master.LastRequest(), kBothRequests[0]);
+}
+
+// A dpmaster-style master ends each datagram with EOT but never sends EOF: in fast mode the fetch
+// stops waiting about a second after its last datagram, as a refresh does; otherwise it waits out
+// the whole silence time-out.
+TEST_F(CliMaster, StopsWaitingSoonAfterAMasterWithoutEndMarkerInFastMode) {
+    using Clock = std::chrono::steady_clock;
+    test::UdpMasterPeer master({{"\xFF\xFF\xFF\xFFgetserversResponse" + Quake3Entry(4, 27960) +
+                                     std::string("\\EOT\0\0\0", 8),
+                                 {}}});
+    const std::string endpoint = "127.0.0.1:" + std::to_string(master.Port());
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "off");
+        WriteFlag(settings_, kFastRefresh, fast);
+        std::filesystem::remove_all(folder_);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(Run({"--game", "quake3", "--master", endpoint}), "127.0.0.4:27960\n");
+        const auto took = Clock::now() - start;
+        if (fast) {
+            EXPECT_LT(took, std::chrono::seconds(4));
+        } else {
+            EXPECT_GE(took, std::chrono::seconds(5));
+        }
+    }
 }
 
 TEST_F(CliMaster, EtqwListOverHttp) {

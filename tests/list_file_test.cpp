@@ -1,3 +1,4 @@
+#include "core/listfile/list_elements.h"
 #include "core/listfile/list_file.h"
 #include "core/listfile/parse_error.h"
 #include "core/listfile/server_xml.h"
@@ -388,6 +389,70 @@ TEST(ListFileReader, EdgeCasesOfTheFormat) {
         if (c.check && !master.Servers().empty()) {
             c.check(master);
         }
+    }
+}
+
+// Large lists are read element by element when the file has the plain shape the program
+// writes; whatever the shape, the records (or the failure) are those of reading the file whole.
+TEST(ListFileReader, ElementByElementReadsWhatTheWholeDocumentHolds) {
+    const std::string server =
+        "<server host=\"1.1.1.1\" port=\"1\"><serverinfo><data key=\"a\" value=\"x&gt;&#233;\"/>"
+        "</serverinfo></server>";
+    const std::string latin1 = "<server host=\"h\xe9\" port=\"2\"/>";
+    const std::string root = "<masterserver host=\"m\" port=\"1\">";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool cut; // read element by element
+    } cases[] = {
+        {"as written", ListFile(server + "\r\n" + latin1 + "\r\n"), true},
+        {"without a declaration", root + server + "</masterserver>", true},
+        {"comments and blanks between and after",
+         ListFile("<!-- a > b -->\r\n" + server) + "<!--x-->\n", true},
+        {"an empty document element", kDeclaration + "<masterserver/>", true},
+        {"servers inside another element, and nested",
+         ListFile("<group>" + server + "<x>" + latin1 +
+                  "</x></group><server host=\"3\" port=\"3\">" + latin1 + "</server>"),
+         true},
+        {"a quoted \">\" and \"/>\", sections and instructions inside an element",
+         ListFile("<server host=\"a/>\" port=\"4\"><![CDATA[</server>]]><?pi x?><!--</server>-->"
+                  "</server>"),
+         true},
+        {"a UTF-8 declaration",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + root + latin1 + "</masterserver>", true},
+        {"a document type",
+         kDeclaration + "<!DOCTYPE masterserver>" + root + server + "</masterserver>", false},
+        {"text among the elements", ListFile(server + "text" + latin1), false},
+        {"a second document element",
+         ListFile(server) + "<masterserver>" + latin1 + "</masterserver>", false},
+        {"an instruction after the document element", ListFile(server) + "<?pi?>", false},
+        {"a broken element after good ones", ListFile(server + latin1 + "<server host=\"x\" <b/>"),
+         true},
+        {"mismatched tags in an element", ListFile(server + "<server><a></b></server>"), true},
+        {"an unknown reference", ListFile(server + "<server host=\"&nope;\" port=\"1\"/>"), true},
+        {"a broken start tag of the document element",
+         kDeclaration + "<masterserver host=>" + server + "</masterserver>", false},
+        {"unclosed", kDeclaration + root + server, false},
+        {"a zero byte after the document element", ListFile(server) + std::string(1, '\0') + "junk",
+         false},
+        {"a zero byte in a comment", ListFile("<!-- a" + std::string(1, '\0') + " -->" + server),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CutListElements(c.bytes).has_value(), c.cut);
+        ListMaster whole;
+        pugi::xml_document document;
+        const bool parses = document.load_buffer(c.bytes.data(), c.bytes.size());
+        if (parses) {
+            ReadServers(whole, document.document_element(), {});
+            whole.MergeDuplicateRecords();
+        }
+        ListMaster read;
+        CollectedMessages messages;
+        EXPECT_EQ(ReadListText(read, c.bytes, "file:///t.xml", nullptr, &messages), parses);
+        EXPECT_EQ(ListFileText(read), ListFileText(whole));
+        EXPECT_EQ(messages.texts.size(), parses ? 0U : 1U);
     }
 }
 

@@ -1,12 +1,13 @@
 // The poller on its own: each watched socket's token comes back when a reply is in, a wait
 // ends at its time with nothing, a closed socket is gone from it, and the thread's timer slack
-// is at its finest while the poller lives.
+// is at its finest while the poller lives; socket addresses are written and compared whole.
 
 #include "core/transport/poller.h"
 #include "core/transport/query_socket.h"
 #include "core/transport/socket_address.h"
 #include "tests/support/udp_peer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -89,6 +90,42 @@ TEST(Poller, KeepsTheThreadsTimerSlackFinestWhileItLives) {
         EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 1);
     }
     EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), before);
+}
+
+SocketAddress Ipv6(const char* text, std::uint16_t port, std::uint32_t scope = 0) {
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_scope_id = scope;
+    EXPECT_EQ(::inet_pton(AF_INET6, text, &address.sin6_addr), 1);
+    return {reinterpret_cast<const sockaddr*>(&address), sizeof address};
+}
+
+// Addresses are written and compared whole: host, port and, for IPv6, the scope.
+TEST(SocketAddress, IsWrittenAndComparedByHostPortAndScope) {
+    const SocketAddress v4 = *SocketAddress::FromNumericHost("127.0.0.1", 27960);
+    EXPECT_EQ(v4.Text(), "127.0.0.1:27960");
+    EXPECT_EQ(Ipv6("2001:db8::7", 27960).Text(), "[2001:db8::7]:27960");
+    EXPECT_EQ(SocketAddress().Text(), "");
+
+    const struct {
+        SocketAddress a, b;
+        bool same;
+    } cases[] = {
+        {v4, *SocketAddress::FromNumericHost("127.0.0.1", 27960), true},
+        {v4, *SocketAddress::FromNumericHost("127.0.0.1", 27961), false},
+        {v4, *SocketAddress::FromNumericHost("127.0.0.2", 27960), false},
+        {v4, Ipv6("::ffff:127.0.0.1", 27960), false},
+        {Ipv6("::1", 5), Ipv6("::1", 5), true},
+        {Ipv6("::1", 5), Ipv6("::1", 6), false},
+        {Ipv6("fe80::1", 5, 2), Ipv6("fe80::1", 5, 3), false},
+        {SocketAddress(), SocketAddress(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.Text() + " " + c.b.Text());
+        EXPECT_EQ(SameEndpoint(c.a, c.b), c.same);
+        EXPECT_EQ(SameEndpoint(c.b, c.a), c.same);
+    }
 }
 
 } // namespace

@@ -21,12 +21,8 @@ using Clock = RconSession::Clock;
 using Kind = RconReply::Kind;
 using Status = RconSession::SendResult::Status;
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+SocketAddress Loopback(std::uint16_t port) {
+    return *SocketAddress::FromNumericHost("127.0.0.1", port);
 }
 
 std::string Print(std::string_view text) {
@@ -204,7 +200,7 @@ TEST(RconSession, TalksToTheLabsServersOfEveryGame) {
 TEST(RconTarget, OneAddressOrNone) {
     const RconTarget numeric = ResolveRconTarget("127.0.0.1", 27960);
     ASSERT_EQ(numeric.problem, RconTarget::Problem::None);
-    EXPECT_EQ(EndpointText(numeric.address), "127.0.0.1:27960");
+    EXPECT_EQ(numeric.address.Text(), "127.0.0.1:27960");
     EXPECT_EQ(ResolveRconTarget("", 27960).problem, RconTarget::Problem::Unresolved);
     EXPECT_EQ(ResolveRconTarget("127.0.0.1\0x"s, 27960).problem, RconTarget::Problem::Unresolved);
     // A name given in /etc/hosts needs no query that could leave the machine.

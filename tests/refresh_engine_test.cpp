@@ -17,6 +17,7 @@
 #include "tests/support/unresolvable_host.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
@@ -572,6 +574,161 @@ TEST(RefreshEngine, ThousandsOfServersWithDescriptorsBoundedByTheWindow) {
     }
 }
 
+// In fast mode the queries share a socket: a silent server waits out its time-out in a map
+// entry, not in one of a bounded number of sockets, so thousands of silent servers among live
+// ones all end about one time-out after the last request, with true pings.
+TEST(RefreshEngine, SilentServersHoldNoSocketInFastMode) {
+    constexpr int kServers = 3000;
+    constexpr int kSilent = kServers / 2;
+    constexpr int kLatency = 50;
+    constexpr auto kTimeout = 3000ms;
+    ServerFarm farm("127.0.0.1", lab::NetworkFaults{.latencyMs = kLatency});
+    for (int i = 0; i < kServers; ++i) {
+        farm.Add(LabServer(i % 2 == 0 ? Behaviour::Silent : Behaviour::Normal, i));
+    }
+    farm.Start();
+    Records records = RecordsFor(farm);
+    RefreshSettings settings = Fast(kTimeout, 300ms);
+    settings.sendInterval = 50us;
+
+    DescriptorWatch descriptors;
+    RefreshProgress progress;
+    const Clock::time_point start = Clock::now();
+    const RefreshStats stats = RunRefresh(records.list, settings, progress);
+    const int took = MillisecondsSince(start);
+    const auto sending = std::chrono::duration_cast<std::chrono::milliseconds>(stats.sending);
+    std::printf("%d servers, half silent: %d ms, the last request at %d ms, at most %d in flight\n",
+                kServers, took, static_cast<int>(sending.count()), stats.peakInFlight);
+    EXPECT_LE(descriptors.PeakAdded(), 2) << "the epoll instance and one shared socket";
+    if (sending < kTimeout / 2) {
+        // Every silent server in flight at once: more than a socket each would have allowed.
+        EXPECT_GE(stats.peakInFlight, kSilent);
+    }
+    // Each query ends within its own time-out: none waited for room.
+    EXPECT_LT(took, (sending + kTimeout + 1500ms).count());
+    EXPECT_EQ(stats.receiveDrops, 0);
+    EXPECT_GT(stats.receiveBuffer, 0);
+    std::vector<int> pings;
+    for (int i = 0; i < kServers; ++i) {
+        const GameServer& record = records[static_cast<std::size_t>(i)];
+        ASSERT_EQ(record.LastOutcome(), i % 2 == 0 ? QueryOutcome::NoReply : QueryOutcome::Answered)
+            << "server " << i;
+        if (i % 2 != 0) {
+            ASSERT_EQ(record.GetName(), farm.ServerAt(static_cast<std::size_t>(i))->plainHostname)
+                << "server " << i << " took another server's reply";
+            pings.push_back(record.ping);
+        }
+    }
+    std::sort(pings.begin(), pings.end());
+    EXPECT_GE(pings.front(), kLatency);
+    EXPECT_LT(pings[pings.size() / 2], kLatency + 25) << "the median ping";
+}
+
+// A reply is taken only from the address and port the request went to: the same reply from
+// another port of the server's address, or from its port on another address, is dropped.
+class ImpostorPeer {
+public:
+    // answer: whether the true server answers too (after the impostors).
+    explicit ImpostorPeer(bool answer) : answer_(answer) {
+        impostors_.push_back(Bind("127.0.0.1", 0));
+        // Another loopback address at the same port, where the machine routes 127.0.0.0/8 and
+        // the port is free there too.
+        for (int attempt = 0; attempt < 20 && impostors_.size() < 2; ++attempt) {
+            genuine_ = Bind("127.0.0.1", 0);
+            port_ = PortOf(genuine_.get());
+            if (test::UniqueFd other = Bind("127.0.0.2", port_); other.get() >= 0) {
+                impostors_.push_back(std::move(other));
+            }
+        }
+        thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
+    }
+
+    std::uint16_t Port() const { return port_; }
+    std::size_t Impostors() const { return impostors_.size(); }
+
+    static std::string Reply(const std::string& name) {
+        return std::string("\xFF\xFF\xFF\xFF") + "statusResponse\n\\sv_hostname\\" + name +
+               "\\sv_maxclients\\8\n";
+    }
+
+private:
+    static test::UniqueFd Bind(const char* host, std::uint16_t port) {
+        test::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, host, &address.sin_addr);
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            return test::UniqueFd(-1);
+        }
+        return fd;
+    }
+    static std::uint16_t PortOf(int fd) {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    void Serve(const std::stop_token& stop) {
+        char buffer[2048];
+        while (!stop.stop_requested()) {
+            pollfd waiting{genuine_.get(), POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) {
+                continue;
+            }
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (::recvfrom(genuine_.get(), buffer, sizeof buffer, 0,
+                           reinterpret_cast<sockaddr*>(&from), &length) < 0) {
+                continue;
+            }
+            const auto send = [&](int fd, const std::string& name) {
+                const std::string reply = Reply(name);
+                ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
+            };
+            for (const test::UniqueFd& impostor : impostors_) {
+                send(impostor.get(), "impostor");
+            }
+            if (answer_) {
+                std::this_thread::sleep_for(30ms);
+                send(genuine_.get(), "genuine");
+            }
+        }
+    }
+
+    bool answer_;
+    test::UniqueFd genuine_;
+    std::uint16_t port_ = 0;
+    std::vector<test::UniqueFd> impostors_;
+    std::jthread thread_;
+};
+
+TEST(RefreshEngine, TakesRepliesOnlyFromTheAddressAndPortItAsked) {
+    for (const RefreshSettings& settings : {Fast(600ms, 300ms), Off(20, 600ms)}) {
+        SCOPED_TRACE(settings.fast ? "fast" : "off");
+        for (const bool answer : {true, false}) {
+            SCOPED_TRACE(answer ? "the server answers after the impostors" : "only impostors");
+            const ImpostorPeer peer(answer);
+            if (peer.Impostors() < 2) {
+                std::printf("127.0.0.2 cannot be bound here: only a wrong port is tried\n");
+            }
+            Records records;
+            records.Add(OldRecord("127.0.0.1", peer.Port()));
+            RefreshProgress progress;
+            RunRefresh(records.list, settings, progress);
+            if (answer) {
+                ASSERT_EQ(records[0].LastOutcome(), QueryOutcome::Answered);
+                EXPECT_EQ(records[0].GetName(), "genuine");
+                EXPECT_GE(records[0].ping, 30);
+            } else {
+                EXPECT_EQ(records[0].LastOutcome(), QueryOutcome::NoReply);
+                EXPECT_EQ(records[0].GetName(), kOldName);
+            }
+        }
+    }
+}
+
 TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
     constexpr int kServers = 200;
     constexpr int kRoom = 8; // the epoll instance and 7 sockets
@@ -589,11 +746,14 @@ TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
             RunRefresh(warmUp.list, Fast(3000ms, 1000ms), progress);
         }
         std::vector<int> results;
-        for (const int room : {kRoom, 1}) {
+        // Connected sockets wait for one another; a shared one, once had, serves every query.
+        for (const int room : {kRoom, 1, kRoom, 1}) {
+            const RefreshSettings settings =
+                results.size() < 8 ? Off(20, 3000ms) : Fast(3000ms, 1000ms);
             Records records = RecordsFor(farm);
             const rlimit limit = LeaveRoomFor(room);
             RefreshProgress progress;
-            const RefreshStats stats = RunRefresh(records.list, Fast(3000ms, 1000ms), progress);
+            const RefreshStats stats = RunRefresh(records.list, settings, progress);
             ::setrlimit(RLIMIT_NOFILE, &limit);
             int answered = 0;
             int untouched = 0;
@@ -609,17 +769,24 @@ TEST(RefreshEngine, WaitsForASocketWhenTheProcessHasNoneLeft) {
         }
         return results;
     });
-    ASSERT_EQ(values.size(), 8U);
-    // Room for a few sockets: every server in turn, never more at once than there is room for.
-    EXPECT_EQ(values[0], kServers);
-    EXPECT_GE(values[2], 1);
-    EXPECT_LE(values[2], kRoom - 1);
-    EXPECT_EQ(values[3], kServers);
-    // Room for none: each query ends at once as one that could not connect, record unchanged.
-    EXPECT_EQ(values[4], 0);
-    EXPECT_EQ(values[5], kServers);
-    EXPECT_EQ(values[6], 0);
-    EXPECT_EQ(values[7], kServers);
+    ASSERT_EQ(values.size(), 16U);
+    for (const std::size_t mode : {0U, 8U}) {
+        SCOPED_TRACE(mode == 0 ? "off" : "fast");
+        // Room for a few sockets: every server; with a socket each, in turn, never more at once
+        // than there is room for.
+        EXPECT_EQ(values[mode + 0], kServers);
+        EXPECT_GE(values[mode + 2], 1);
+        if (mode == 0) {
+            EXPECT_LE(values[mode + 2], kRoom - 1);
+        }
+        EXPECT_EQ(values[mode + 3], kServers);
+        // Room for none: each query ends at once as one that could not connect, record
+        // unchanged.
+        EXPECT_EQ(values[mode + 4], 0);
+        EXPECT_EQ(values[mode + 5], kServers);
+        EXPECT_EQ(values[mode + 6], 0);
+        EXPECT_EQ(values[mode + 7], kServers);
+    }
 }
 
 TEST(RefreshEngine, WithoutADescriptorForItsPollerSaysWhyAndTouchesNoRecord) {

@@ -5,6 +5,8 @@
 #include "app/cli/json_text.h"
 #include "app/cli/master_option.h"
 #include "app/cli/usage_error.h"
+#include "core/document/query_settings.h"
+#include "core/document/server_list_fetch.h"
 #include "core/games/create_games.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
@@ -91,8 +93,9 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
         messages.ShowMessage("cannot write " + file + ": " + *refusal);
         return 1;
     }
-    master->SetFetchLimits(limits);
-    master->QueryMaster(0);
+    // As a refresh fetches: in fast mode it stops waiting soon after the last datagram of a
+    // master that sends no end marker.
+    FetchServerList(*master, limits, ReadQuerySettings(settings).fastRefresh);
     const std::optional<std::string> failure = FetchFailureText(*master);
     // The list server's own error report was shown as it came.
     if (failure && master->LastFetch().outcome != MasterFetchOutcome::ErrorReport) {

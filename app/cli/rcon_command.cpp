@@ -128,12 +128,12 @@ int RunRcon(const std::vector<std::string>& args, RconPasswordStore& passwords, 
         }
         throw UsageError(std::string(RconRequestErrorText(sent.requestError)));
     default:
-        throw CommandFailure("cannot send to " + EndpointText(target.address));
+        throw CommandFailure("cannot send to " + target.address.Text());
     }
 
     const RconReply reply = session.WaitForReply();
     const std::string text = ToTerminalMessage(PlainRconReply(reply.text, *family));
-    const std::string server = EndpointText(target.address);
+    const std::string server = target.address.Text();
     switch (reply.kind) {
     case RconReply::Kind::Output:
         out << text;

@@ -17,9 +17,12 @@ struct RefreshSettings {
     // Fast: up to maxInFlight queries at once, sends paced by sendInterval, and one resend to
     // a server still silent resendAfter after its first request. Otherwise at most concurrency
     // queries at once ("QueryServerCount", 1 to 20), each sent once.
+    //
+    // Fast queries share their sockets, so the pacing bounds how many are in flight (one
+    // time-out's worth of sends); maxInFlight only caps what that may cost in memory.
     bool fast = true;
     int concurrency = 20;
-    int maxInFlight = 1000;
+    int maxInFlight = 100'000;
     std::chrono::microseconds sendInterval{200};
     std::chrono::milliseconds resendAfter{1000};
     // A query without a reply ends after this long, with ping 9999.
@@ -48,6 +51,10 @@ struct RefreshStats {
     int requests = 0; // datagrams sent, resends included
     int resends = 0;
     int peakInFlight = 0; // the most queries in flight at once
+    // Fast mode: replies the kernel dropped for want of room in the shared sockets' receive
+    // buffers, and the largest buffer it granted (bytes, in its own accounting).
+    int receiveDrops = 0;
+    int receiveBuffer = 0;
     // From the start to the last request sent (first requests and resends).
     std::chrono::steady_clock::duration sending{};
     std::optional<RefreshFailure> failure;
@@ -58,8 +65,10 @@ struct RefreshStats {
 // time-out), so after a cancel the servers not yet done keep their old data. Nothing else may
 // touch the records meanwhile.
 //
-// One poll loop runs every query: each server's own request, reply test and parse, one
-// connected UDP socket per query in flight, pings from the send to the kernel's arrival stamp.
+// One poll loop runs every query: each server's own request, reply test and parse, pings from
+// the send to the kernel's arrival stamp. In fast mode the requests share one unconnected UDP
+// socket per address family and a reply is taken only from the address and port its query
+// asked; otherwise each query in flight has a connected UDP socket of its own.
 // Host names are looked up on helper threads, and ICMP echoes are waited for in the same loop,
 // so neither holds up the others. When the loop itself cannot be made (the process has no
 // descriptor left for its poller), the stats carry the failure and no record is touched; a

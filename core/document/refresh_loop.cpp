@@ -19,8 +19,14 @@ constexpr auto kCancelCheck = 10ms;
 // Every raw ICMP socket receives a copy of every echo reply on the host, so raw echoes are
 // kept few; datagram sockets are sorted out by the kernel and need no such limit.
 constexpr int kMaxRawEchoes = 64;
-// The poller's token of the name resolver's answers; queries use slot and generation.
+// Each ICMP echo of a datagram socket still has a descriptor of its own.
+constexpr int kMaxDatagramEchoes = 1000;
+// The most replies taken from a shared socket before the loop looks at its sends again.
+constexpr int kRepliesPerWake = 64;
+// The poller's tokens of the name resolver's answers and of the shared sockets' replies;
+// queries use slot and generation.
 constexpr std::uint64_t kResolverToken = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kFirstSharedToken = kResolverToken - SharedQuerySockets::kFamilies;
 
 bool IsNumericHost(const GameServer& server) {
     return SocketAddress::FromNumericHost(server.GetHost(), server.GetPort()).has_value();
@@ -42,8 +48,8 @@ RefreshLoop::RefreshLoop(std::span<GameServer* const> servers, const RefreshSett
     }
     echoLimit_ = icmp_ != nullptr && icmp_->Kind() == IcmpSocketKind::Raw
                      ? kMaxRawEchoes
-                     : static_cast<int>(std::min<std::size_t>(window_, INT32_MAX));
-    slots_.reserve(std::min(window_, servers_.size()));
+                     : static_cast<int>(std::min<std::size_t>(window_, kMaxDatagramEchoes));
+    slots_.reserve(std::min({window_, servers_.size(), std::size_t{1024}}));
 }
 
 RefreshStats RefreshLoop::Run() {
@@ -68,6 +74,8 @@ RefreshStats RefreshLoop::Run() {
         }
         Wait(NextWake(Clock::now()));
     }
+    stats_.receiveDrops = static_cast<int>(shared_.Drops());
+    stats_.receiveBuffer = shared_.ReceiveBufferBytes();
     return stats_;
 }
 
@@ -181,6 +189,9 @@ RefreshLoop::Started RefreshLoop::StartNext() {
 
 RefreshLoop::Started RefreshLoop::Start(std::size_t server,
                                         std::span<const SocketAddress> candidates) {
+    if (fast_) {
+        return StartShared(server, candidates);
+    }
     QuerySocket socket;
     switch (socket.Open(candidates)) {
     case QuerySocket::OpenError::None:
@@ -213,7 +224,62 @@ RefreshLoop::Started RefreshLoop::Start(std::size_t server,
         Count();
         return Started::Ended;
     }
-    const std::optional<SendStamp> sent = query.socket.Send(servers_[server]->GetRequest());
+    return SendFirst(slot);
+}
+
+RefreshLoop::Started RefreshLoop::StartShared(std::size_t server,
+                                              std::span<const SocketAddress> candidates) {
+    bool noDescriptor = false;
+    for (const SocketAddress& candidate : candidates) {
+        const std::optional<EndpointKey> endpoint = EndpointKey::Of(candidate);
+        SharedQuerySocket* socket =
+            endpoint ? SharedSocketFor(candidate.Family(), noDescriptor) : nullptr;
+        if (socket == nullptr) {
+            continue;
+        }
+        const std::uint32_t slot = TakeSlot();
+        Query& query = slots_[slot];
+        query.server = server;
+        query.address = candidate;
+        query.endpoint = *endpoint;
+        query.family = *SharedQuerySockets::IndexOf(candidate.Family());
+        query.resent.reset();
+        List(slot);
+        return SendFirst(slot);
+    }
+    if (noDescriptor && inFlight_ > 0) {
+        // Wait until a query in flight gives a descriptor back (an echo's).
+        outOfSockets_ = true;
+        return Started::NoRoom;
+    }
+    servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
+    Count();
+    return Started::Ended;
+}
+
+SharedQuerySocket* RefreshLoop::SharedSocketFor(int family, bool& noDescriptor) {
+    bool opened = false;
+    SharedQuerySocket::OpenError error = SharedQuerySocket::OpenError::None;
+    SharedQuerySocket* socket = shared_.Get(family, opened, error);
+    if (socket == nullptr) {
+        noDescriptor = noDescriptor || error == SharedQuerySocket::OpenError::NoDescriptor;
+        return nullptr;
+    }
+    if (opened &&
+        !poller_->Watch(*socket, kFirstSharedToken + *SharedQuerySockets::IndexOf(family))) {
+        socket->Close();
+        noDescriptor = true;
+        return nullptr;
+    }
+    return socket;
+}
+
+RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    const std::string request = servers_[query.server]->GetRequest();
+    const std::optional<SendStamp> sent =
+        fast_ ? shared_.At(query.family).SendTo(query.address, request)
+              : query.socket.Send(request);
     if (!sent) {
         EndWithoutReply(slot, QueryOutcome::SendFailed);
         return Started::Ended;
@@ -231,8 +297,10 @@ RefreshLoop::Started RefreshLoop::Start(std::size_t server,
 
 void RefreshLoop::Resend(Query& query) {
     // A failed resend changes nothing: the first request may still be answered.
+    const std::string request = servers_[query.server]->GetRequest();
     if (const std::optional<SendStamp> sent =
-            query.socket.Send(servers_[query.server]->GetRequest())) {
+            fast_ ? shared_.At(query.family).SendTo(query.address, request)
+                  : query.socket.Send(request)) {
         query.resent = *sent;
         ++stats_.requests;
         ++stats_.resends;
@@ -300,6 +368,10 @@ void RefreshLoop::OnEvent(const Poller::Event& event) {
         TakeNames();
         return;
     }
+    if (event.token >= kFirstSharedToken) {
+        OnSharedReplies(static_cast<std::size_t>(event.token - kFirstSharedToken));
+        return;
+    }
     const auto slot = static_cast<std::uint32_t>(event.token);
     if (slot >= slots_.size() ||
         slots_[slot].generation != static_cast<std::uint32_t>(event.token >> 32)) {
@@ -321,8 +393,29 @@ void RefreshLoop::OnEvent(const Poller::Event& event) {
 // ---- Replies and echoes ---------------------------------------------------------------------
 
 void RefreshLoop::OnReply(std::uint32_t slot) {
+    TakeReply(slot, slots_[slot].socket.Receive(buffer_));
+}
+
+void RefreshLoop::OnSharedReplies(std::size_t family) {
+    SharedQuerySocket& socket = shared_.At(family);
+    for (int i = 0; i < kRepliesPerWake; ++i) {
+        const SharedQuerySocket::Received received = socket.Receive(buffer_);
+        if (received.datagram.kind == QuerySocket::Received::Kind::Nothing) {
+            return;
+        }
+        if (received.datagram.kind == QuerySocket::Received::Kind::Error || !received.from) {
+            continue; // belongs to no query
+        }
+        // From an address and port nobody asked: dropped, as a connected socket drops it.
+        const auto waiting = waiting_.find(*received.from);
+        if (waiting != waiting_.end()) {
+            TakeReply(waiting->second.first, received.datagram);
+        }
+    }
+}
+
+void RefreshLoop::TakeReply(std::uint32_t slot, const QuerySocket::Received& received) {
     Query& query = slots_[slot];
-    const QuerySocket::Received received = query.socket.Receive(buffer_);
     switch (received.kind) {
     case QuerySocket::Received::Kind::Nothing:
         return;
@@ -338,6 +431,7 @@ void RefreshLoop::OnReply(std::uint32_t slot) {
     query.roundTrip = NearestMilliseconds(
         RoundTrip(fromResend ? *query.resent : query.firstSent, received.arrival, received.readAt));
     query.socket.Close();
+    Unlist(slot);
     if (icmp_ == nullptr) {
         EndWithReply(slot, std::string_view(buffer_.data(), received.length), -1);
         return;
@@ -421,6 +515,7 @@ void RefreshLoop::Release(std::uint32_t slot) {
     }
     query.echo.reset();
     query.socket.Close();
+    Unlist(slot);
     query.datagram.clear();
     query.datagram.shrink_to_fit();
     query.stage = Stage::Free;
@@ -428,6 +523,46 @@ void RefreshLoop::Release(std::uint32_t slot) {
     freeSlots_.push_back(slot);
     --inFlight_;
     outOfSockets_ = false;
+}
+
+void RefreshLoop::List(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    query.listed = true;
+    query.nextSame = kNoSlot;
+    const auto [same, added] = waiting_.try_emplace(query.endpoint, EndpointQueries{slot, slot});
+    if (!added) {
+        slots_[same->second.last].nextSame = slot;
+        same->second.last = slot;
+    }
+}
+
+void RefreshLoop::Unlist(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    if (!query.listed) {
+        return;
+    }
+    query.listed = false;
+    const auto same = waiting_.find(query.endpoint);
+    if (same == waiting_.end()) {
+        return;
+    }
+    EndpointQueries& list = same->second;
+    if (list.first == slot) {
+        if (query.nextSame == kNoSlot) {
+            waiting_.erase(same);
+        } else {
+            list.first = query.nextSame;
+        }
+        return;
+    }
+    std::uint32_t before = list.first;
+    while (slots_[before].nextSame != slot) {
+        before = slots_[before].nextSame;
+    }
+    slots_[before].nextSame = query.nextSame;
+    if (list.last == slot) {
+        list.last = before;
+    }
 }
 
 // ---- The engine -----------------------------------------------------------------------------

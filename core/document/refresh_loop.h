@@ -2,10 +2,12 @@
 
 #include "core/document/refresh_engine.h"
 #include "core/servers/game_server.h"
+#include "core/transport/endpoint_key.h"
 #include "core/transport/name_resolver.h"
 #include "core/transport/pending_echo.h"
 #include "core/transport/poller.h"
 #include "core/transport/query_socket.h"
+#include "core/transport/shared_query_socket.h"
 #include "core/transport/socket_address.h"
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -23,6 +26,10 @@ namespace tarnwick {
 // echoes and the name resolver's answers (pacing, the window of queries in flight, resends,
 // deadlines, the queue of echoes); the sockets and the waiting are the transport's. RunRefresh
 // makes one and runs it.
+//
+// In fast mode every request goes out of one shared socket per address family, and a reply is
+// matched to its query by its source address and port, so a query in flight costs memory, not a
+// descriptor. Otherwise each query has a connected socket of its own.
 class RefreshLoop {
 public:
     RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
@@ -46,16 +53,31 @@ private:
 
     // One query in flight. Slots are reused; the generation tells a stale event or deadline
     // of an earlier query in the same slot from the current one.
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
     struct Query {
         Stage stage = Stage::Free;
         std::uint32_t generation = 0;
         std::size_t server = 0;
-        QuerySocket socket;
+        QuerySocket socket; // a query's own socket, when the sockets are not shared
+        // Shared sockets: where the requests go, by which family's socket, and the next query
+        // waiting for a reply from the same address and port (a list may name one twice).
+        SocketAddress address;
+        EndpointKey endpoint;
+        std::size_t family = 0;
+        bool listed = false;
+        std::uint32_t nextSame = kNoSlot;
         SendStamp firstSent;
         std::optional<SendStamp> resent;
         std::string datagram; // kept while the echo is out
         std::int64_t roundTrip = 0;
         std::unique_ptr<PendingEcho> echo;
+    };
+
+    // The queries waiting for replies from one address and port, oldest first.
+    struct EndpointQueries {
+        std::uint32_t first;
+        std::uint32_t last;
     };
 
     struct Deadline {
@@ -80,12 +102,23 @@ private:
     void Paced();
     Started StartNext();
     Started Start(std::size_t server, std::span<const SocketAddress> candidates);
+    Started StartShared(std::size_t server, std::span<const SocketAddress> candidates);
+    // Sends the first request of the query in the slot and sets its deadlines.
+    Started SendFirst(std::uint32_t slot);
+    // The family's shared socket, opened and watched on first need; null when it cannot be.
+    SharedQuerySocket* SharedSocketFor(int family, bool& noDescriptor);
     void Resend(Query& query);
     void ExpireDeadlines(Clock::time_point now);
     Clock::time_point NextWake(Clock::time_point now);
     void Wait(Clock::time_point until);
     void OnEvent(const Poller::Event& event);
     void OnReply(std::uint32_t slot);
+    void OnSharedReplies(std::size_t family);
+    // The first datagram of the query's reply, or what stood in for one.
+    void TakeReply(std::uint32_t slot, const QuerySocket::Received& received);
+    // Shared sockets: the query's place among those waiting for its endpoint's replies.
+    void List(std::uint32_t slot);
+    void Unlist(std::uint32_t slot);
     void OnEcho(std::uint32_t slot, short events);
     void StartEcho(std::uint32_t slot);
     void StartQueuedEchoes();
@@ -113,6 +146,9 @@ private:
     std::deque<std::pair<std::size_t, std::vector<SocketAddress>>> resolved_;
     std::size_t nextServer_ = 0;
     std::size_t ended_ = 0;
+
+    SharedQuerySockets shared_;
+    std::unordered_map<EndpointKey, EndpointQueries, EndpointKeyHash> waiting_;
 
     std::vector<Query> slots_;
     std::vector<std::uint32_t> freeSlots_;

@@ -1,5 +1,6 @@
 #include "core/listfile/list_file.h"
 
+#include "core/listfile/list_elements.h"
 #include "core/listfile/parse_error.h"
 #include "core/listfile/read_file.h"
 #include "core/listfile/replace_file.h"
@@ -28,18 +29,65 @@ PasswordMap WantedPasswords(const MasterServer& master) {
     return wanted;
 }
 
+// A record for a server element with a "host" and a "port".
+void ReadServer(MasterServer& master, const pugi::xml_node& element, const PasswordMap& stored) {
+    const pugi::xml_attribute host = element.attribute("host");
+    const pugi::xml_attribute port = element.attribute("port");
+    if (!host || !port) {
+        return;
+    }
+    GameServer* server = master.CreateServer(EightBitFromUtf8(host.value()),
+                                             ParseLeadingInt(EightBitFromUtf8(port.value())));
+    ReadXml(*server, element, stored);
+}
+
+// The servers of one child of the document element, itself included, in document order.
+void ReadServersAt(MasterServer& master, const pugi::xml_node& element, const PasswordMap& stored) {
+    if (std::string_view(element.name()) == "server") {
+        ReadServer(master, element, stored);
+    }
+    ReadServers(master, element, stored);
+}
+
+PasswordMap StoredPasswords(const MasterServer& master, PasswordStore* passwords) {
+    return passwords != nullptr ? passwords->LoadPasswords(master.GetListFileName())
+                                : PasswordMap();
+}
+
+// Reads the file element by element, so that only one element's tree is held at a time beside
+// the records; false when an element does not parse, and then the records it made are gone.
+bool ReadElementByElement(MasterServer& master, const ListElements& list,
+                          const PasswordMap& stored) {
+    const std::size_t before = master.Servers().size();
+    for (const std::string_view bytes : list.elements) {
+        pugi::xml_document element;
+        if (!element.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, list.encoding)) {
+            while (master.Servers().size() > before) {
+                master.RemoveServer(master.Servers().back().get());
+            }
+            return false;
+        }
+        ReadServersAt(master, element.document_element(), stored);
+    }
+    return true;
+}
+
 // Reads the bytes into the master's list; the error when they do not parse (no record is then
 // made).
 std::optional<ParseError> ParseListText(MasterServer& master, std::string_view bytes,
                                         const std::string& location, PasswordStore* passwords) {
+    if (const std::optional<ListElements> list = CutListElements(bytes)) {
+        if (ReadElementByElement(master, *list, StoredPasswords(master, passwords))) {
+            master.ListFile().merged = master.MergeDuplicateRecords();
+            return std::nullopt;
+        }
+    }
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
     if (!result) {
         return LocateParseError(bytes, result, location);
     }
-    const PasswordMap stored =
-        passwords != nullptr ? passwords->LoadPasswords(master.GetListFileName()) : PasswordMap();
-    ReadServers(master, document.document_element(), stored);
+    ReadServers(master, document.document_element(), StoredPasswords(master, passwords));
     master.ListFile().merged = master.MergeDuplicateRecords();
     return std::nullopt;
 }
@@ -65,9 +113,10 @@ void ReportUnreadable(MasterServer& master, const ParseError& error,
     }
 }
 
-} // namespace
-
-std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
+// The list file's text in pieces of about kPieceBytes, each handed to write; false when a
+// write failed.
+bool WriteListFile(const MasterServer& master, bool keepFilePasswords, const WritePiece& write) {
+    constexpr std::size_t kPieceBytes = 1 << 20;
     std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<masterserver host=\"";
     AppendXmlEscaped(text, master.GetHost());
     text += "\" port=\"";
@@ -76,8 +125,25 @@ std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
     for (const auto& server : master.Servers()) {
         WriteXml(*server, text, keepFilePasswords);
         text += "\r\n";
+        if (text.size() >= kPieceBytes) {
+            if (!write(text)) {
+                return false;
+            }
+            text.clear();
+        }
     }
     text += "</masterserver>\r\n";
+    return write(text);
+}
+
+} // namespace
+
+std::string ListFileText(const MasterServer& master, bool keepFilePasswords) {
+    std::string text;
+    WriteListFile(master, keepFilePasswords, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
     return text;
 }
 
@@ -112,7 +178,12 @@ bool SaveList(MasterServer& master, const std::filesystem::path& folder, Passwor
     // A guarded file the user has moved away: nothing is lost by writing the list there now.
     master.ListFile().guarded = false;
     const bool storeAnswers = passwords != nullptr && passwords->IsAvailable();
-    if (!ReplaceFile(folder / name, ListFileText(master, !storeAnswers), reason)) {
+    const auto listFile = [&master](bool keepFilePasswords) {
+        return [&master, keepFilePasswords](const WritePiece& write) {
+            return WriteListFile(master, keepFilePasswords, write);
+        };
+    };
+    if (!ReplaceFileWith(folder / name, listFile(!storeAnswers), reason)) {
         return false;
     }
     if (passwords != nullptr) {
@@ -120,7 +191,7 @@ bool SaveList(MasterServer& master, const std::filesystem::path& folder, Passwor
             DiffPasswords(passwords->LoadPasswords(name), WantedPasswords(master));
         if (!changes.empty() && !passwords->SaveChanges(name, changes) && storeAnswers) {
             // The store took the file's passwords off it but did not keep them: put them back.
-            ReplaceFile(folder / name, ListFileText(master, true));
+            ReplaceFileWith(folder / name, listFile(true));
         }
     }
     return true;
@@ -130,15 +201,7 @@ void ReadServers(MasterServer& master, const pugi::xml_node& documentElement,
                  const PasswordMap& stored) {
     static const pugi::xpath_query serverPath(".//server");
     for (const pugi::xpath_node& node : serverPath.evaluate_node_set(documentElement)) {
-        const pugi::xml_node element = node.node();
-        const pugi::xml_attribute host = element.attribute("host");
-        const pugi::xml_attribute port = element.attribute("port");
-        if (!host || !port) {
-            continue;
-        }
-        GameServer* server = master.CreateServer(EightBitFromUtf8(host.value()),
-                                                 ParseLeadingInt(EightBitFromUtf8(port.value())));
-        ReadXml(*server, element, stored);
+        ReadServer(master, node.node(), stored);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -12,6 +13,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
+    }
+    // Room for the whole file at once: growing by doubling would hold up to twice its size.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(bytes.size() + static_cast<std::size_t>(status.st_size));
     }
     char buffer[1 << 16];
     while (true) {

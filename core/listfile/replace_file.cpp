@@ -114,6 +114,13 @@ void RemoveAbandonedTemporaries(const std::filesystem::path& path) {
 
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents,
                  std::string* reason) {
+    return ReplaceFileWith(
+        path, [contents](const WritePiece& write) { return write(contents); }, reason);
+}
+
+bool ReplaceFileWith(const std::filesystem::path& path,
+                     const std::function<bool(const WritePiece& write)>& produce,
+                     std::string* reason) {
     const std::filesystem::path folder = path.parent_path();
     std::error_code error;
     if (!folder.empty()) {
@@ -129,7 +136,8 @@ bool ReplaceFile(const std::filesystem::path& path, std::string_view contents,
         return Fail(reason, errno);
     }
     int failure = 0;
-    if (!WriteAll(fd, contents) || ::fsync(fd) != 0) {
+    const WritePiece write = [fd](std::string_view piece) { return WriteAll(fd, piece); };
+    if (!produce(write) || ::fsync(fd) != 0) {
         failure = errno;
     }
     if (::close(fd) != 0 && failure == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ namespace tarnwick {
 // file is left.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view contents,
                  std::string* reason = nullptr);
+
+// The same for contents made piece by piece, so that a large file is never held whole: produce
+// hands each piece in turn to write, which says whether it was written, and returns false when
+// a write failed.
+using WritePiece = std::function<bool(std::string_view piece)>;
+bool ReplaceFileWith(const std::filesystem::path& path,
+                     const std::function<bool(const WritePiece& write)>& produce,
+                     std::string* reason = nullptr);
 
 // Removes the temporary files that ReplaceFile left beside path (and beside files whose names
 // begin with path's, such as its ".unreadable" copies) when a process was killed while it

@@ -14,7 +14,7 @@ constexpr int kDatagramsPerRead = 256;
 
 } // namespace
 
-RconSession::RconSession(RconFamily family, const sockaddr_in& server, Timing timing)
+RconSession::RconSession(RconFamily family, const SocketAddress& server, Timing timing)
     : family_(family), server_(server), timing_(timing), buffer_(kBufferBytes) {
     socket_.Open();
 }

@@ -5,7 +5,6 @@
 #include "core/transport/datagram_socket.h"
 
 #include <chrono>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,15 +37,15 @@ public:
     static constexpr std::size_t kMaxReplyBytes = 256 * 1024;
 
     // Opens the session's socket; IsOpen() says whether that worked.
-    RconSession(RconFamily family, const sockaddr_in& server, Timing timing);
-    RconSession(RconFamily family, const sockaddr_in& server)
+    RconSession(RconFamily family, const SocketAddress& server, Timing timing);
+    RconSession(RconFamily family, const SocketAddress& server)
         : RconSession(family, server, Timing{}) {}
 
     bool IsOpen() const { return socket_.IsOpen(); }
     int Fd() const { return socket_.Fd(); }
     std::uint16_t LocalPort() const { return socket_.LocalPort(); }
     RconFamily Family() const { return family_; }
-    const sockaddr_in& Server() const { return server_; }
+    const SocketAddress& Server() const { return server_; }
 
     struct SendResult {
         enum class Status {
@@ -81,7 +80,7 @@ public:
 
 private:
     RconFamily family_;
-    sockaddr_in server_;
+    SocketAddress server_;
     Timing timing_;
     DatagramSocket socket_;
     std::vector<char> buffer_;

@@ -2,7 +2,7 @@
 
 #include "core/transport/name_resolver.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <vector>
 
 namespace tarnwick {
@@ -12,19 +12,13 @@ RconTarget ResolveRconTarget(const std::string& host, std::uint16_t port) {
     if (host.empty() || host.find('\0') != std::string::npos) {
         return target;
     }
-    std::vector<sockaddr_in> distinct;
+    std::vector<SocketAddress> distinct;
     for (const SocketAddress& candidate : ResolveUdpHost(host, port)) {
-        const std::optional<sockaddr_in> ipv4 = candidate.IPv4();
-        if (!ipv4) {
-            continue;
-        }
-        const sockaddr_in& address = *ipv4;
-        bool seen = false;
-        for (const sockaddr_in& known : distinct) {
-            seen = seen || known.sin_addr.s_addr == address.sin_addr.s_addr;
-        }
-        if (!seen) {
-            distinct.push_back(address);
+        const bool seen =
+            std::any_of(distinct.begin(), distinct.end(),
+                        [&](const SocketAddress& known) { return SameEndpoint(known, candidate); });
+        if (candidate.IPv4() && !seen) {
+            distinct.push_back(candidate);
         }
     }
     if (distinct.size() == 1) {
@@ -34,12 +28,6 @@ RconTarget ResolveRconTarget(const std::string& host, std::uint16_t port) {
         target.problem = RconTarget::Problem::Ambiguous;
     }
     return target;
-}
-
-std::string EndpointText(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 } // namespace tarnwick

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/transport/socket_address.h"
+
 #include <cstdint>
-#include <netinet/in.h>
 #include <string>
 
 namespace tarnwick {
@@ -14,14 +15,11 @@ struct RconTarget {
         Ambiguous,  // the host names several: sending to one of them would be a guess
     };
     Problem problem = Problem::Unresolved;
-    sockaddr_in address{};
+    SocketAddress address;
 };
 
 // Resolves the server's host (an address text needs no look-up; a name may need the network,
 // so this may block).
 RconTarget ResolveRconTarget(const std::string& host, std::uint16_t port);
-
-// "a.b.c.d:port".
-std::string EndpointText(const sockaddr_in& address);
 
 } // namespace tarnwick

@@ -11,15 +11,30 @@ void InfoMap::SetAt(std::string_view key, std::string value) {
         *existing = std::move(value);
         return;
     }
-    if (!index_.empty() || pairs_.size() + 1 >= kIndexFrom) {
-        if (index_.empty()) {
-            for (std::size_t i = 0; i < pairs_.size(); ++i) {
-                index_.emplace(pairs_[i].first, i);
-            }
-        }
-        index_.emplace(lower, pairs_.size());
+    if (index_.empty() && pairs_.size() + 1 >= kIndexFrom) {
+        BuildIndex();
+    }
+    if (!index_.empty()) {
+        index_.insert(LowerBound(lower), static_cast<std::uint32_t>(pairs_.size()));
     }
     pairs_.emplace_back(std::move(lower), std::move(value));
+}
+
+void InfoMap::BuildIndex() {
+    index_.resize(pairs_.size());
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        index_[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(index_.begin(), index_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return pairs_[a].first < pairs_[b].first;
+    });
+}
+
+std::vector<std::uint32_t>::const_iterator InfoMap::LowerBound(std::string_view lowerKey) const {
+    return std::lower_bound(index_.begin(), index_.end(), lowerKey,
+                            [this](std::uint32_t at, std::string_view key) {
+                                return std::string_view(pairs_[at].first) < key;
+                            });
 }
 
 void InfoMap::SetInt(std::string_view key, int value) {
@@ -39,8 +54,9 @@ const std::string* InfoMap::Find(std::string_view lowerKey) const {
         }
         return nullptr;
     }
-    const auto found = index_.find(lowerKey);
-    return found == index_.end() ? nullptr : &pairs_[found->second].second;
+    const auto found = LowerBound(lowerKey);
+    return found == index_.end() || pairs_[*found].first != lowerKey ? nullptr
+                                                                     : &pairs_[*found].second;
 }
 
 std::string* InfoMap::Find(std::string_view lowerKey) {
@@ -81,14 +97,15 @@ bool InfoMap::Remove(std::string_view key) {
     if (found == pairs_.end()) {
         return false;
     }
-    pairs_.erase(found);
-    // Later pairs moved down one place: index them anew.
     if (!index_.empty()) {
-        index_.clear();
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            index_.emplace(pairs_[i].first, i);
+        // Later pairs move down one place.
+        const auto removed = static_cast<std::uint32_t>(found - pairs_.begin());
+        index_.erase(LowerBound(lower));
+        for (std::uint32_t& at : index_) {
+            at -= at > removed ? 1 : 0;
         }
     }
+    pairs_.erase(found);
     return true;
 }
 

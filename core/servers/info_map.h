@@ -2,10 +2,10 @@
 
 #include "core/text/ascii_text.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,18 +49,16 @@ private:
     // Small maps (a player, a favourite list) are searched linearly; larger ones get an index.
     static constexpr std::size_t kIndexFrom = 12;
 
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-
     std::string* Find(std::string_view lowerKey);
     const std::string* Find(std::string_view lowerKey) const;
+    // Where the key is or would go in the index.
+    std::vector<std::uint32_t>::const_iterator LowerBound(std::string_view lowerKey) const;
+    void BuildIndex();
 
     std::vector<Pair> pairs_;
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    // The positions of the pairs in the order of their keys: the keys are held once, in the
+    // pairs, which matters with tens of thousands of servers of some thirty pairs each.
+    std::vector<std::uint32_t> index_;
 };
 
 } // namespace tarnwick

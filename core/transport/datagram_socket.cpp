@@ -47,18 +47,18 @@ std::uint16_t DatagramSocket::LocalPort() const {
     return ntohs(bound.sin_port);
 }
 
-bool DatagramSocket::SendTo(const sockaddr_in& to, std::string_view bytes) const {
-    return ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
-                    reinterpret_cast<const sockaddr*>(&to),
-                    sizeof to) == static_cast<ssize_t>(bytes.size());
+bool DatagramSocket::SendTo(const SocketAddress& to, std::string_view bytes) const {
+    return ::sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT, to.Get(),
+                    to.Length()) == static_cast<ssize_t>(bytes.size());
 }
 
 DatagramSocket::Received DatagramSocket::ReceiveFrom(std::span<char> buffer) const {
     Received received;
-    socklen_t fromLength = sizeof received.from;
+    sockaddr_storage from{};
+    socklen_t fromLength = sizeof from;
     // MSG_TRUNC: the length of the whole datagram, even when it did not fit.
     const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
-                                   reinterpret_cast<sockaddr*>(&received.from), &fromLength);
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got < 0) {
         received.kind = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR
                             ? Received::Kind::Nothing
@@ -68,15 +68,8 @@ DatagramSocket::Received DatagramSocket::ReceiveFrom(std::span<char> buffer) con
     received.kind = Received::Kind::Datagram;
     received.truncated = static_cast<std::size_t>(got) > buffer.size();
     received.length = received.truncated ? buffer.size() : static_cast<std::size_t>(got);
-    if (fromLength != sizeof received.from || received.from.sin_family != AF_INET) {
-        received.from = {}; // not an IPv4 peer: matches no server
-    }
+    received.from = SocketAddress(reinterpret_cast<const sockaddr*>(&from), fromLength);
     return received;
-}
-
-bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b) {
-    return a.sin_family == AF_INET && b.sin_family == AF_INET &&
-           a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
 } // namespace tarnwick

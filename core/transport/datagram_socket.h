@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/transport/socket_address.h"
+
 #include <cstdint>
-#include <netinet/in.h>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -28,7 +29,7 @@ public:
     std::uint16_t LocalPort() const;
 
     // Sends the bytes in one datagram; false when the system refused it.
-    bool SendTo(const sockaddr_in& to, std::string_view bytes) const;
+    bool SendTo(const SocketAddress& to, std::string_view bytes) const;
 
     struct Received {
         enum class Kind {
@@ -39,7 +40,7 @@ public:
         Kind kind = Kind::Nothing;
         std::size_t length = 0;
         bool truncated = false; // longer than the buffer: only the start was kept
-        sockaddr_in from{};
+        SocketAddress from;
     };
     // Takes one datagram without waiting.
     Received ReceiveFrom(std::span<char> buffer) const;
@@ -47,8 +48,5 @@ public:
 private:
     int fd_ = -1;
 };
-
-// Whether two IPv4 socket addresses name the same address and port.
-bool SameEndpoint(const sockaddr_in& a, const sockaddr_in& b);
 
 } // namespace tarnwick

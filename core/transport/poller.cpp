@@ -3,6 +3,7 @@
 #include "core/transport/name_resolver.h"
 #include "core/transport/pending_echo.h"
 #include "core/transport/query_socket.h"
+#include "core/transport/shared_query_socket.h"
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,10 @@ bool Poller::WatchDescriptor(int fd, std::uint64_t token) {
 }
 
 bool Poller::Watch(const QuerySocket& socket, std::uint64_t token) {
+    return WatchDescriptor(socket.Fd(), token);
+}
+
+bool Poller::Watch(const SharedQuerySocket& socket, std::uint64_t token) {
     return WatchDescriptor(socket.Fd(), token);
 }
 

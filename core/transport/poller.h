@@ -13,6 +13,7 @@ namespace tarnwick {
 class NameResolver;
 class PendingEcho;
 class QuerySocket;
+class SharedQuerySocket;
 
 // Waits for many sockets at once (one epoll instance). Each watched socket is known by a token
 // its owner chooses, such as a query's slot, so that sockets which come and go with their
@@ -36,9 +37,10 @@ public:
     Poller(const Poller&) = delete;
     Poller& operator=(const Poller&) = delete;
 
-    // Watches for a reply on the socket, an answer to the echo, or the resolver's answers under
-    // the token; false when the system refuses.
+    // Watches for a reply on the socket (replies on a shared one), an answer to the echo, or the
+    // resolver's answers under the token; false when the system refuses.
     bool Watch(const QuerySocket& socket, std::uint64_t token);
+    bool Watch(const SharedQuerySocket& socket, std::uint64_t token);
     bool Watch(const PendingEcho& echo, std::uint64_t token);
     bool Watch(const NameResolver& resolver, std::uint64_t token);
 

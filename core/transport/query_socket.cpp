@@ -52,28 +52,32 @@ std::optional<SendStamp> QuerySocket::Send(std::string_view request) const {
 }
 
 QuerySocket::Received QuerySocket::Receive(std::span<char> buffer) const {
-    iovec part{buffer.data(), buffer.size()};
     StampBuffer control;
     msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
     message.msg_control = control.bytes;
     message.msg_controllen = sizeof control.bytes;
+    return ReceiveStamped(fd_, buffer, message);
+}
+
+QuerySocket::Received ReceiveStamped(int fd, std::span<char> buffer, msghdr& message) {
+    iovec part{buffer.data(), buffer.size()};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
     // MSG_TRUNC: the length of the whole datagram, even when it did not fit.
-    const ssize_t got = ::recvmsg(fd_, &message, MSG_DONTWAIT | MSG_TRUNC);
-    Received received;
+    const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_TRUNC);
+    QuerySocket::Received received;
     received.readAt = SteadyClock::now();
     if (got < 0) {
         received.kind = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR
-                            ? Received::Kind::Nothing
-                            : Received::Kind::Error;
+                            ? QuerySocket::Received::Kind::Nothing
+                            : QuerySocket::Received::Kind::Error;
         return received;
     }
     if (got == 0 || static_cast<std::size_t>(got) >= buffer.size()) {
-        received.kind = Received::Kind::Unusable;
+        received.kind = QuerySocket::Received::Kind::Unusable;
         return received;
     }
-    received.kind = Received::Kind::Datagram;
+    received.kind = QuerySocket::Received::Kind::Datagram;
     received.length = static_cast<std::size_t>(got);
     received.arrival = ArrivalStampOf(message);
     return received;

@@ -58,4 +58,9 @@ private:
     int fd_ = -1;
 };
 
+// Reads one datagram without waiting from a non-blocking UDP socket whose arrivals are stamped,
+// as QuerySocket::Receive does, through the message the caller prepared with room for the
+// control data (and the sender's address, when it wants it); the iovec is set here.
+QuerySocket::Received ReceiveStamped(int fd, std::span<char> buffer, msghdr& message);
+
 } // namespace tarnwick

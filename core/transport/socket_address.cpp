@@ -50,4 +50,42 @@ const sockaddr* SocketAddress::Get() const {
     return reinterpret_cast<const sockaddr*>(&storage_);
 }
 
+std::string SocketAddress::Text() const {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (const std::optional<sockaddr_in> ipv4 = IPv4()) {
+        ::inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(ipv4->sin_port));
+    }
+    if (Family() == AF_INET6 && length_ >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 ipv6{};
+        std::memcpy(&ipv6, &storage_, sizeof ipv6);
+        ::inet_ntop(AF_INET6, &ipv6.sin6_addr, text, sizeof text);
+        std::string written = "[";
+        written.append(text).append("]:").append(std::to_string(ntohs(ipv6.sin6_port)));
+        return written;
+    }
+    return {};
+}
+
+bool SameEndpoint(const SocketAddress& a, const SocketAddress& b) {
+    if (a.Family() != b.Family()) {
+        return false;
+    }
+    if (const std::optional<sockaddr_in> ipv4 = a.IPv4()) {
+        const std::optional<sockaddr_in> other = b.IPv4();
+        return other && ipv4->sin_addr.s_addr == other->sin_addr.s_addr &&
+               ipv4->sin_port == other->sin_port;
+    }
+    if (a.Family() == AF_INET6 && a.Length() >= sizeof(sockaddr_in6) &&
+        b.Length() >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 x{};
+        sockaddr_in6 y{};
+        std::memcpy(&x, a.Get(), sizeof x);
+        std::memcpy(&y, b.Get(), sizeof y);
+        return std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0 &&
+               x.sin6_port == y.sin6_port && x.sin6_scope_id == y.sin6_scope_id;
+    }
+    return false;
+}
+
 } // namespace tarnwick

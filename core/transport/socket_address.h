@@ -27,10 +27,15 @@ public:
     std::optional<sockaddr_in6> IPv6() const;
     const sockaddr* Get() const;
     socklen_t Length() const { return length_; }
+    // "a.b.c.d:port", "[v6]:port"; empty for another family.
+    std::string Text() const;
 
 private:
     sockaddr_storage storage_{};
     socklen_t length_ = 0;
 };
+
+// Whether two addresses name the same host and port (IPv6: and the same scope).
+bool SameEndpoint(const SocketAddress& a, const SocketAddress& b);
 
 } // namespace tarnwick

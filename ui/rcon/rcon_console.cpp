@@ -158,7 +158,7 @@ void CRconConsole::OnResolved() {
     }
     notifier_ = new QSocketNotifier(session_->Fd(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &CRconConsole::OnReadable);
-    SetStatus(QStringLiteral("Commands go to ") + Text(EndpointText(target.address)) +
+    SetStatus(QStringLiteral("Commands go to ") + Text(target.address.Text()) +
               QStringLiteral("."));
     UpdateControls();
 }
@@ -259,8 +259,8 @@ void CRconConsole::ShowReply(const RconReply& reply) {
         SetStatus(QStringLiteral("Refused."));
         break;
     case RconReply::Kind::NoAnswer: {
-        const QString note = QStringLiteral("No answer from ") +
-                             Text(EndpointText(session_->Server())) + QStringLiteral(".");
+        const QString note = QStringLiteral("No answer from ") + Text(session_->Server().Text()) +
+                             QStringLiteral(".");
         output_->AppendNote(note);
         trying_.reset();
         SetStatus(note);
