@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <queue>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -88,6 +90,20 @@ void CountryLookup::Clear() {
 
 namespace {
 
+// The records' bytes behind a table's count and how many the count claims; nothing for a
+// content too short for a count or a count of zero or less.
+std::optional<std::pair<std::span<const std::uint8_t>, std::size_t>>
+CountedRecords(std::span<const std::uint8_t> content) {
+    if (content.size() < kCountSize) {
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    return std::pair(content.subspan(kCountSize), static_cast<std::size_t>(count));
+}
+
 // The file's bytes; empty when it is missing, unreadable or not a regular file.
 std::vector<std::uint8_t> ReadTableFile(const std::filesystem::path& file) {
     // Only a regular file: a directory or a device would report a meaningless size.
@@ -123,16 +139,12 @@ bool CountryLookup::LoadIPv6CountryTable(const std::filesystem::path& file) {
 bool CountryLookup::LoadIPv6CountryTableFromBytes(std::span<const std::uint8_t> content) {
     starts6_ = {};
     codes6_ = {};
-    if (content.size() < kCountSize) {
+    const auto counted = CountedRecords(content);
+    if (!counted) {
         return false;
     }
-    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
-    if (count <= 0) {
-        return false;
-    }
-    const std::span<const std::uint8_t> body = content.subspan(kCountSize);
-    const std::size_t present =
-        std::min(static_cast<std::size_t>(count), body.size() / kRecord6Size);
+    const auto [body, claimed] = *counted;
+    const std::size_t present = std::min(claimed, body.size() / kRecord6Size);
     starts6_.reserve(present);
     codes6_.reserve(present);
     for (std::size_t i = 0; i < present; ++i) {
@@ -157,15 +169,11 @@ bool CountryLookup::LoadIPv6CountryTableFromBytes(std::span<const std::uint8_t> 
 
 bool CountryLookup::LoadCountryTableFromBytes(std::span<const std::uint8_t> content) {
     Clear();
-    if (content.size() < kCountSize) {
+    const auto counted = CountedRecords(content);
+    if (!counted) {
         return false;
     }
-    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
-    if (count <= 0) {
-        return false;
-    }
-    const std::span<const std::uint8_t> body = content.subspan(kCountSize);
-    const auto claimed = static_cast<std::size_t>(count);
+    const auto [body, claimed] = *counted;
     const std::size_t whole = std::min(claimed, body.size() / kRecordSize);
 
     std::vector<Record> records;

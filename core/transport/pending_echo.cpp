@@ -128,20 +128,28 @@ bool CanOpenIcmpSocket(IcmpSocketKind kind, int family) {
     return true;
 }
 
-std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr address) {
+std::unique_ptr<PendingEcho> PendingEcho::Open(IcmpSocketKind kind, int family) {
     if (kind == IcmpSocketKind::None) {
         return nullptr;
     }
-    const int fd = OpenIcmpSocket(kind, AF_INET);
+    const int fd = OpenIcmpSocket(kind, family);
     if (fd < 0) {
         return nullptr;
     }
-    std::unique_ptr<PendingEcho> echo(new PendingEcho(fd, kind, AF_INET));
-    if (!Configure(fd, kind, AF_INET)) {
+    std::unique_ptr<PendingEcho> echo(new PendingEcho(fd, kind, family));
+    if (!Configure(fd, kind, family)) {
+        return nullptr;
+    }
+    echo->sequence_ = NextSequence();
+    return echo;
+}
+
+std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr address) {
+    std::unique_ptr<PendingEcho> echo = Open(kind, AF_INET);
+    if (!echo) {
         return nullptr;
     }
     echo->target_ = ntohl(address.s_addr);
-    echo->sequence_ = NextSequence();
     // A datagram socket overwrites the identifier and the checksum with its own.
     const std::uint16_t identifier = kind == IcmpSocketKind::Raw ? EchoIdentifier() : 0;
     const auto request = MakeEchoRequest(identifier, echo->sequence_);
@@ -152,24 +160,16 @@ std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr addr
     if (!echo->SendRequest(request, reinterpret_cast<const sockaddr*>(&peer), sizeof peer)) {
         return nullptr;
     }
-    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(fd);
+    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(echo->fd_);
     return echo;
 }
 
 std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, const in6_addr& address) {
-    if (kind == IcmpSocketKind::None) {
-        return nullptr;
-    }
-    const int fd = OpenIcmpSocket(kind, AF_INET6);
-    if (fd < 0) {
-        return nullptr;
-    }
-    std::unique_ptr<PendingEcho> echo(new PendingEcho(fd, kind, AF_INET6));
-    if (!Configure(fd, kind, AF_INET6)) {
+    std::unique_ptr<PendingEcho> echo = Open(kind, AF_INET6);
+    if (!echo) {
         return nullptr;
     }
     std::memcpy(echo->target6_.data(), &address, echo->target6_.size());
-    echo->sequence_ = NextSequence();
     const std::uint16_t identifier = kind == IcmpSocketKind::Raw ? EchoIdentifier() : 0;
     const auto request = MakeEcho6Request(identifier, echo->sequence_);
 
@@ -179,7 +179,7 @@ std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, const in6_ad
     if (!echo->SendRequest(request, reinterpret_cast<const sockaddr*>(&peer), sizeof peer)) {
         return nullptr;
     }
-    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(fd);
+    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(echo->fd_);
     return echo;
 }
 

@@ -50,6 +50,9 @@ public:
 
 private:
     PendingEcho(int fd, IcmpSocketKind kind, int family) : fd_(fd), kind_(kind), family_(family) {}
+    // A configured socket of the kind and family with the next sequence number; nothing when
+    // it cannot be had.
+    static std::unique_ptr<PendingEcho> Open(IcmpSocketKind kind, int family);
     // Whether a message read from the socket, from the sender (for a queued error, where the
     // echo went), is our reply or an error about our echo.
     EchoMatch Match(std::span<const std::uint8_t> bytes, const sockaddr_storage& from,
