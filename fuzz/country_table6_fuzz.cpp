@@ -73,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         probes.insert(probes.end(), {records[i].start - 1, records[i].start, records[i].start + 1});
     }
     for (const std::uint64_t probe : probes) {
-        const std::string text = AddressText(probe);
-        // IPv4-mapped addresses go to the (empty) IPv4 table.
-        const bool mapped = text.starts_with("::ffff:");
-        if (lookup.CountryOf(text) != (mapped ? std::string() : ScanFor(records, probe))) {
+        // The probes' last 64 bits are 1, so none is an IPv4-mapped address.
+        if (lookup.CountryOf(AddressText(probe)) != ScanFor(records, probe)) {
             std::abort();
         }
     }
