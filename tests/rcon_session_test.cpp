@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 
 namespace tarnwick {
@@ -101,11 +102,22 @@ TEST(RconSession, OneCommandInFlightAndNoMoreThanOneASecond) {
 }
 
 TEST(RconSession, ADatagramFromAnotherAddressOrPortIsIgnored) {
-    Scripted s;
-    UdpClient otherPort;                                  // the server's address, another port
-    UdpClient otherAddress("127.0.0.2", s.server.Port()); // the server's port, another address
+    // The server's port on another address, which another process may hold for a while: the
+    // server takes other ports until that one is free.
+    std::optional<Scripted> scripted;
+    std::optional<UdpClient> otherAddress;
+    for (int tries = 0; tries < 50 && !otherAddress; ++tries) {
+        scripted.emplace();
+        try {
+            otherAddress.emplace("127.0.0.2", scripted->server.Port());
+        } catch (const std::runtime_error&) {
+        }
+    }
+    ASSERT_TRUE(otherAddress) << "no port free on both 127.0.0.1 and 127.0.0.2";
+    Scripted& s = *scripted;
+    UdpClient otherPort; // the server's address, another port
     s.SendCommand();
-    for (const UdpClient* forger : {&otherPort, &otherAddress}) {
+    for (const UdpClient* forger : {&otherPort, &*otherAddress}) {
         forger->Send(s.session.LocalPort(), Print("forged"));
         AwaitDatagram(s.session);
         s.session.ReadAvailable(s.t0 + 10ms);
