@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string_view address :
          {text, std::string_view("999.1.2.3"), std::string_view("99999999999.-1.2.3.4"),
           std::string_view("example.com"), std::string_view()}) {
+        // A text with a ":" is an IPv6 address or nothing, looked up in the IPv6 table.
+        if (address.find(':') != std::string_view::npos) {
+            continue;
+        }
         if (lookup.CountryOf(address) !=
             ScanFor(records, tarnwick::CountryLookup::AddressValue(address))) {
             std::abort();

@@ -1,4 +1,4 @@
-// Any packet a raw or datagram ICMP socket might deliver, through the echo matchers.
+// Any packet a raw or datagram ICMP or ICMPv6 socket might deliver, through the echo matchers.
 #include "core/transport/icmp_echo.h"
 
 #include <cstddef>
@@ -17,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)tarnwick::MatchIpPacket(bytes, expected);
         (void)tarnwick::MatchIcmpMessage(bytes, 0x7F000001, expected);
         (void)tarnwick::MatchQueuedError(bytes, 0x7F000001, expected);
+
+        tarnwick::Echo6Expectation expected6;
+        expected6.target[15] = 1;
+        expected6.sequence = 1;
+        if (knownIdentifier) {
+            expected6.identifier = 0x1234;
+        }
+        (void)tarnwick::MatchIcmp6Message(bytes, expected6.target, expected6);
+        (void)tarnwick::MatchQueuedError6(bytes, expected6.target, expected6);
     }
     return 0;
 }

@@ -199,8 +199,9 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
                                 " applies to the etqw list server only");
         }
         in_addr v4{};
-        if (::inet_pton(AF_INET, options.host.c_str(), &v4) != 1) {
-            throw LabUsageError("a master lists IPv4 servers: --host must be an IPv4 address");
+        if (IsDoom3Family(options.game) && ::inet_pton(AF_INET, options.host.c_str(), &v4) != 1) {
+            throw LabUsageError("a Doom 3 family master lists IPv4 servers: --host must be an "
+                                "IPv4 address");
         }
         if (options.masterPort != 0 && options.firstPort != 0 &&
             options.masterPort >= options.firstPort &&

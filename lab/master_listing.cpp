@@ -3,6 +3,7 @@
 #include "lab/server_farm.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <utility>
@@ -29,8 +30,11 @@ constexpr std::array<std::pair<MasterStyle, std::string_view>, 2> kStyleNames{{
 
 std::vector<ListedServer> ListServers(const ServerFarm& farm) {
     in_addr address{};
-    if (::inet_pton(AF_INET, farm.Host().c_str(), &address) != 1) {
-        throw std::invalid_argument("a master lists IPv4 servers, not those on " + farm.Host());
+    in6_addr address6{};
+    const bool ipv4 = ::inet_pton(AF_INET, farm.Host().c_str(), &address) == 1;
+    if (!ipv4 && ::inet_pton(AF_INET6, farm.Host().c_str(), &address6) != 1) {
+        throw std::invalid_argument("a master lists servers at a numeric address, not on " +
+                                    farm.Host());
     }
     const std::uint32_t host = ntohl(address.s_addr);
     std::vector<ListedServer> listed;
@@ -43,6 +47,10 @@ std::vector<ListedServer> ListServers(const ServerFarm& farm) {
         entry.address = {static_cast<std::uint8_t>(host >> 24),
                          static_cast<std::uint8_t>(host >> 16),
                          static_cast<std::uint8_t>(host >> 8), static_cast<std::uint8_t>(host)};
+        if (!ipv4) {
+            entry.address6.emplace();
+            std::memcpy(entry.address6->data(), &address6, entry.address6->size());
+        }
         entry.port = farm.PortOf(i);
         entry.protocol = server->protocol;
         entry.players = static_cast<int>(server->players.size());
@@ -55,6 +63,13 @@ std::vector<ListedServer> ListServers(const ServerFarm& farm) {
 std::string AddressLines(std::span<const ListedServer> servers) {
     std::string lines;
     for (const ListedServer& s : servers) {
+        if (s.address6) {
+            char text[INET6_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET6, s.address6->data(), text, sizeof text);
+            lines.append("[").append(text).append("]:").append(std::to_string(s.port));
+            lines.push_back('\n');
+            continue;
+        }
         lines += std::to_string(s.address[0]) + "." + std::to_string(s.address[1]) + "." +
                  std::to_string(s.address[2]) + "." + std::to_string(s.address[3]) + ":" +
                  std::to_string(s.port) + "\n";

@@ -16,18 +16,19 @@ class ServerFarm;
 // One game server as a master lists it.
 struct ListedServer {
     std::array<std::uint8_t, 4> address{}; // IPv4, most significant byte first
+    // An IPv6 server's address instead (then `address` is unused).
+    std::optional<std::array<std::uint8_t, 16>> address6;
     std::uint16_t port = 0;
     int protocol = 0;   // what a Quake 3 family master filters on
     int players = 0;    // bots included, as the servers report their clients
     int maxClients = 0; // a server with players >= maxClients is full
 };
 
-// The farm's game servers in index order (other services are left out). Throws
-// std::invalid_argument when the farm's host is not a numeric IPv4 address: the masters list
-// IPv4 addresses only.
+// The farm's game servers in index order (other services are left out), at the farm's IPv4 or
+// IPv6 address. Throws std::invalid_argument when the farm's host is not a numeric address.
 std::vector<ListedServer> ListServers(const ServerFarm& farm);
 
-// "a.b.c.d:port", one line each, as the ETQW list server answers.
+// "a.b.c.d:port" ("[v6]:port" for IPv6), one line each, as the ETQW list server answers.
 std::string AddressLines(std::span<const ListedServer> servers);
 
 // How a simulated master answers.

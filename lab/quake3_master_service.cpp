@@ -9,15 +9,28 @@ namespace tarnwick::lab {
 namespace {
 
 constexpr std::string_view kRequest = "\xFF\xFF\xFF\xFFgetservers ";
+constexpr std::string_view kExtendedRequest = "\xFF\xFF\xFF\xFFgetserversExt ";
 constexpr std::string_view kHeader = "\xFF\xFF\xFF\xFFgetserversResponse";
+constexpr std::string_view kExtendedHeader = "\xFF\xFF\xFF\xFFgetserversExtResponse";
 constexpr std::string_view kEot{"\\EOT\0\0\0", 7};
 constexpr std::string_view kEof{"\\EOF\0\0\0", 7};
 constexpr std::size_t kEntryBytes = 7;
 
+std::size_t EntryBytes(const ListedServer& server) {
+    return server.address6 ? 1 + 16 + 2 : kEntryBytes;
+}
+
 void AppendEntry(std::string& datagram, const ListedServer& server) {
-    datagram += '\\';
-    for (const std::uint8_t byte : server.address) {
-        datagram += static_cast<char>(byte);
+    if (server.address6) {
+        datagram += '/';
+        for (const std::uint8_t byte : *server.address6) {
+            datagram += static_cast<char>(byte);
+        }
+    } else {
+        datagram += '\\';
+        for (const std::uint8_t byte : server.address) {
+            datagram += static_cast<char>(byte);
+        }
     }
     datagram += static_cast<char>(server.port >> 8);
     datagram += static_cast<char>(server.port & 0xFF);
@@ -26,10 +39,11 @@ void AppendEntry(std::string& datagram, const ListedServer& server) {
 } // namespace
 
 std::optional<GetServersRequest> ParseGetServers(std::string_view datagram) {
-    if (!datagram.starts_with(kRequest)) {
+    const bool extended = datagram.starts_with(kExtendedRequest);
+    if (!extended && !datagram.starts_with(kRequest)) {
         return std::nullopt;
     }
-    datagram.remove_prefix(kRequest.size());
+    datagram.remove_prefix(extended ? kExtendedRequest.size() : kRequest.size());
     while (!datagram.empty() && (datagram.back() == '\0' || datagram.back() == '\n')) {
         datagram.remove_suffix(1);
     }
@@ -42,42 +56,54 @@ std::optional<GetServersRequest> ParseGetServers(std::string_view datagram) {
         datagram.remove_prefix(space == std::string_view::npos ? datagram.size() : space + 1);
     }
     GetServersRequest request;
+    request.extended = extended;
     std::size_t next = 0;
     const auto isNumber = [](std::string_view word, int& value) {
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
         return !word.empty() && error == std::errc() && end == word.data() + word.size();
     };
-    if (next < words.size() && !isNumber(words[next], request.protocol)) {
+    if (next < words.size() && (extended || !isNumber(words[next], request.protocol))) {
         request.gameName = std::string(words[next++]);
     }
     if (next >= words.size() || !isNumber(words[next], request.protocol)) {
         return std::nullopt;
     }
+    bool namesIPv4 = false;
+    bool namesIPv6 = false;
     for (++next; next < words.size(); ++next) {
         request.empty = request.empty || words[next] == "empty";
         request.full = request.full || words[next] == "full";
+        namesIPv4 = namesIPv4 || words[next] == "ipv4";
+        namesIPv6 = namesIPv6 || words[next] == "ipv6";
+    }
+    if (extended) {
+        request.ipv4 = namesIPv4 || !namesIPv6;
+        request.ipv6 = namesIPv6 || !namesIPv4;
     }
     return request;
 }
 
 std::vector<std::string> Quake3MasterDatagrams(std::span<const ListedServer> servers,
-                                               MasterStyle style) {
-    const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes; // 196
+                                               MasterStyle style, bool extended) {
+    const std::string_view header = extended ? kExtendedHeader : kHeader;
+    const std::size_t room = kMasterPacketBytes - header.size();
     std::vector<std::string> datagrams;
     std::size_t next = 0;
     do {
-        const std::size_t left = servers.size() - next;
+        std::size_t leftBytes = 0;
+        for (std::size_t i = next; i < servers.size(); ++i) {
+            leftBytes += EntryBytes(servers[i]);
+        }
         // Each EOT/EOF datagram keeps room for its marker; a dpmaster datagram that is not the
         // last fills up to the brim, and the last keeps room for the EOT.
-        const bool last = left < room;
-        const std::size_t count = style == MasterStyle::EotEof ? std::min(left, room - 1)
-                                  : last                       ? left
-                                                               : room;
-        std::string datagram(kHeader);
-        for (std::size_t i = 0; i < count; ++i) {
-            AppendEntry(datagram, servers[next + i]);
+        const bool last = leftBytes + kEot.size() <= room;
+        const std::size_t fill = style == MasterStyle::EotEof || last ? room - kEot.size() : room;
+        std::string datagram(header);
+        std::size_t used = 0;
+        while (next < servers.size() && used + EntryBytes(servers[next]) <= fill) {
+            used += EntryBytes(servers[next]);
+            AppendEntry(datagram, servers[next++]);
         }
-        next += count;
         const bool done = next == servers.size() && (style == MasterStyle::EotEof || last);
         if (style == MasterStyle::EotEof) {
             datagram += done ? kEof : kEot;
@@ -103,12 +129,20 @@ Quake3MasterService::Quake3MasterService(LabGame game, std::vector<ListedServer>
     : game_(game), servers_(std::move(servers)), style_(style), behaviour_(behaviour) {}
 
 std::vector<ListedServer> Quake3MasterService::Select(const GetServersRequest& request) const {
-    const std::string_view gameName = game_ == LabGame::Warsow ? "Warsow" : "";
+    std::string_view gameName = game_ == LabGame::Warsow ? "Warsow" : "";
+    if (request.extended) {
+        gameName = game_ == LabGame::Warsow ? "Warsow"
+                   : game_ == LabGame::ET   ? "EnemyTerritory"
+                                            : "Quake3Arena";
+    }
     std::vector<ListedServer> selected;
     if (request.gameName != gameName) {
         return selected;
     }
     for (const ListedServer& server : servers_) {
+        if (!(server.address6 ? request.ipv6 : request.ipv4)) {
+            continue;
+        }
         const bool isEmpty = server.players == 0;
         const bool isFull = server.players >= server.maxClients;
         if (server.protocol == request.protocol && (request.empty || !isEmpty) &&
@@ -153,13 +187,14 @@ void Quake3MasterService::Answer(std::string_view request, const ServiceState& s
     }
     const std::vector<ListedServer> selected =
         behaviour_ == MasterBehaviour::Nothing ? std::vector<ListedServer>() : Select(*query);
-    std::vector<std::string> listing = Quake3MasterDatagrams(selected, style_);
-    if (behaviour_ == MasterBehaviour::Flood && listing.back().ends_with(kEof)) {
+    std::vector<std::string> listing = Quake3MasterDatagrams(selected, style_, query->extended);
+    if (behaviour_ == MasterBehaviour::Flood && !query->extended &&
+        listing.back().ends_with(kEof)) {
         // A flood never ends the answer.
         listing.back().replace(listing.back().size() - kEof.size(), kEof.size(), kEot);
     }
     AppendPaced(std::move(listing), out);
-    if (behaviour_ == MasterBehaviour::Flood) {
+    if (behaviour_ == MasterBehaviour::Flood && !query->extended) {
         // An EOT datagram keeps room for its marker.
         const std::size_t room = (kMasterDatagramBytes - kHeader.size()) / kEntryBytes -
                                  (style_ == MasterStyle::EotEof ? 1 : 0);

@@ -12,16 +12,25 @@
 
 namespace tarnwick::lab {
 
-// The largest answer datagram a Quake 3 family master sends.
+// The largest plain answer datagram a Quake 3 family master sends: 196 entries.
 inline constexpr std::size_t kMasterDatagramBytes = 1394;
+// What a master fills its datagrams up to, header and markers included, as dpmaster does; an
+// extended answer's longer header makes its datagrams 1,397 bytes.
+inline constexpr std::size_t kMasterPacketBytes = 1400;
 
 // A "getservers" request: FF FF FF FF "getservers", a game name where the game has one
 // ("Warsow"), the protocol number, and the words "empty" and "full" to include such servers.
+// Or the extended request: "getserversExt", a game name ("Quake3Arena", "EnemyTerritory",
+// "Warsow"), the number and the same words, and "ipv4" and "ipv6" for the families wanted
+// (both when it names neither).
 struct GetServersRequest {
     std::string gameName; // empty when none precedes the number
     int protocol = 0;
     bool empty = false;
     bool full = false;
+    bool extended = false;
+    bool ipv4 = true;
+    bool ipv6 = false;
 };
 // Nothing when the datagram is not a getservers request. The request may end in a NUL or a
 // newline; other words after the number are ignored.
@@ -29,12 +38,16 @@ std::optional<GetServersRequest> ParseGetServers(std::string_view datagram);
 
 // The answer datagrams listing servers, each of at most kMasterDatagramBytes: header, then per
 // server a backslash, 4 address bytes and the port big-endian, and the style's end markers.
+// The extended answer ("getserversExtResponse") writes an IPv6 server as "/", 16 address bytes
+// and the port.
 std::vector<std::string> Quake3MasterDatagrams(std::span<const ListedServer> servers,
-                                               MasterStyle style);
+                                               MasterStyle style, bool extended = false);
 
 // A Quake 3, Enemy Territory or Warsow master listing the farm's servers of the protocol asked
 // for (Warsow's request must name "Warsow"; the others name no game, and a request for another
-// game gets an empty list). Sends a long list in bursts a client's receive buffer can hold.
+// game gets an empty list). A plain request gets the IPv4 servers only; the extended request,
+// which always names the game, the families it asks for. Sends a long list in bursts a client's
+// receive buffer can hold.
 class Quake3MasterService final : public DatagramService {
 public:
     Quake3MasterService(LabGame game, std::vector<ListedServer> servers, MasterStyle style,

@@ -32,6 +32,7 @@ expected=(usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/tarnwick-lab
     usr/share/applications/org.corvane.Tarnwick.desktop
     usr/share/metainfo/org.corvane.Tarnwick.metainfo.xml
     usr/share/tarnwick/IPData.dat usr/share/tarnwick/IPData.NOTICE.md
+    usr/share/tarnwick/IPData6.dat usr/share/tarnwick/IPData6.NOTICE.md
     usr/share/tarnwick/flags.png usr/share/tarnwick/flags.NOTICE.md
     usr/share/icons/hicolor/scalable/apps/org.corvane.Tarnwick.svg)
 for size in 16 24 32 48 64 128 256; do

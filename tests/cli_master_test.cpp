@@ -66,6 +66,11 @@ std::string Quake3Entry(int a, int port) {
                        static_cast<char>(port & 0xFF)};
 }
 
+// The plain request, and beside it the one for IPv6 servers.
+const std::vector<std::string> kBothRequests{
+    std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full", 29),
+    std::string("\xFF\xFF\xFF\xFFgetserversExt Quake3Arena 68 ipv6 empty full", 49)};
+
 TEST_F(CliMaster, FetchesPrintsAndKeepsTheList) {
     test::UdpMasterPeer master({{"\xFF\xFF\xFF\xFFgetserversResponse" + Quake3Entry(1, 27960) +
                                      Quake3Entry(2, 27961) + std::string("\\EOF\0\0\0", 8),
@@ -74,7 +79,7 @@ TEST_F(CliMaster, FetchesPrintsAndKeepsTheList) {
     EXPECT_EQ(Run({"--game", "quake3", "--master", endpoint}),
               "127.0.0.1:27960\n127.0.0.2:27961\n");
     EXPECT_TRUE(std::filesystem::exists(folder_ / "Q3Servers.xml"));
-    EXPECT_EQ(master.LastRequest(), std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full", 29));
+    EXPECT_EQ(master.AllRequests(), kBothRequests);
 
     // The stored list is loaded first, so a second run adds nothing.
     const auto json =
@@ -93,7 +98,13 @@ TEST_F(CliMaster, AsksTheMasterStoredInTheSettings) {
     settings_.WriteString(key, kMasterHostValue, "127.0.0.1");
     settings_.WriteInt(key, kMasterPortValue, master.Port());
     EXPECT_EQ(Run({"--game", "quake3"}), "127.0.0.3:27960\n");
-    EXPECT_EQ(master.LastRequest(), std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full", 29));
+    EXPECT_EQ(master.AllRequests(), kBothRequests);
+
+    // "MasterIPv6" 0: the plain request alone.
+    settings_.WriteInt(key, kMasterIPv6Value, 0);
+    EXPECT_EQ(Run({"--game", "quake3"}), "");
+    EXPECT_EQ(master.AllRequests().size(), 3u);
+    EXPECT_EQ(master.LastRequest(), kBothRequests[0]);
 }
 
 // A dpmaster-style master ends each datagram with EOT but never sends EOF: in fast mode the fetch

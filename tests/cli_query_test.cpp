@@ -8,8 +8,11 @@
 #include "core/settings/memory_settings_store.h"
 #include "core/settings/settings_layout.h"
 #include "core/transport/icmp_pinger.h"
+#include "lab/server_farm.h"
+#include "lab/sim_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/descriptor_room.h"
+#include "tests/support/ipv6_loopback.h"
 #include "tests/support/udp_peer.h"
 #include "tests/support/unresolvable_host.h"
 
@@ -69,6 +72,12 @@ TEST(CliAddress, ParsesHostAndPort) {
         {"ho st:1", false, "", 0},
         {"a:b:1", false, "", 0},
         {"host:0000027960", false, "", 0},
+        {"[::1]:27960", true, "::1", 27960},
+        {"[2001:DB8:0::7]:1", true, "2001:db8::7", 1},
+        {"[::1]", false, "", 0},
+        {"::1:27960", false, "", 0}, // a bare IPv6 address has no port
+        {"[host]:1", false, "", 0},
+        {"[::1]:0", false, "", 0},
     };
     for (const auto& c : cases) {
         const auto address = ParseAddress(c.text);
@@ -114,6 +123,24 @@ TEST(CliQuery, UsageErrorsNameTheProblem) {
                 << error.what();
         }
     }
+}
+
+// A server on ::1, named as the address text forms write it.
+TEST(CliQuery, AServerOnIPv6) {
+    SKIP_WITHOUT_IPV6();
+    lab::ServerFarm farm("::1");
+    const lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 5, 0);
+    farm.Add(server);
+    farm.Start();
+    const std::string address = "[::1]:" + std::to_string(farm.PortOf(0));
+    EXPECT_EQ(farm.AddressOf(0), address);
+    const CliRun run = Query({"--game", "quake3", "--json", address});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["server"], address);
+    EXPECT_EQ(json[0]["info"]["mapname"], server.Info("mapname"));
+    EXPECT_LT(json[0]["ping"].get<int>(), 9999);
 }
 
 TEST(CliQuery, MalformedAddressFromStandardInputIsAUsageError) {

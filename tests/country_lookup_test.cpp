@@ -417,5 +417,81 @@ TEST(CountryLookup, ShippedTableGivesWellKnownAddressesTheirCountry) {
     }
 }
 
+// The IPv6 table: intervals of /64 blocks from ascending starts; a start that does not ascend
+// is skipped, a count beyond the content keeps the whole records present.
+TEST(CountryLookup, IPv6AddressesFindTheirBlocksInterval) {
+    const auto record = [](std::uint64_t start, std::string_view code) {
+        std::vector<std::uint8_t> bytes;
+        AppendLittle32(bytes, static_cast<std::uint32_t>(start));
+        AppendLittle32(bytes, static_cast<std::uint32_t>(start >> 32));
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes.push_back(i < code.size() ? static_cast<std::uint8_t>(code[i]) : 0);
+        }
+        return bytes;
+    };
+    std::vector<std::uint8_t> table;
+    AppendLittle32(table, 6); // one more than present
+    for (const auto& [start, code] : std::vector<std::pair<std::uint64_t, std::string>>{
+             {0x2001'0db8'0000'0000, "de"},
+             {0x2001'0db8'0000'0001, ""},
+             {0x2001'0db8'0000'0000, "fr"}, // does not ascend: skipped
+             {0x2a00'0000'0000'0000, "nl"},
+             {0xff00'0000'0000'0000, ""}}) {
+        const std::vector<std::uint8_t> bytes = record(start, code);
+        table.insert(table.end(), bytes.begin(), bytes.end());
+    }
+    table.insert(table.end(), {1, 2, 3}); // a record cut short
+    CountryLookup lookup = Loaded(TableBytes({{0x0A000000, 0x0AFFFFFF, "it"}}));
+    ASSERT_TRUE(lookup.LoadIPv6CountryTableFromBytes(table));
+    const struct {
+        const char* address;
+        const char* code;
+    } cases[] = {
+        {"::1", ""}, // before the first start
+        {"2001:db7:ffff:ffff:ffff:ffff:ffff:ffff", ""},
+        {"2001:db8::", "de"},
+        {"2001:DB8:0:0:ffff:ffff:ffff:ffff", "de"},
+        {"2001:db8:0:1::", ""},
+        {"2a00::1", "nl"},
+        {"2a00:ffff::1", "nl"},
+        {"ff02::1", ""},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", ""},
+        {"::ffff:10.1.2.3", "it"}, // an IPv4-mapped address is looked up as IPv4
+        {"10.1.2.3", "it"},
+        {"2001:db8::/64", ""}, // not an address
+        {"2001:db8::1%eth0", ""},
+        {"[2001:db8::1]", ""},
+        {"2001:db8:::1", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookup.CountryOf(c.address), c.code) << c.address;
+    }
+    EXPECT_FALSE(lookup.LoadIPv6CountryTableFromBytes({}));
+    EXPECT_EQ(lookup.CountryOf("2a00::1"), "");
+    EXPECT_EQ(lookup.CountryOf("10.1.2.3"), "it") << "the IPv4 table stays";
+}
+
+TEST(CountryLookup, ShippedIPv6TableGivesWellKnownAddressesTheirCountry) {
+    CountryLookup lookup;
+    ASSERT_TRUE(lookup.LoadIPv6CountryTable(TARNWICK_RESOURCES_DIR "/IPData6.dat"));
+    const struct {
+        const char* address;
+        const char* code;
+    } cases[] = {
+        {"2001:67c:2e8::1", "nl"},      // RIPE NCC, Amsterdam
+        {"2a01:4f8::1", "de"},          // Hetzner, Gunzenhausen
+        {"2001:4860:4860::8888", "us"}, // Google's resolver
+        // Special-purpose networks belong to no country.
+        {"::1", ""},
+        {"fd00::1", ""},
+        {"fe80::1", ""},
+        {"2001:db8::1", ""},
+        {"ff02::1", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookup.CountryOf(c.address), c.code) << c.address;
+    }
+}
+
 } // namespace
 } // namespace tarnwick

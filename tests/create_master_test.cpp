@@ -1,5 +1,6 @@
 #include "core/masters/create_master.h"
 #include "core/masters/etqw_master.h"
+#include "core/masters/quake3_master.h"
 #include "lab/http_list_server.h"
 #include "tests/support/udp_peer.h"
 
@@ -47,7 +48,12 @@ TEST(CreateMaster, EachGameAsksItsEndpointWithItsOwnRequest) {
         master->SetTimeout(0, 300000);
         EXPECT_EQ(master->GetListFileName(), c.listFile);
         EXPECT_TRUE(master->QueryMaster(0));
-        EXPECT_EQ(peer.LastRequest(), c.request);
+        // The Quake 3 family asks for IPv6 servers beside the plain request, which goes first.
+        std::vector<std::string> requests{c.request};
+        if (quake3Family) {
+            requests.push_back(dynamic_cast<Quake3Master&>(*master).GetExtendedRequest());
+        }
+        EXPECT_EQ(peer.AllRequests(), requests);
         ASSERT_EQ(master->NewServers().size(), 1u);
         EXPECT_EQ(master->NewServers()[0]->GetAddressKey(),
                   quake3Family ? "10.0.0.1:27960" : "10.0.0.1:27666");

@@ -10,6 +10,8 @@
 #include "tests/support/closed_port.h"
 #include "tests/support/descriptor_room.h"
 #include "tests/support/document_support.h"
+#include "tests/support/ipv6_loopback.h"
+#include "tests/support/list_file_support.h"
 #include "tests/support/udp_master_peer.h"
 #include "tests/support/unresolvable_host.h"
 
@@ -245,6 +247,43 @@ TEST(DocumentMasterContact, CheckForNewThenRefreshAllThenNothingNew) {
     EXPECT_EQ(doc->DeleteOldServers(), 2);
     EXPECT_EQ(master.Servers().size(), 8u);
     EXPECT_EQ(view.hints.back(), HINT_SERVERS_CHANGED);
+}
+
+// Servers and their master on ::1: the master is reached over IPv6, lists the servers in its
+// extended answer, and each is queried over IPv6 in either mode and kept in the list file.
+TEST(DocumentMasterContact, ServersAndMasterOnIPv6) {
+    SKIP_WITHOUT_IPV6();
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "one at a time");
+        Quake3Lab lab(Behaviours(4, 1), 5, "::1");
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, lab.MasterPort(), "http://127.0.0.1:9/ipgetter/",
+                             "::1");
+        bench.settings.WriteInt("Settings", "FastRefresh", fast ? 1 : 0);
+        auto doc = bench.Make();
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+        const MasterContactResult result = doc->CheckForNewServers();
+        EXPECT_EQ(result.added, 5);
+        EXPECT_EQ(result.refresh.total, 5);
+        EXPECT_EQ(result.refresh.answered, 4);
+        for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+            const GameServer* server =
+                doc->GetCurrentGame()->GetMasterServer()->FindServer("::1", lab.PortOf(i));
+            ASSERT_NE(server, nullptr) << i;
+            EXPECT_EQ(server->GetAddressKey(), "[::1]:" + std::to_string(lab.PortOf(i)));
+            if (i < 4) {
+                EXPECT_LT(server->ping, GameServer::kNoReply) << i;
+                EXPECT_EQ(server->info.Get("mapname", ""), lab.servers[i].Info("mapname")) << i;
+                EXPECT_EQ(lab.farm.RequestCount(i), 1) << i;
+            } else {
+                EXPECT_EQ(server->ping, GameServer::kNoReply);
+            }
+        }
+        ASSERT_TRUE(doc->SaveCurrentList());
+        const std::string file = test::ReadFile(bench.folder.path() / "Q3Servers.xml");
+        EXPECT_NE(file.find("<server host=\"::1\" port=\"" + std::to_string(lab.PortOf(0))),
+                  std::string::npos);
+    }
 }
 
 TEST(DocumentMasterContact, AMasterThatDoesNotAnswerChangesNothingAndSaysSo) {

@@ -300,7 +300,8 @@ TEST(GameDefinition, MasterEndpointsAreSettings) {
         switch (game->GetGameId()) {
         case GAME_QUAKE3:
             EXPECT_TRUE(master.QueryMaster(0));
-            EXPECT_EQ(quake3Master.Requests(), 1);
+            // The plain request and the one for IPv6 servers.
+            EXPECT_EQ(quake3Master.Requests(), 2);
             ASSERT_EQ(master.NewServers().size(), 1u);
             EXPECT_EQ(master.NewServers()[0]->GetAddressKey(), "10.0.0.7:27960");
             break;
@@ -332,7 +333,7 @@ TEST(GameDefinition, AMasterEndpointSetLaterIsStoredAndAsked) {
     quake3->GetMasterServer()->SetEndpoint(quake3At);
     etqw->GetMasterServer()->SetEndpoint(etqwAt);
     EXPECT_TRUE(quake3->GetMasterServer()->QueryMaster(0));
-    EXPECT_EQ(quake3Master.Requests(), 1);
+    EXPECT_EQ(quake3Master.Requests(), 2);
     EXPECT_TRUE(etqw->GetMasterServer()->QueryMaster(0));
     EXPECT_EQ(etqwList.Requests(), 1);
     EXPECT_EQ(etqw->GetMasterServer()->GetEndpoint().url, etqwList.ListUrl());

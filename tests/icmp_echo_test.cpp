@@ -155,5 +155,65 @@ TEST(IcmpEcho, DatagramMessagesMatchAnyIdentifierWhenItIsUnknown) {
               EchoMatch::Unrelated);
 }
 
+// ICMPv6: the kernel checks and fills the checksum, so only type, sender, identifier and
+// sequence tell our reply; an error must quote our request behind an IPv6 header.
+TEST(IcmpEcho, IPv6MessagesAreMatchedBySourceIdentifierAndSequence) {
+    IPv6Bytes loopback{};
+    loopback[15] = 1;
+    IPv6Bytes other = loopback;
+    other[15] = 2;
+    const Echo6Expectation expected{loopback, 0x1234, 7};
+    const auto request = MakeEcho6Request(0x1234, 7);
+    EXPECT_EQ(request[0], 128);
+    EXPECT_EQ(request[2], 0);
+    EXPECT_EQ(request[3], 0);
+    Bytes reply(request.begin(), request.end());
+    reply[0] = 129;
+    // An error: type, code, 4 unused bytes, then the quoted IPv6 header (next header 58,
+    // destination at byte 24) and our request.
+    const auto error = [&](std::uint8_t type, const IPv6Bytes& destination, std::uint8_t next) {
+        Bytes message{type, 0, 0, 0, 0, 0, 0, 0};
+        Bytes header(40, 0);
+        header[0] = 0x60;
+        header[6] = next;
+        std::copy(destination.begin(), destination.end(), header.begin() + 24);
+        message.insert(message.end(), header.begin(), header.end());
+        message.insert(message.end(), request.begin(), request.end());
+        return message;
+    };
+    Bytes otherSequence = reply;
+    otherSequence[7] = 8;
+    const struct {
+        const char* what;
+        Bytes message;
+        IPv6Bytes source;
+        EchoMatch match;
+    } cases[] = {
+        {"our reply", reply, loopback, EchoMatch::Reply},
+        {"from another address", reply, other, EchoMatch::Unrelated},
+        {"another sequence", otherSequence, loopback, EchoMatch::Unrelated},
+        {"our own request", Bytes(request.begin(), request.end()), loopback, EchoMatch::Unrelated},
+        {"unreachable", error(1, loopback, 58), other, EchoMatch::Error},
+        {"packet too big", error(2, loopback, 58), other, EchoMatch::Error},
+        {"time exceeded", error(3, loopback, 58), other, EchoMatch::Error},
+        {"about another destination", error(1, other, 58), other, EchoMatch::Unrelated},
+        {"about another protocol", error(1, loopback, 17), other, EchoMatch::Unrelated},
+        {"cut short", Bytes(reply.begin(), reply.begin() + 7), loopback, EchoMatch::Unrelated},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchIcmp6Message(c.message, c.source, expected), c.match) << c.what;
+    }
+    // Every truncation of an error is unrelated, never read past its end.
+    const Bytes whole = error(1, loopback, 58);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        EXPECT_EQ(MatchIcmp6Message(std::span(whole.data(), length), loopback, expected),
+                  EchoMatch::Unrelated)
+            << length;
+    }
+    EXPECT_EQ(MatchQueuedError6(request, loopback, expected), EchoMatch::Error);
+    EXPECT_EQ(MatchQueuedError6(request, other, expected), EchoMatch::Unrelated);
+    EXPECT_EQ(MatchQueuedError6(reply, loopback, expected), EchoMatch::Unrelated);
+}
+
 } // namespace
 } // namespace tarnwick

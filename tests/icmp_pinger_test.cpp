@@ -2,6 +2,7 @@
 #include "core/transport/icmp_pinger.h"
 #include "tests/icmp_packets.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ipv6_loopback.h"
 #include "tests/support/private_network.h"
 
 #include <arpa/inet.h>
@@ -258,6 +259,30 @@ TEST_P(IcmpPingerKindTest, EchoesFromLoopbackAddresses) {
         EXPECT_GE(values[i], 0) << hosts[i];
         EXPECT_LT(values[i], kSaneRoundTrip) << hosts[i];
     }
+}
+
+// ICMPv6 to the IPv6 loopback address, with the same kind of socket; an unroutable IPv6
+// address in a network of nothing but loopback fails at once.
+TEST_P(IcmpPingerKindTest, EchoesOverIPv6) {
+    SKIP_WITHOUT_IPV6();
+    const IcmpSocketKind kind = GetParam();
+    CHILD_VALUES_OR_SKIP(values, [&] {
+        PrepareFor(kind, true);
+        if (!test::HasIPv6Loopback()) {
+            throw Unsupported{"the private network has no ::1"};
+        }
+        const auto pinger = PingerOf(kind);
+        const TimedPing loopback = PingTimed(*pinger, "::1");
+        const TimedPing unroutable = PingTimed(*pinger, "2001:db8::1");
+        return std::vector<int>{loopback.result, unroutable.result, unroutable.elapsed,
+                                pinger->Ping("::")};
+    });
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_GE(values[0], 0);
+    EXPECT_LT(values[0], kSaneRoundTrip);
+    EXPECT_EQ(values[1], -1);
+    EXPECT_LT(values[2], kPromptly);
+    EXPECT_EQ(values[3], -1) << "the unspecified address is never pinged";
 }
 
 TEST_P(IcmpPingerKindTest, ConcurrentPingsEachGetTheirOwnReply) {

@@ -555,7 +555,8 @@ TEST(LabCrossCheck, CoreMastersListTheLabServers) {
                           CoreGame(game) == GAME_PREY ? GAME_DOOM3 : CoreGame(game));
             }
             EXPECT_EQ(added, c.listsServers ? wanted : std::set<std::string>());
-            EXPECT_EQ(farm.RequestCount(index), 1);
+            // The Quake 3 family's masters are asked for IPv6 servers too.
+            EXPECT_EQ(farm.RequestCount(index), IsDoom3Family(game) ? 1 : 2);
             EXPECT_EQ(sink.shown.size(), c.behaviour == MasterBehaviour::Error ? 1u : 0u);
         }
     }

@@ -2,6 +2,7 @@
 // Doom 3 family's getServers answer, and the ETQW HTTP list server on the farm's loop, checked
 // against the wire and the real dpmaster captures.
 
+#include "core/masters/extended_list_reply.h"
 #include "lab/doom3_master_service.h"
 #include "lab/encode.h"
 #include "lab/http_list_service.h"
@@ -12,6 +13,8 @@
 #include "tests/support/lab_clients.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -123,7 +126,13 @@ TEST(LabMaster, GetServersRequests) {
         {"\xFF\xFF\xFF\xFFgetservers Quake3Arena  68 empty", {{"Quake3Arena", 68, true, false}}},
         {"\xFF\xFF\xFF\xFFgetservers", std::nullopt},
         {"\xFF\xFF\xFF\xFFgetservers Warsow", std::nullopt},
-        {"\xFF\xFF\xFF\xFFgetserversExt Quake3Arena 71 empty full", std::nullopt},
+        {"\xFF\xFF\xFF\xFFgetserversExt Quake3Arena 71 empty full",
+         {{"Quake3Arena", 71, true, true, true, true, true}}},
+        {std::string("\xFF\xFF\xFF\xFFgetserversExt Warsow 10 ipv6 empty full\0", 44),
+         {{"Warsow", 10, true, true, true, false, true}}},
+        {"\xFF\xFF\xFF\xFFgetserversExt EnemyTerritory 84 ipv4",
+         {{"EnemyTerritory", 84, false, false, true, true, false}}},
+        {"\xFF\xFF\xFF\xFFgetserversExt 68 empty full", std::nullopt},
         {"getservers 68 empty full", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -134,6 +143,9 @@ TEST(LabMaster, GetServersRequests) {
             EXPECT_EQ(parsed->protocol, c.parsed->protocol) << c.datagram;
             EXPECT_EQ(parsed->empty, c.parsed->empty) << c.datagram;
             EXPECT_EQ(parsed->full, c.parsed->full) << c.datagram;
+            EXPECT_EQ(parsed->extended, c.parsed->extended) << c.datagram;
+            EXPECT_EQ(parsed->ipv4, c.parsed->ipv4) << c.datagram;
+            EXPECT_EQ(parsed->ipv6, c.parsed->ipv6) << c.datagram;
         }
     }
 }
@@ -197,6 +209,62 @@ TEST(LabMaster, DpmasterStyleMatchesTheCaptures) {
               (std::vector<std::string>{first, second}));
     EXPECT_EQ(Quake3MasterDatagrams({}, MasterStyle::Dpmaster),
               std::vector<std::string>{ReadFixture("dpmaster--getservers-68-empty-full.bin")});
+
+    // The extended answer of the same servers, split where dpmaster splits it.
+    const std::string extFirst =
+        ReadFixture("dpmaster-205servers--getserversExt-Quake3Arena-71-empty-full-ipv4-ipv6.bin");
+    const std::string extSecond =
+        ReadFixture("dpmaster-205servers--getserversExt-Quake3Arena-71-empty-full-ipv4-ipv6.bin.2");
+    std::vector<ListedServer> extServers;
+    for (const std::string* d : {&extFirst, &extSecond}) {
+        for (const ListedAddress& entry : ReadExtendedListReply(*d).addresses) {
+            ListedServer s;
+            in_addr address{};
+            ASSERT_EQ(::inet_pton(AF_INET, entry.host.c_str(), &address), 1);
+            std::memcpy(s.address.data(), &address, 4);
+            s.port = entry.port;
+            extServers.push_back(s);
+        }
+    }
+    ASSERT_EQ(extServers.size(), 205u);
+    EXPECT_EQ(Quake3MasterDatagrams(extServers, MasterStyle::Dpmaster, true),
+              (std::vector<std::string>{extFirst, extSecond}));
+}
+
+// IPv6 servers in an extended answer: every server once, in order, in datagrams dpmaster would
+// send, "/" entries beside "\" ones.
+TEST(LabMaster, ExtendedDatagramsListBothFamilies) {
+    for (const std::size_t count : {0, 1, 72, 73, 150, 400}) {
+        std::vector<ListedServer> servers = Listing(count);
+        for (std::size_t i = 0; i < servers.size(); i += 2) {
+            servers[i].address6.emplace();
+            (*servers[i].address6)[15] = 1;
+        }
+        for (const MasterStyle style : {MasterStyle::EotEof, MasterStyle::Dpmaster}) {
+            SCOPED_TRACE(std::to_string(count) + " servers, " +
+                         std::string(MasterStyleName(style)));
+            const std::vector<std::string> datagrams = Quake3MasterDatagrams(servers, style, true);
+            ASSERT_FALSE(datagrams.empty());
+            std::vector<ListedAddress> listed;
+            for (std::size_t i = 0; i < datagrams.size(); ++i) {
+                EXPECT_LE(datagrams[i].size(), kMasterPacketBytes);
+                const ExtendedListReply reply = ReadExtendedListReply(datagrams[i]);
+                listed.insert(listed.end(), reply.addresses.begin(), reply.addresses.end());
+                const bool last = i + 1 == datagrams.size();
+                EXPECT_EQ(reply.end,
+                          last ? (style == MasterStyle::EotEof ? ListEnd::EndOfFile
+                                                               : ListEnd::EndOfTransmission)
+                               : (style == MasterStyle::EotEof ? ListEnd::EndOfTransmission
+                                                               : ListEnd::More));
+            }
+            ASSERT_EQ(listed.size(), servers.size());
+            for (std::size_t i = 0; i < servers.size(); ++i) {
+                EXPECT_EQ(listed[i].host,
+                          servers[i].address6 ? "::1" : Entries({servers[i]})[0].first);
+                EXPECT_EQ(listed[i].port, servers[i].port);
+            }
+        }
+    }
 }
 
 TEST(LabMaster, Doom3Datagrams) {

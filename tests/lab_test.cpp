@@ -1303,7 +1303,7 @@ TEST(LabOptions, ParsesAndRejects) {
         {{"--game", "et", "--master-port", "1", "--master-broken", "404"}, "etqw list server only"},
         {{"--game", "et", "--master-port", "1", "--master-broken", "loud"}, "silent, foreign"},
         {{"--game", "et", "--port", "27960", "--master-port", "27965"}, "servers' ports"},
-        {{"--game", "et", "--host", "::1", "--master-port", "0"}, "IPv4"},
+        {{"--game", "doom3", "--host", "::1", "--master-port", "0"}, "IPv4"},
         {{"--game", "et", "--master-port", "65536"}, "--master-port"},
         {{"--game", "et", "--loss", "101"}, "--loss"},
         {{"--game", "et", "--latency", "-1"}, "--latency"},

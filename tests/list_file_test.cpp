@@ -217,6 +217,31 @@ TEST(ListFileRoundTrip, HostileTextComesBackExceptControlBytes) {
     EXPECT_EQ(ReadFile(folder / "Q3Servers.xml"), file);
 }
 
+// An IPv6 server's host attribute is the bare address; an IPv4 one is written as always.
+TEST(ListFileRoundTrip, IPv6HostsAreBareAddressesBesideUnchangedIPv4Records) {
+    const TempFolder folder;
+    ListMaster saved;
+    saved.CreateServer("2001:db8::7", 27960)->favourites.SetFlag("lan", 1);
+    saved.CreateServer("10.0.0.9", 1);
+    ASSERT_TRUE(SaveList(saved, folder.path(), nullptr));
+    const std::string file = ReadFile(folder / "Q3Servers.xml");
+    EXPECT_NE(file.find("\t<server host=\"2001:db8::7\" port=\"27960\" ping=\"9999\">\r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("<data key=\"server\" value=\"[2001:db8::7]:27960\"/>"), std::string::npos);
+    EXPECT_NE(file.find("\t<server host=\"10.0.0.9\" port=\"1\" ping=\"9999\">\r\n"),
+              std::string::npos);
+
+    ListMaster loaded;
+    CollectedMessages messages;
+    ASSERT_TRUE(LoadList(loaded, folder.path(), nullptr, &messages));
+    ASSERT_EQ(loaded.Servers().size(), 2u);
+    EXPECT_EQ(loaded.Servers()[0]->GetAddressKey(), "[2001:db8::7]:27960");
+    EXPECT_TRUE(loaded.Servers()[0]->IsInFavouriteGroup("lan"));
+    EXPECT_EQ(loaded.FindServer("2001:db8::7", 27960), loaded.Servers()[0].get());
+    ASSERT_TRUE(SaveList(loaded, folder.path(), nullptr));
+    EXPECT_EQ(ReadFile(folder / "Q3Servers.xml"), file);
+}
+
 // One server element of a file, read alone.
 struct ReadCase {
     const char* what;

@@ -1,9 +1,13 @@
 #include "core/masters/et_master.h"
+#include "core/masters/extended_list_reply.h"
 #include "core/masters/quake3_master.h"
 #include "core/masters/warsow_master.h"
+#include "core/transport/address_text.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/udp_master_peer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -50,19 +54,25 @@ TEST(Quake3Master, RequestsPortsAndFiles) {
     const struct {
         Quake3Master& master;
         std::string request;
+        std::string extendedRequest;
         std::uint16_t defaultPort;
         std::string listFile;
         GameId records;
     } cases[] = {
-        {quake3, std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full\0", 29), 27970,
+        {quake3, std::string("\xFF\xFF\xFF\xFFgetservers 68 empty full\0", 29),
+         std::string("\xFF\xFF\xFF\xFFgetserversExt Quake3Arena 68 ipv6 empty full\0", 49), 27970,
          "Q3Servers.xml", GAME_QUAKE3},
-        {et, std::string("\xFF\xFF\xFF\xFFgetservers 84 empty full\0", 29), 27960, "ETServers.xml",
-         GAME_ET},
-        {warsow, std::string("\xFF\xFF\xFF\xFFgetservers Warsow 10 empty full\0", 36), 44400,
+        {et, std::string("\xFF\xFF\xFF\xFFgetservers 84 empty full\0", 29),
+         std::string("\xFF\xFF\xFF\xFFgetserversExt EnemyTerritory 84 ipv6 empty full\0", 52),
+         27960, "ETServers.xml", GAME_ET},
+        {warsow, std::string("\xFF\xFF\xFF\xFFgetservers Warsow 10 empty full\0", 36),
+         std::string("\xFF\xFF\xFF\xFFgetserversExt Warsow 10 ipv6 empty full\0", 44), 44400,
          "WSWServers.xml", GAME_WARSOW},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.master.GetRequest(0), c.request);
+        EXPECT_EQ(c.master.GetExtendedRequest(), c.extendedRequest);
+        EXPECT_TRUE(c.master.AsksForIPv6());
         EXPECT_EQ(c.master.GetDefaultPort(), c.defaultPort);
         EXPECT_EQ(c.master.GetListFileName(), c.listFile);
         EXPECT_EQ(c.master.TimeoutSeconds(), 5);
@@ -177,6 +187,87 @@ TEST(Quake3Master, CapturedDpmasterAnswers) {
     }
 }
 
+// "/", 16 address bytes and the port, big-endian.
+std::string Entry6(std::string_view address, int port) {
+    std::string entry = "/";
+    entry += address;
+    entry += static_cast<char>(port >> 8);
+    entry += static_cast<char>(port);
+    return entry;
+}
+
+const std::string kExtHeader = "\xFF\xFF\xFF\xFFgetserversExtResponse";
+const std::string kLoopback6 = std::string(15, '\0') + '\x01';
+const std::string kDoc6 = std::string("\x20\x01\x0d\xb8", 4) + std::string(11, '\0') + '\x07';
+
+TEST(Quake3Master, ReadsExtendedRepliesOfBothFamilies) {
+    const struct {
+        const char* what;
+        std::string datagram;
+        Keys_ keys;
+        ListEnd end;
+    } cases[] = {
+        {"both families, EOT",
+         kExtHeader + '\\' + Entry(10, 0, 0, 1, 27960) + Entry6(kLoopback6, 27961) +
+             Entry6(kDoc6, 0x5C5C) + kEot,
+         {"10.0.0.1:27960", "[::1]:27961", "[2001:db8::7]:23644"},
+         ListEnd::EndOfTransmission},
+        {"EOF", kExtHeader + Entry6(kLoopback6, 1) + kEof, {"[::1]:1"}, ListEnd::EndOfFile},
+        {"a split answer ends after its last whole entry",
+         kExtHeader + Entry6(kLoopback6, 1) + Entry6(kDoc6, 2),
+         {"[::1]:1", "[2001:db8::7]:2"},
+         ListEnd::More},
+        {"a cut entry is not read",
+         kExtHeader + Entry6(kLoopback6, 1) + Entry6(kDoc6, 2).substr(0, 18),
+         {"[::1]:1"},
+         ListEnd::More},
+        {"an unknown separator ends the reading",
+         kExtHeader + Entry6(kLoopback6, 1) + "#" + std::string(18, '\0') + Entry6(kDoc6, 2),
+         {"[::1]:1"},
+         ListEnd::More},
+        {"a marker alone", kExtHeader + kEot, {}, ListEnd::EndOfTransmission},
+        {"a cut marker", kExtHeader + kEot.substr(0, 5), {}, ListEnd::More},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExtendedListReply reply = ReadExtendedListReply(c.datagram);
+        Keys_ read;
+        for (const ListedAddress& address : reply.addresses) {
+            read.push_back(JoinHostPort(address.host, address.port));
+        }
+        EXPECT_EQ(read, c.keys);
+        EXPECT_EQ(reply.end, c.end);
+
+        Quake3Master master("127.0.0.1", 27950, nullptr);
+        EXPECT_EQ(master.MergeReply(c.datagram), c.end == ListEnd::EndOfFile);
+        EXPECT_EQ(Keys(master.NewServers()), c.keys);
+    }
+    // The plain reader's header is not an extended reply, and the reverse.
+    EXPECT_FALSE(IsExtendedListReply(Reply({Entry(10, 0, 0, 1, 1)})));
+    EXPECT_TRUE(ReadExtendedListReply(Reply({Entry(10, 0, 0, 1, 1)})).addresses.empty());
+}
+
+TEST(Quake3Master, CapturedDpmasterExtendedAnswers) {
+    Quake3Master master("127.0.0.1", 27950, nullptr);
+    EXPECT_FALSE(master.MergeReply(
+        ReadCapture("dpmaster-205servers--getserversExt-Quake3Arena-71-empty-full-ipv4-ipv6.bin")));
+    EXPECT_EQ(master.NewServers().size(), 196u);
+    EXPECT_FALSE(master.MergeReply(ReadCapture(
+        "dpmaster-205servers--getserversExt-Quake3Arena-71-empty-full-ipv4-ipv6.bin.2")));
+    EXPECT_EQ(master.NewServers().size(), 205u);
+    // The plain answer lists the same servers: nothing new.
+    master.MergeReply(ReadCapture("dpmaster-205servers--getservers-71-empty-full.bin"));
+    master.MergeReply(ReadCapture("dpmaster-205servers--getservers-71-empty-full.bin.2"));
+    EXPECT_EQ(master.Servers().size(), 205u);
+
+    Quake3Master small("127.0.0.1", 27950, nullptr);
+    small.MergeReply(
+        ReadCapture("dpmaster--getserversExt-Quake3Arena-71-empty-full-ipv4-ipv6.bin"));
+    EXPECT_EQ(Keys(small.NewServers()),
+              (Keys_{"127.0.0.1:27963", "127.0.0.92:23644", "127.0.0.1:27960", "127.0.0.1:27961",
+                     "127.0.0.1:27962"}));
+}
+
 // A master on a real loopback socket; a short time-out stands in for the 5 s of silence.
 class Quake3MasterQuery : public testing::Test {
 protected:
@@ -192,6 +283,7 @@ TEST_F(Quake3MasterQuery, AnswerOverSeveralDatagramsEndsAtEof) {
                         {Reply({Entry(10, 0, 0, 5, 5)}, kEof)}});
     ETMaster master("127.0.0.1", peer.Port(), nullptr);
     ShortTimeout(master);
+    master.SetAsksForIPv6(false);
     EXPECT_TRUE(master.QueryMaster(0));
     EXPECT_EQ(peer.LastRequest(), master.GetRequest(0));
     EXPECT_EQ(Keys(master.NewServers()),
@@ -205,6 +297,7 @@ TEST_F(Quake3MasterQuery, DpmasterAnswerEndsWithSilence) {
                         {ReadCapture("dpmaster-205servers--getservers-71-empty-full.bin.2")}});
     Quake3Master master("127.0.0.1", peer.Port(), nullptr);
     ShortTimeout(master);
+    master.SetAsksForIPv6(false);
     EXPECT_TRUE(master.QueryMaster(0));
     EXPECT_EQ(master.NewServers().size(), 205u);
     EXPECT_EQ(peer.Requests(), 1);
@@ -216,10 +309,62 @@ TEST_F(Quake3MasterQuery, DpmasterAnswerEndsWithSilence) {
     EXPECT_EQ(master.Servers().size(), 205u);
 }
 
+// The plain request goes out as before and the extended one beside it; both answers are read
+// and an address listed in both is one record.
+TEST_F(Quake3MasterQuery, AsksForIPv6ServersBesideThePlainRequest) {
+    test::UdpPeer peer(test::UdpPeer::ScriptFunction([](const std::string& request) {
+        std::vector<test::UdpPeer::Datagram> script;
+        if (request.starts_with("\xFF\xFF\xFF\xFFgetserversExt ")) {
+            script.push_back({kExtHeader + Entry6(kLoopback6, 27960) + '\\' +
+                                  Entry(10, 0, 0, 1, 1) + Entry6(kDoc6, 27961),
+                              {}});
+            script.push_back({kExtHeader + kEof, {}});
+        } else {
+            script.push_back({Reply({Entry(10, 0, 0, 1, 1), Entry(10, 0, 0, 2, 2)}, kEof), {}});
+        }
+        return script;
+    }));
+    for (const bool ipv6 : {true, false}) {
+        SCOPED_TRACE(ipv6 ? "asking for IPv6" : "plain request only");
+        const int before = peer.Requests();
+        WarsowMaster master("127.0.0.1", peer.Port(), nullptr);
+        ShortTimeout(master);
+        master.SetAsksForIPv6(ipv6);
+        EXPECT_TRUE(master.QueryMaster(0));
+        EXPECT_EQ(master.LastFetch().outcome, MasterFetchOutcome::Answered);
+        std::vector<std::string> keys = Keys(master.NewServers());
+        std::sort(keys.begin(), keys.end());
+        const Keys_ wanted =
+            ipv6 ? Keys_{"10.0.0.1:1", "10.0.0.2:2", "[2001:db8::7]:27961", "[::1]:27960"}
+                 : Keys_{"10.0.0.1:1", "10.0.0.2:2"};
+        EXPECT_EQ(keys, wanted);
+        EXPECT_EQ(peer.Requests() - before, ipv6 ? 2 : 1);
+        EXPECT_EQ(peer.LastRequest(), ipv6 ? master.GetExtendedRequest() : master.GetRequest(0));
+    }
+}
+
+// A master that ignores the extended request still gives its whole list; after its EOF the
+// fetch waits a moment for the other answer, not the whole time-out.
+TEST_F(Quake3MasterQuery, MasterThatIgnoresTheExtendedRequestLosesNothing) {
+    test::UdpPeer peer([](const std::string& request) -> std::optional<std::string> {
+        if (request.starts_with("\xFF\xFF\xFF\xFFgetserversExt ")) {
+            return std::nullopt;
+        }
+        return Reply({Entry(10, 0, 0, 1, 1)}, kEof);
+    });
+    Quake3Master master("127.0.0.1", peer.Port(), nullptr);
+    master.SetTimeout(30);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(master.QueryMaster(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(Keys(master.NewServers()), Keys_{"10.0.0.1:1"});
+}
+
 TEST_F(Quake3MasterQuery, SilentMasterYieldsNothing) {
     UdpMasterPeer peer({});
     WarsowMaster master("127.0.0.1", peer.Port(), nullptr);
     ShortTimeout(master);
+    master.SetAsksForIPv6(false);
     EXPECT_TRUE(master.QueryMaster(0));
     EXPECT_EQ(peer.Requests(), 1);
     EXPECT_EQ(peer.LastRequest(), master.GetRequest(0));

@@ -310,13 +310,17 @@ TEST(RefreshEngine, PacesSendsAndKeepsToTheWindow) {
         EXPECT_LE(added, window + 1) << "a socket per query in flight, and the epoll instance";
         const std::vector<std::int64_t> arrivals = peer.Arrivals();
         ASSERT_EQ(static_cast<int>(arrivals.size()), c.requests);
-        // Paced: one request per interval on average, and never two closer than half of it.
+        // Paced: never ahead of one request per interval, and a late loop catches up with at
+        // most five requests at once, so that a request and the fifth after it are at least an
+        // interval apart.
         constexpr auto kSlack = std::chrono::nanoseconds(1ms).count();
         const auto interval = std::chrono::nanoseconds(kInterval).count();
         for (std::size_t i = 1; i < arrivals.size() && c.paced; ++i) {
             EXPECT_GE(arrivals[i] - arrivals[0], static_cast<std::int64_t>(i) * interval - kSlack)
                 << "request " << i;
-            EXPECT_GE(arrivals[i] - arrivals[i - 1], interval / 2 - kSlack) << "request " << i;
+            if (i >= 5) {
+                EXPECT_GE(arrivals[i] - arrivals[i - 5], interval - kSlack) << "request " << i;
+            }
         }
         if (c.requests == kServers) {
             // A new query starts only when one of the window has timed out.

@@ -4,7 +4,8 @@
 #include "app/cli/interrupt.h"
 #include "app/cli/list_commands.h"
 #include "app/cli/usage_error.h"
-#include "core/transport/resolve_ipv4.h"
+#include "core/transport/address_text.h"
+#include "core/transport/resolve_address.h"
 
 #include <charconv>
 #include <ostream>
@@ -13,21 +14,23 @@ namespace tarnwick::cli {
 
 namespace {
 
-// HOST or HOST:PORT (port 1 to 65535); port 0 when none is given.
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT (port 1 to 65535); port 0 when none is given.
 std::pair<std::string, int> HostAndPort(const std::string& text) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos) {
-        return {text, 0};
-    }
-    const std::string_view port = std::string_view(text).substr(colon + 1);
+    const std::optional<HostPortText> split = SplitHostPort(text);
     int value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (colon == 0 || error != std::errc() || end != port.data() + port.size() || value < 1 ||
-        value > 65535) {
-        throw UsageError("malformed address \"" + ToTerminalText(text) +
-                         "\": expected host or host:port with a port from 1 to 65535");
+    bool usable = split && !split->host.empty();
+    if (usable && split->port) {
+        const std::string_view port = *split->port;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+        usable = error == std::errc() && end == port.data() + port.size() && value >= 1 &&
+                 value <= 65535;
     }
-    return {text.substr(0, colon), value};
+    if (!usable) {
+        throw UsageError("malformed address \"" + ToTerminalText(text) +
+                         "\": expected host, host:port or [IPv6 address]:port with a port "
+                         "from 1 to 65535");
+    }
+    return {std::string(split->host), value};
 }
 
 } // namespace
@@ -52,8 +55,8 @@ int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
         throw UsageError("add needs one server: HOST or HOST:PORT");
     }
     const auto [host, port] = HostAndPort(words[0]);
-    const std::optional<std::string> dotted = ResolveIPv4(host);
-    if (!dotted) {
+    const std::optional<std::string> resolved = ResolveAddress(host);
+    if (!resolved) {
         throw CommandFailure("cannot resolve " + ToTerminalText(host));
     }
 
@@ -63,7 +66,7 @@ int RunAddCommand(const std::vector<std::string>& args, CliServices& services) {
     if (yes) {
         run.Host().AnswerWithoutAsking(true);
     }
-    const AddServerResult result = run.Document().AddServer(*dotted, port, group);
+    const AddServerResult result = run.Document().AddServer(*resolved, port, group);
     if (result.outcome == AddServerOutcome::Declined ||
         result.outcome == AddServerOutcome::Failed) {
         return kExitFailure;

@@ -1,20 +1,20 @@
 #include "app/cli/address.h"
 
+#include "core/transport/address_text.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace tarnwick::cli {
 
 std::optional<Address> ParseAddress(std::string_view text) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) {
+    const std::optional<HostPortText> split = SplitHostPort(text);
+    if (!split || split->host.empty() || !split->port) {
         return std::nullopt;
     }
-    const std::string_view host = text.substr(0, colon);
-    const std::string_view port = text.substr(colon + 1);
-    const auto unfit = [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == ':' || c == 0x7F;
-    };
+    const std::string_view host = split->host;
+    const std::string_view port = *split->port;
+    const auto unfit = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; };
     if (std::any_of(host.begin(), host.end(), unfit)) {
         return std::nullopt;
     }
@@ -27,7 +27,7 @@ std::optional<Address> ParseAddress(std::string_view text) {
     if (value == 0 || value > 65535) {
         return std::nullopt;
     }
-    return Address{std::string(host), static_cast<std::uint16_t>(value)};
+    return Address{CanonicalHost(host), static_cast<std::uint16_t>(value)};
 }
 
 } // namespace tarnwick::cli

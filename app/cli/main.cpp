@@ -102,6 +102,10 @@ tarnwick::CountryLookup LoadCountries(bool warnWhenMissing) {
         std::cerr
             << "tarnwick-cli: IPData.dat not found; set TARNWICK_RESOURCE_DIR to its folder\n";
     }
+    // Beside it; without it IPv6 addresses have no country.
+    if (const auto file6 = tarnwick::FindResourceFile("IPData6.dat")) {
+        countries.LoadIPv6CountryTable(*file6);
+    }
     return countries;
 }
 

@@ -82,8 +82,8 @@ int RunMaster(const std::vector<std::string>& args, std::ostream& out, MessageSi
     }
 
     const std::unique_ptr<MasterServer> master =
-        CreateMaster(options.game, &countries, &messages,
-                     options.endpoint.value_or(ReadMasterEndpoint(settings, options.game)));
+        CreateStoredMaster(options.game, settings, &countries, &messages,
+                           options.endpoint.value_or(ReadMasterEndpoint(settings, options.game)));
     LoadList(*master, folder, &passwords, &messages);
     if (master->ListFile().merged > 0) {
         messages.ShowMessage(MergedRecordsNote(*master, folder));

@@ -4,9 +4,13 @@
 #include "core/servers/line_scanner.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
 #include <fstream>
+#include <netinet/in.h>
+#include <optional>
 #include <queue>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -29,6 +33,7 @@ constexpr std::array<std::string_view, CountryLookup::kCodeCount> kCodes = {
 
 constexpr std::size_t kCountSize = 4;
 constexpr std::size_t kRecordSize = 12;
+constexpr std::size_t kRecord6Size = 12;
 constexpr std::uint64_t kAddressSpaceEnd = std::uint64_t{1} << 32;
 
 using Code = std::array<char, 4>;
@@ -83,39 +88,92 @@ void CountryLookup::Clear() {
     codes_ = {};
 }
 
-bool CountryLookup::LoadCountryTable(const std::filesystem::path& file) {
-    Clear();
+namespace {
+
+// The records' bytes behind a table's count and how many the count claims; nothing for a
+// content too short for a count or a count of zero or less.
+std::optional<std::pair<std::span<const std::uint8_t>, std::size_t>>
+CountedRecords(std::span<const std::uint8_t> content) {
+    if (content.size() < kCountSize) {
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    return std::pair(content.subspan(kCountSize), static_cast<std::size_t>(count));
+}
+
+// The file's bytes; empty when it is missing, unreadable or not a regular file.
+std::vector<std::uint8_t> ReadTableFile(const std::filesystem::path& file) {
     // Only a regular file: a directory or a device would report a meaningless size.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
-        return false;
+        return {};
     }
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
-        return false;
+        return {};
     }
     const std::streamoff size = in.tellg();
     if (size <= 0) {
-        return false;
+        return {};
     }
     std::vector<std::uint8_t> content(static_cast<std::size_t>(size));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(content.data()), size);
     content.resize(static_cast<std::size_t>(in.gcount()));
-    return LoadCountryTableFromBytes(content);
+    return content;
+}
+
+} // namespace
+
+bool CountryLookup::LoadCountryTable(const std::filesystem::path& file) {
+    return LoadCountryTableFromBytes(ReadTableFile(file));
+}
+
+bool CountryLookup::LoadIPv6CountryTable(const std::filesystem::path& file) {
+    return LoadIPv6CountryTableFromBytes(ReadTableFile(file));
+}
+
+bool CountryLookup::LoadIPv6CountryTableFromBytes(std::span<const std::uint8_t> content) {
+    starts6_ = {};
+    codes6_ = {};
+    const auto counted = CountedRecords(content);
+    if (!counted) {
+        return false;
+    }
+    const auto [body, claimed] = *counted;
+    const std::size_t present = std::min(claimed, body.size() / kRecord6Size);
+    starts6_.reserve(present);
+    codes6_.reserve(present);
+    for (std::size_t i = 0; i < present; ++i) {
+        const std::uint8_t* record = body.data() + i * kRecord6Size;
+        const std::uint64_t start = ReadLittle32(record) | std::uint64_t{ReadLittle32(record + 4)}
+                                                               << 32;
+        // The starts ascend; one that does not is a later record of a block already given.
+        if (!starts6_.empty() && start <= starts6_.back()) {
+            continue;
+        }
+        Code code{};
+        std::memcpy(code.data(), record + 8, code.size());
+        // A code ends at its first zero byte.
+        std::fill(std::find(code.begin(), code.end(), '\0'), code.end(), '\0');
+        starts6_.push_back(start);
+        codes6_.push_back(code);
+    }
+    starts6_.shrink_to_fit();
+    codes6_.shrink_to_fit();
+    return !starts6_.empty();
 }
 
 bool CountryLookup::LoadCountryTableFromBytes(std::span<const std::uint8_t> content) {
     Clear();
-    if (content.size() < kCountSize) {
+    const auto counted = CountedRecords(content);
+    if (!counted) {
         return false;
     }
-    const auto count = static_cast<std::int32_t>(ReadLittle32(content.data()));
-    if (count <= 0) {
-        return false;
-    }
-    const std::span<const std::uint8_t> body = content.subspan(kCountSize);
-    const auto claimed = static_cast<std::size_t>(count);
+    const auto [body, claimed] = *counted;
     const std::size_t whole = std::min(claimed, body.size() / kRecordSize);
 
     std::vector<Record> records;
@@ -172,12 +230,40 @@ bool CountryLookup::LoadCountryTableFromBytes(std::span<const std::uint8_t> cont
 }
 
 std::string CountryLookup::CountryOf(std::string_view address) const {
+    if (address.find(':') != std::string_view::npos) {
+        return IPv6CountryOf(address);
+    }
     if (starts_.empty()) {
         return {};
     }
     const std::uint32_t value = AddressValue(address);
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
     const Code& code = codes_[static_cast<std::size_t>(after - starts_.begin()) - 1];
+    return std::string(code.begin(), std::find(code.begin(), code.end(), '\0'));
+}
+
+std::string CountryLookup::IPv6CountryOf(std::string_view address) const {
+    in6_addr parsed{};
+    const std::string text(address.substr(0, INET6_ADDRSTRLEN));
+    if (address.size() >= INET6_ADDRSTRLEN || address.find('\0') != std::string_view::npos ||
+        ::inet_pton(AF_INET6, text.c_str(), &parsed) != 1) {
+        return {};
+    }
+    if (IN6_IS_ADDR_V4MAPPED(&parsed)) {
+        // An IPv4 address written as IPv6 is looked up as IPv4.
+        const std::uint8_t* v4 = parsed.s6_addr + 12;
+        return CountryOf(std::to_string(v4[0]) + "." + std::to_string(v4[1]) + "." +
+                         std::to_string(v4[2]) + "." + std::to_string(v4[3]));
+    }
+    std::uint64_t block = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        block = block << 8 | parsed.s6_addr[i];
+    }
+    const auto after = std::upper_bound(starts6_.begin(), starts6_.end(), block);
+    if (after == starts6_.begin()) {
+        return {};
+    }
+    const Code& code = codes6_[static_cast<std::size_t>(after - starts6_.begin()) - 1];
     return std::string(code.begin(), std::find(code.begin(), code.end(), '\0'));
 }
 
@@ -192,7 +278,8 @@ int CountryLookup::FlagIndexOf(std::string_view code) {
 
 std::size_t CountryLookup::MemoryBytes() const {
     return sizeof(*this) + starts_.capacity() * sizeof(std::uint32_t) +
-           codes_.capacity() * sizeof(Code);
+           codes_.capacity() * sizeof(Code) + starts6_.capacity() * sizeof(std::uint64_t) +
+           codes6_.capacity() * sizeof(Code);
 }
 
 std::uint32_t CountryLookup::AddressValue(std::string_view address) {

@@ -11,13 +11,21 @@
 
 namespace tarnwick {
 
-// IPv4 address to country code, read from "IPData.dat", and country code to flag picture.
+// IPv4 address to country code, read from "IPData.dat", IPv6 address to country code, read
+// from "IPData6.dat", and country code to flag picture.
 //
 // The file is a signed 32-bit little-endian record count N followed by N records of 12 bytes:
 // first and last address (unsigned 32-bit little-endian, inclusive), then a code of up to four
 // ASCII bytes ending at the first zero byte. Records may be unsorted and may overlap: the first
 // record in file order that holds an address gives its code. Load turns the records into a
 // sorted partition of the address space so a lookup is one binary search instead of a scan.
+//
+// "IPData6.dat" is a signed 32-bit little-endian record count N followed by N records of 12
+// bytes: where an interval starts, as the first 64 bits of an IPv6 address (unsigned 64-bit
+// little-endian), and its code as above. An interval runs up to the next record's start; the
+// starts ascend (a record that does not is skipped), and addresses before the first start have
+// no code. Networks are handed out in /64 blocks or larger, so the rest of an address is not
+// needed.
 //
 // After loading the object is only read, so any thread may call CountryOf without a lock.
 class CountryLookup {
@@ -44,7 +52,15 @@ public:
     // memory is taken for records that are not there.
     bool LoadCountryTableFromBytes(std::span<const std::uint8_t> content);
 
-    // The code of the first record that holds the address, or the empty text.
+    // Replaces the IPv6 table with the file's records, as LoadCountryTable does the IPv4 one.
+    bool LoadIPv6CountryTable(const std::filesystem::path& file);
+    // The same from the file's bytes: a count beyond the content is believed only as far as
+    // whole records go.
+    bool LoadIPv6CountryTableFromBytes(std::span<const std::uint8_t> content);
+
+    // The code of the first record that holds the address, or the empty text. An IPv6 address
+    // ("2001:db8::7") is looked up in the IPv6 table, an IPv4-mapped one ("::ffff:10.0.0.1") as
+    // IPv4; other text with a ":" has no code.
     std::string CountryOf(std::string_view address) const;
 
     // The code's flag index, 0 to kCodeCount - 1, ignoring letter case; -1 for an unknown code.
@@ -70,6 +86,7 @@ private:
     using Code = std::array<char, 4>; // zero-padded after the text
 
     void Clear();
+    std::string IPv6CountryOf(std::string_view address) const;
 
     int rangeCount_ = 0;
     // Interval i spans the addresses from starts_[i] up to starts_[i + 1] - 1 (the last one up to
@@ -77,6 +94,9 @@ private:
     // starts_[0] is 0 and neighbouring intervals have different codes.
     std::vector<std::uint32_t> starts_;
     std::vector<Code> codes_;
+    // The IPv6 intervals: starts6_[i] (the first 64 bits of an address) up to the next start.
+    std::vector<std::uint64_t> starts6_;
+    std::vector<Code> codes6_;
 };
 
 } // namespace tarnwick

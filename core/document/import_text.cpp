@@ -1,5 +1,7 @@
 #include "core/document/import_text.h"
 
+#include "core/transport/address_text.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -71,9 +73,11 @@ bool IsWellFormedHost(std::string_view host) {
 namespace {
 
 bool IsWellFormed(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    return colon != std::string_view::npos && IsWellFormedHost(line.substr(0, colon)) &&
-           IsWellFormedPort(line.substr(colon + 1));
+    const std::optional<HostPortText> split = SplitHostPort(line);
+    return split && split->port &&
+           (IsWellFormedHost(split->host) ||
+            (line.starts_with('[') && IsIPv6Address(split->host))) &&
+           IsWellFormedPort(*split->port);
 }
 
 } // namespace

@@ -11,7 +11,8 @@ bool IsWellFormedHost(std::string_view host);
 // A port of 1 to 65535 in decimal digits (at most five).
 bool IsWellFormedPort(std::string_view text);
 
-// The lines of an imported text that name a server well: "host:port", with blanks and control
+// The lines of an imported text that name a server well: "host:port" or "[IPv6 address]:port",
+// with blanks and control
 // bytes around it allowed, a well-formed host and port. They come back joined with "\n"; every
 // other line is left out, so an import never adds a record at port 0, at a wrapped port or under a
 // text that names no host.

@@ -16,6 +16,9 @@ using namespace std::chrono_literals;
 
 // The longest the loop waits before it looks at the cancel flag again.
 constexpr auto kCancelCheck = 10ms;
+// How many intervals a late loop may catch up at once: each wake costs about as much as an
+// interval, so a loop that may never send two at once falls behind for good.
+constexpr int kCatchUpIntervals = 4;
 // Every raw ICMP socket receives a copy of every echo reply on the host, so raw echoes are
 // kept few; datagram sockets are sorted out by the kernel and need no such limit.
 constexpr int kMaxRawEchoes = 64;
@@ -148,10 +151,11 @@ void RefreshLoop::SendDue() {
 }
 
 void RefreshLoop::Paced() {
-    // Sends keep to a schedule of one per interval, so that a loop that wakes a little late
-    // does not slow them all down; but two never go out closer than half an interval.
+    // Sends keep to a schedule of one per interval, so that a loop that wakes late does not
+    // slow them all down: it catches up with a few sends at once, but never more than
+    // kCatchUpIntervals behind, so that a long stall is not followed by a burst.
     const Clock::time_point now = Clock::now();
-    const Clock::time_point due = std::max(nextSendAt_, now - sendInterval_ / 2);
+    const Clock::time_point due = std::max(nextSendAt_, now - kCatchUpIntervals * sendInterval_);
     nextSendAt_ = due + sendInterval_;
     stats_.sending = now - started_;
 }

@@ -22,7 +22,8 @@ CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
     : settings_(services.settings), countries_(services.countries), host_(services.host),
       dataFolder_(services.dataFolder), passwords_(services.passwords), pinger_(services.pinger),
       searchPath_(services.searchPath), countryTable_(services.countryTable),
-      fetchLimits_(services.fetchLimits), messages_(services.host, "", MessageKind::Error),
+      countryTable6_(services.countryTable6), fetchLimits_(services.fetchLimits),
+      messages_(services.host, "", MessageKind::Error),
       parseErrors_(services.host, std::string(kParseErrorTitle), MessageKind::Error),
       treeFollower_(*this) {
     for (GameId id :
@@ -37,7 +38,8 @@ CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
             endpoint = ReadMasterEndpoint(settings_, id);
         }
         games_.push_back(std::make_unique<GameDefinition>(
-            id, CreateMaster(id, &countries_, &messages_, endpoint), searchPath_));
+            id, CreateStoredMaster(id, settings_, &countries_, &messages_, *endpoint),
+            searchPath_));
     }
     settingsRead_.assign(games_.size(), false);
     unsaved_.assign(games_.size(), false);
@@ -68,6 +70,9 @@ void CServerBrowserDoc::ReadDocumentSettings() {
     show_ = ReadShowFlags(settings_, show_);
     if (!countryTable_.empty()) {
         countries_.LoadCountryTable(countryTable_);
+    }
+    if (!countryTable6_.empty()) {
+        countries_.LoadIPv6CountryTable(countryTable6_);
     }
 }
 

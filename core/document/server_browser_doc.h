@@ -49,6 +49,8 @@ struct DocumentServices {
     AppStartSettings start;
     // The country table, loaded by the new-document step; empty when the caller loaded it.
     std::filesystem::path countryTable;
+    // The IPv6 country table, the same way.
+    std::filesystem::path countryTable6;
     // Master endpoints that replace the stored ones for this run (a command-line choice).
     std::vector<std::pair<GameId, MasterEndpoint>> masterEndpoints;
     // The bounds of every master fetch (a fast refresh may end a fetch sooner still).
@@ -336,6 +338,7 @@ private:
     IcmpPinger* pinger_;
     std::string searchPath_;
     std::filesystem::path countryTable_;
+    std::filesystem::path countryTable6_;
     MasterFetchLimits fetchLimits_;
 
     // Masters report on their own thread; list files on this one.

@@ -1,6 +1,7 @@
 #include "core/games/create_games.h"
 
 #include "core/masters/create_master.h"
+#include "core/masters/quake3_master.h"
 #include "core/settings/settings_layout.h"
 
 namespace tarnwick {
@@ -59,11 +60,24 @@ void WriteMasterEndpoint(SettingsStore& store, GameId id, const MasterEndpoint& 
     }
 }
 
+std::unique_ptr<MasterServer> CreateStoredMaster(GameId id, const SettingsStore& store,
+                                                 const CountryLookup* countries,
+                                                 MessageSink* messages,
+                                                 const MasterEndpoint& endpoint) {
+    std::unique_ptr<MasterServer> master = CreateMaster(id, countries, messages, endpoint);
+    if (auto* quake3Family = dynamic_cast<Quake3Master*>(master.get())) {
+        quake3Family->SetAsksForIPv6(
+            ReadBool(store, GameSettingsKey(GameInfoOf(id).displayName), kMasterIPv6Value, true));
+    }
+    return master;
+}
+
 std::unique_ptr<GameDefinition> CreateGame(GameId id, const SettingsStore& store,
                                            const CountryLookup* countries, MessageSink* messages,
                                            std::string_view searchPath) {
     return std::make_unique<GameDefinition>(
-        id, CreateMaster(id, countries, messages, ReadMasterEndpoint(store, id)), searchPath);
+        id, CreateStoredMaster(id, store, countries, messages, ReadMasterEndpoint(store, id)),
+        searchPath);
 }
 
 std::vector<std::unique_ptr<GameDefinition>> CreateGames(const SettingsStore& store,

@@ -26,6 +26,12 @@ MasterEndpoint ReadMasterEndpoint(const SettingsStore& store, GameId id);
 // default is removed instead, so that a later change of the default reaches this user too.
 void WriteMasterEndpoint(SettingsStore& store, GameId id, const MasterEndpoint& endpoint);
 
+// The game's master at the endpoint, with what else is stored about it ("MasterIPv6").
+std::unique_ptr<MasterServer> CreateStoredMaster(GameId id, const SettingsStore& store,
+                                                 const CountryLookup* countries,
+                                                 MessageSink* messages,
+                                                 const MasterEndpoint& endpoint);
+
 // One game with its master at the stored endpoint and its detected installation; no per-game
 // settings are read yet (LoadGameSettings). countries and messages may be null and must
 // outlive the game.

@@ -3,6 +3,7 @@
 #include "core/games/command_words.h"
 #include "core/games/game_definition.h"
 #include "core/servers/game_server.h"
+#include "core/transport/address_text.h"
 
 namespace tarnwick {
 
@@ -134,13 +135,13 @@ LaunchPlanResult BuildLaunchPlan(const GameDefinition& game, const GameServer& s
         passwordToken = "+set password \"" + server.password + "\"";
     }
 
-    if (!IsPlainHost(server.GetHost())) {
+    if (!IsPlainHost(server.GetHost()) && !IsIPv6Address(server.GetHost())) {
         result.refusal = "The server address " + Quoted(server.GetHost()) +
                          " is not a plain host name and port, so Tarnwick will not pass it to "
                          "the game.\nNothing was started.";
         return result;
     }
-    const std::string address = server.GetHost() + ":" + std::to_string(server.GetPort());
+    const std::string address = server.GetAddressKey();
 
     const Installation installation = game.GetInstallations().For(server.info.Get("protocol", ""));
     std::optional<std::vector<std::string>> parameters = SplitCommandWords(installation.parameters);

@@ -3,6 +3,7 @@
 #include "core/masters/etqw_master.h"
 #include "core/masters/http_client.h"
 #include "core/masters/master_server.h"
+#include "core/transport/address_text.h"
 
 namespace tarnwick {
 
@@ -20,7 +21,7 @@ std::string MasterPlace(const MasterServer& master) {
     if (const auto* list = dynamic_cast<const ETQWMaster*>(&master)) {
         return list->GetListUrl();
     }
-    return master.GetHost() + ":" + std::to_string(master.GetPort());
+    return JoinHostPort(master.GetHost(), master.GetPort());
 }
 
 std::optional<std::string> FetchFailureText(const MasterServer& master) {

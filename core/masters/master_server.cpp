@@ -2,6 +2,7 @@
 
 #include "core/country/country_lookup.h"
 #include "core/servers/info_map.h"
+#include "core/transport/address_text.h"
 
 #include <algorithm>
 #include <netinet/in.h>
@@ -46,7 +47,7 @@ MasterServer::~MasterServer() {
 }
 
 std::string MasterServer::AddressKey(std::string_view host, std::uint16_t port) {
-    return std::string(host) + ":" + std::to_string(port);
+    return JoinHostPort(host, port);
 }
 
 GameServer* MasterServer::AddServer(std::unique_ptr<GameServer> server) {
@@ -121,10 +122,14 @@ std::chrono::milliseconds MasterServer::FetchTimeLeft() const {
     return std::max(left, std::chrono::milliseconds(0));
 }
 
-std::optional<std::string> MasterServer::ReceiveForFetch(bool mayBeLast) {
+std::optional<std::string>
+MasterServer::ReceiveForFetch(bool mayBeLast, std::optional<std::chrono::microseconds> most) {
     std::chrono::microseconds wait = Timeout();
     if (mayBeLast && limits_.quickFinish) {
         wait = std::min<std::chrono::microseconds>(wait, *limits_.quickFinish);
+    }
+    if (most) {
+        wait = std::min(wait, *most);
     }
     if (!fetching_) {
         return Receive(wait);
@@ -141,7 +146,7 @@ std::optional<std::string> MasterServer::ReceiveForFetch(bool mayBeLast) {
 }
 
 bool MasterServer::SendRequest(const std::string& request) {
-    if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    if (!Connect(host_, port_, AF_UNSPEC, SOCK_DGRAM, IPPROTO_UDP)) {
         EndFetch(LastConnectWasUnresolved() ? MasterFetchOutcome::CannotResolve
                                             : MasterFetchOutcome::CannotReach);
         return false;
@@ -261,8 +266,18 @@ int MasterServer::AddServersFromText(std::string_view text) {
         if (at >= text.size()) {
             break;
         }
-        const std::size_t hostEnd = std::min(text.find(':', at), text.size());
-        const std::string_view host = Trimmed(text.substr(at, hostEnd - at));
+        std::size_t hostEnd = std::min(text.find(':', at), text.size());
+        std::string_view host = Trimmed(text.substr(at, hostEnd - at));
+        // "[2001:db8::7]:27960": the host is what the brackets hold.
+        if (host.starts_with('[')) {
+            const std::size_t open = text.find('[', at);
+            const std::size_t close = text.find(']', open);
+            if (close != std::string_view::npos && close + 1 < text.size() &&
+                text[close + 1] == ':' && IsIPv6Address(text.substr(open + 1, close - open - 1))) {
+                host = text.substr(open + 1, close - open - 1);
+                hostEnd = close + 1;
+            }
+        }
         at = hostEnd + 1;
 
         while (at < text.size() && text[at] == '\n') {
@@ -278,7 +293,7 @@ int MasterServer::AddServersFromText(std::string_view text) {
         const auto port =
             static_cast<std::uint16_t>(static_cast<unsigned>(ParseLeadingInt(portText)));
         const bool usable = !host.empty() && std::none_of(host.begin(), host.end(), IsControl);
-        if (usable && AddNewAddress(std::string(host), port)) {
+        if (usable && AddNewAddress(CanonicalHost(host), port)) {
             ++added;
         }
         // A fetch's record bound ends the text too; its time bound is the transfer's.

@@ -62,7 +62,8 @@ public:
     // How many servers DeleteOldServers would delete.
     int CountOldServers() const;
     void ClearNewServers() { newServers_.clear(); }
-    // Adds the unseen addresses of "host:port" lines; returns how many were added. Blanks and
+    // Adds the unseen addresses of "host:port" and "[IPv6 address]:port" lines; returns how
+    // many were added. Blanks and
     // control bytes around a host or a port are dropped; an empty host, or one that still holds
     // a control byte, is skipped.
     int AddServersFromText(std::string_view text);
@@ -114,8 +115,10 @@ protected:
     // The report of the fetch under way, for what only a family knows (ETQW's HTTP result).
     MasterFetchReport& Report() { return lastFetch_; }
     // The next datagram of the fetch: waits at most the connection's time-out, or the quick
-    // finish after a datagram that may have been the last one, and never past the fetch's end.
-    std::optional<std::string> ReceiveForFetch(bool mayBeLast);
+    // finish after a datagram that may have been the last one, and never past the fetch's end
+    // nor longer than `most` when given.
+    std::optional<std::string>
+    ReceiveForFetch(bool mayBeLast, std::optional<std::chrono::microseconds> most = std::nullopt);
     // Connects to the master over UDP and sends the request; false, closed and the fetch ended
     // (CannotResolve or CannotReach) on failure.
     bool SendRequest(const std::string& request);

@@ -1,5 +1,6 @@
 #include "core/masters/quake3_master.h"
 
+#include "core/masters/extended_list_reply.h"
 #include "core/servers/quake3_server.h"
 
 namespace tarnwick {
@@ -15,6 +16,7 @@ constexpr std::size_t kEntryStride = 7;
 constexpr std::size_t kEntryData = 6;
 constexpr std::string_view kEndOfTransmission{"EOT\0", 4};
 constexpr std::string_view kEndOfFile{"EOF\0", 4};
+constexpr std::chrono::microseconds kOtherAnswerWait = std::chrono::seconds(1);
 
 } // namespace
 
@@ -27,12 +29,24 @@ std::string Quake3Master::GetRequest(int /*option*/) const {
     return std::string(kMarker) + std::string("getservers 68 empty full", 25);
 }
 
+std::string Quake3Master::GetExtendedRequest() const {
+    return std::string(kMarker) + std::string("getserversExt Quake3Arena 68 ipv6 empty full", 45);
+}
+
 bool Quake3Master::QueryMaster(int option) {
     BeginFetch();
     sawList_ = false;
     mayBeLast_ = false;
+    plainEnded_ = false;
+    extendedEnded_ = false;
+    extendedSent_ = false;
     if (!SendRequest(GetRequest(option))) {
         return false;
+    }
+    if (const std::string extended = asksForIPv6_ ? GetExtendedRequest() : std::string();
+        !extended.empty()) {
+        // The plain request is out already: a failure here costs only the IPv6 servers.
+        extendedSent_ = Send(extended.data(), extended.size()) >= 0;
     }
     while (!ReadReply()) {
     }
@@ -42,16 +56,23 @@ bool Quake3Master::QueryMaster(int option) {
 }
 
 bool Quake3Master::ReadReply() {
-    const std::optional<std::string> datagram = ReceiveForFetch(mayBeLast_);
+    // Once one answer has ended, the other comes at once or never (a master that does not
+    // know the extended request): a short wait for it instead of the whole time-out.
+    const bool oneEnded = plainEnded_ || extendedEnded_;
+    const std::optional<std::string> datagram =
+        ReceiveForFetch(mayBeLast_, oneEnded ? std::optional(kOtherAnswerWait) : std::nullopt);
     if (!datagram) {
         return true;
     }
     const ReplyEnd end = MergeListReply(*datagram);
+    plainEnded_ = plainEnded_ || end == ReplyEnd::EndOfFile;
+    extendedEnded_ = extendedEnded_ || end == ReplyEnd::ExtendedEndOfFile;
     if (end != ReplyEnd::NotAList) {
         sawList_ = true;
         mayBeLast_ = end == ReplyEnd::EndOfTransmission;
     }
-    return end == ReplyEnd::EndOfFile || FetchLimitReached();
+    const bool complete = plainEnded_ && (extendedEnded_ || !extendedSent_);
+    return complete || FetchLimitReached();
 }
 
 bool Quake3Master::IsListReply(std::string_view datagram) {
@@ -60,10 +81,25 @@ bool Quake3Master::IsListReply(std::string_view datagram) {
 }
 
 bool Quake3Master::MergeReply(std::string_view datagram) {
-    return MergeListReply(datagram) == ReplyEnd::EndOfFile;
+    const ReplyEnd end = MergeListReply(datagram);
+    return end == ReplyEnd::EndOfFile || end == ReplyEnd::ExtendedEndOfFile;
 }
 
 Quake3Master::ReplyEnd Quake3Master::MergeListReply(std::string_view datagram) {
+    if (IsExtendedListReply(datagram)) {
+        const ExtendedListReply reply = ReadExtendedListReply(datagram);
+        for (const ListedAddress& address : reply.addresses) {
+            AddNewAddress(address.host, address.port);
+        }
+        switch (reply.end) {
+        case ListEnd::More:
+            return ReplyEnd::More;
+        case ListEnd::EndOfTransmission:
+            return ReplyEnd::EndOfTransmission;
+        case ListEnd::EndOfFile:
+            return ReplyEnd::ExtendedEndOfFile;
+        }
+    }
     if (!IsListReply(datagram)) {
         return ReplyEnd::NotAList;
     }

@@ -12,6 +12,7 @@ public:
     std::uint16_t GetDefaultPort() const override { return 44400; }
     std::string GetListFileName() const override { return "WSWServers.xml"; }
     std::string GetRequest(int option = 0) const override;
+    std::string GetExtendedRequest() const override;
 
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,

@@ -1,5 +1,6 @@
 #include "core/servers/game_server.h"
 
+#include "core/transport/address_text.h"
 #include "core/transport/clock.h"
 #include "core/transport/icmp_pinger.h"
 
@@ -19,7 +20,7 @@ GameServer::GameServer(std::string host, std::uint16_t port, std::string nationa
 GameServer::~GameServer() = default;
 
 std::string GameServer::GetAddressKey() const {
-    return host_ + ":" + std::to_string(port_);
+    return JoinHostPort(host_, port_);
 }
 
 void GameServer::TranslateInfo(std::string_view /*key*/, std::string& /*value*/) const {}
@@ -41,7 +42,7 @@ std::string GameServer::PlayersText(int maxPlayers) const {
 }
 
 bool GameServer::Query(const IcmpPinger* icmp) {
-    if (!Connect(host_, port_, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    if (!Connect(host_, port_, AF_UNSPEC, SOCK_DGRAM, IPPROTO_UDP)) {
         return FinishQueryWithoutReply(LastConnectWasUnresolved() ? QueryOutcome::CannotResolve
                                                                   : QueryOutcome::ConnectFailed);
     }

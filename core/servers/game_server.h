@@ -76,7 +76,7 @@ public:
 
     const std::string& GetHost() const { return host_; }
     std::uint16_t GetPort() const { return port_; }
-    // "host:port", the identity of a server within its game.
+    // "host:port" ("[2001:db8::7]:27960" for IPv6), the identity of a server within its game.
     std::string GetAddressKey() const;
 
     bool IsInFavouriteGroup(std::string_view group) const { return favourites.GetBool(group, "0"); }

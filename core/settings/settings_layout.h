@@ -141,6 +141,9 @@ inline constexpr std::string_view kAdditionalParamsValue = "AdditionalParams";
 inline constexpr std::string_view kMasterHostValue = "MasterHost"; // string
 inline constexpr std::string_view kMasterPortValue = "MasterPort"; // integer 1 to 65535
 inline constexpr std::string_view kMasterURLValue = "MasterURL";   // string, ETQW only
+// Quake 3, Enemy Territory and Warsow: whether the master is also asked for IPv6 servers
+// ("getserversExt"); a flag, default 1.
+inline constexpr std::string_view kMasterIPv6Value = "MasterIPv6";
 
 // "Settings\Games\%s\Columns" and below it "Hidden", "Widths", "Order" (one value per
 // column, named by the column's key).

@@ -1,5 +1,7 @@
 #include "core/transport/icmp_echo.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -12,6 +14,15 @@ constexpr std::uint8_t kTimeExceeded = 11;
 constexpr std::uint8_t kParameterProblem = 12;
 constexpr std::uint8_t kProtocolIcmp = 1;
 constexpr std::size_t kMinIpHeaderSize = 20;
+
+constexpr std::uint8_t kEcho6Request = 128;
+constexpr std::uint8_t kEcho6Reply = 129;
+constexpr std::uint8_t kDestination6Unreachable = 1;
+constexpr std::uint8_t kPacketTooBig = 2;
+constexpr std::uint8_t kTime6Exceeded = 3;
+constexpr std::uint8_t kParameter6Problem = 4;
+constexpr std::uint8_t kNextHeaderIcmp6 = 58;
+constexpr std::size_t kIp6HeaderSize = 40;
 
 std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
@@ -59,11 +70,17 @@ std::optional<IpPacket> ParseIpPacket(std::span<const std::uint8_t> bytes, bool 
     return packet;
 }
 
+template <typename Expectation>
 bool IsOurEcho(std::span<const std::uint8_t> header, std::uint8_t type,
-               const EchoExpectation& expected) {
+               const Expectation& expected) {
     return header.size() >= kIcmpHeaderSize && header[0] == type && header[1] == 0 &&
            (!expected.identifier || Read16(header, 4) == *expected.identifier) &&
            Read16(header, 6) == expected.sequence;
+}
+
+bool SameAddress(std::span<const std::uint8_t> bytes, const IPv6Bytes& address) {
+    return bytes.size() >= address.size() &&
+           std::equal(address.begin(), address.end(), bytes.begin());
 }
 
 } // namespace
@@ -143,6 +160,53 @@ EchoMatch MatchIpPacket(std::span<const std::uint8_t> packet, const EchoExpectat
         return EchoMatch::Unrelated;
     }
     return MatchIcmpMessage(parsed->payload, parsed->source, expected);
+}
+
+std::array<std::uint8_t, kIcmpHeaderSize> MakeEcho6Request(std::uint16_t identifier,
+                                                           std::uint16_t sequence) {
+    std::array<std::uint8_t, kIcmpHeaderSize> request = MakeEchoRequest(identifier, sequence);
+    request[0] = kEcho6Request;
+    request[2] = 0;
+    request[3] = 0;
+    return request;
+}
+
+EchoMatch MatchIcmp6Message(std::span<const std::uint8_t> message, const IPv6Bytes& source,
+                            const Echo6Expectation& expected) {
+    if (message.size() < kIcmpHeaderSize) {
+        return EchoMatch::Unrelated;
+    }
+    switch (message[0]) {
+    case kEcho6Reply:
+        return source == expected.target && IsOurEcho(message, kEcho6Reply, expected)
+                   ? EchoMatch::Reply
+                   : EchoMatch::Unrelated;
+    case kDestination6Unreachable:
+    case kPacketTooBig:
+    case kTime6Exceeded:
+    case kParameter6Problem: {
+        // The error quotes our request's IPv6 header (no extension headers: we add none)
+        // and at least its ICMPv6 header.
+        const std::span<const std::uint8_t> quoted = message.subspan(kIcmpHeaderSize);
+        if (quoted.size() < kIp6HeaderSize || quoted[0] >> 4 != 6 ||
+            quoted[6] != kNextHeaderIcmp6) {
+            return EchoMatch::Unrelated;
+        }
+        return SameAddress(quoted.subspan(24), expected.target) &&
+                       IsOurEcho(quoted.subspan(kIp6HeaderSize), kEcho6Request, expected)
+                   ? EchoMatch::Error
+                   : EchoMatch::Unrelated;
+    }
+    default:
+        return EchoMatch::Unrelated;
+    }
+}
+
+EchoMatch MatchQueuedError6(std::span<const std::uint8_t> request, const IPv6Bytes& destination,
+                            const Echo6Expectation& expected) {
+    return destination == expected.target && IsOurEcho(request, kEcho6Request, expected)
+               ? EchoMatch::Error
+               : EchoMatch::Unrelated;
 }
 
 } // namespace tarnwick

@@ -46,4 +46,28 @@ EchoMatch MatchQueuedError(std::span<const std::uint8_t> request, std::uint32_t 
 // A whole IPv4 packet, as a raw ICMP socket delivers it.
 EchoMatch MatchIpPacket(std::span<const std::uint8_t> packet, const EchoExpectation& expected);
 
+// The same over IPv6 (ICMPv6). Both kinds of ICMPv6 socket deliver the message without the IP
+// header, its checksum checked by the kernel, which also fills it in on sending.
+using IPv6Bytes = std::array<std::uint8_t, 16>;
+
+struct Echo6Expectation {
+    IPv6Bytes target{};
+    std::optional<std::uint16_t> identifier;
+    std::uint16_t sequence = 0;
+};
+
+// Echo request (type 128) with no payload; the checksum is left to the kernel.
+std::array<std::uint8_t, kIcmpHeaderSize> MakeEcho6Request(std::uint16_t identifier,
+                                                           std::uint16_t sequence);
+
+// An ICMPv6 message and its sender: our echo's reply (129), or an error (destination
+// unreachable, packet too big, time exceeded, parameter problem) that quotes our request.
+EchoMatch MatchIcmp6Message(std::span<const std::uint8_t> message, const IPv6Bytes& source,
+                            const Echo6Expectation& expected);
+
+// What an ICMPv6 datagram socket queues as the subject of an error: our request's ICMPv6
+// header and where it went.
+EchoMatch MatchQueuedError6(std::span<const std::uint8_t> request, const IPv6Bytes& destination,
+                            const Echo6Expectation& expected);
+
 } // namespace tarnwick

@@ -13,24 +13,30 @@ IcmpPinger::IcmpPinger() : IcmpPinger({IcmpSocketKind::Datagram, IcmpSocketKind:
 IcmpPinger::IcmpPinger(std::initializer_list<IcmpSocketKind> allowed, int timeoutMilliseconds)
     : timeoutMilliseconds_(timeoutMilliseconds) {
     for (const IcmpSocketKind kind : allowed) {
-        if (CanOpenIcmpSocket(kind)) {
+        if (kind_ == IcmpSocketKind::None && CanOpenIcmpSocket(kind, AF_INET)) {
             kind_ = kind;
-            return;
+        }
+        if (kind6_ == IcmpSocketKind::None && CanOpenIcmpSocket(kind, AF_INET6)) {
+            kind6_ = kind;
         }
     }
 }
 
 std::unique_ptr<PendingEcho> IcmpPinger::StartEcho(const std::string& host) const {
-    if (!IsLoaded() || !IsEnabled()) {
+    if (!IsEnabled() || host.find('\0') != std::string::npos) {
         return nullptr;
     }
-    // A dotted quad only: a host name is never looked up here.
+    // An address only: a host name is never looked up here.
     in_addr address{};
-    if (host.find('\0') != std::string::npos || ::inet_pton(AF_INET, host.c_str(), &address) != 1 ||
-        address.s_addr == htonl(INADDR_ANY)) {
-        return nullptr;
+    if (::inet_pton(AF_INET, host.c_str(), &address) == 1) {
+        return address.s_addr == htonl(INADDR_ANY) ? nullptr : PendingEcho::Send(kind_, address);
     }
-    return PendingEcho::Send(kind_, address);
+    in6_addr address6{};
+    if (::inet_pton(AF_INET6, host.c_str(), &address6) == 1 &&
+        !IN6_IS_ADDR_UNSPECIFIED(&address6)) {
+        return PendingEcho::Send(kind6_, address6);
+    }
+    return nullptr;
 }
 
 int IcmpPinger::Ping(const std::string& host) const {

@@ -29,8 +29,9 @@ public:
     bool IsEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     void SetEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
 
-    // Round trip in milliseconds of one echo to a dotted-quad address, or -1 when disabled,
-    // not loaded, for a host name, on an error or when no reply comes within the time-out.
+    // Round trip in milliseconds of one echo to a dotted-quad or IPv6 address (ICMPv6), or -1
+    // when disabled, not loaded for that family, for a host name, on an error or when no
+    // reply comes within the time-out.
     // Safe to call from many threads at once: every call has a socket of its own.
     int Ping(const std::string& host) const;
 
@@ -42,6 +43,7 @@ public:
 
 private:
     IcmpSocketKind kind_ = IcmpSocketKind::None;
+    IcmpSocketKind kind6_ = IcmpSocketKind::None; // what ICMPv6 may use
     int timeoutMilliseconds_ = kTimeoutMilliseconds;
     std::atomic<bool> enabled_{true};
 };

@@ -20,8 +20,9 @@ namespace tarnwick {
 std::vector<SocketAddress> ResolveUdpHost(const std::string& host, std::uint16_t port) {
     std::vector<SocketAddress> addresses;
     for (const ResolvedAddress& candidate :
-         ResolveHost(host, port, AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        if (candidate.family == AF_INET && candidate.length >= sizeof(sockaddr_in)) {
+         ResolveHost(host, port, AF_UNSPEC, SOCK_DGRAM, IPPROTO_UDP)) {
+        if ((candidate.family == AF_INET && candidate.length >= sizeof(sockaddr_in)) ||
+            (candidate.family == AF_INET6 && candidate.length >= sizeof(sockaddr_in6))) {
             addresses.emplace_back(reinterpret_cast<const sockaddr*>(&candidate.address),
                                    candidate.length);
         }

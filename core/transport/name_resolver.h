@@ -9,7 +9,7 @@
 
 namespace tarnwick {
 
-// The IPv4 UDP addresses of a host, as Connect would try them, in the resolver's order.
+// The IPv4 and IPv6 UDP addresses of a host, as Connect would try them: IPv4 first.
 std::vector<SocketAddress> ResolveUdpHost(const std::string& host, std::uint16_t port);
 
 // Looks host names up on helper threads, so that a poll loop never waits for the resolver.

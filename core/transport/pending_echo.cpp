@@ -14,18 +14,49 @@
 
 #if defined(__linux__)
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #endif
+#include <cstring>
 
 namespace tarnwick {
 
 namespace {
 
-int OpenIcmpSocket(IcmpSocketKind kind) {
+int OpenIcmpSocket(IcmpSocketKind kind, int family) {
     const int type = kind == IcmpSocketKind::Raw ? SOCK_RAW : SOCK_DGRAM;
-    return ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP);
+    const int protocol = family == AF_INET6 ? int{IPPROTO_ICMPV6} : int{IPPROTO_ICMP};
+    return ::socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
 }
 
-bool Configure(int fd, IcmpSocketKind kind) {
+bool Configure6(int fd, IcmpSocketKind kind) {
+    const int hops = PendingEcho::kTimeToLive;
+    if (::setsockopt(fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &hops, sizeof hops) != 0) {
+        return false;
+    }
+    EnableArrivalStamps(fd);
+#if defined(__linux__)
+    if (kind == IcmpSocketKind::Datagram) {
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    } else {
+        icmp6_filter filter{};
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (const int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG,
+                               ICMP6_TIME_EXCEEDED, ICMP6_PARAM_PROB}) {
+            ICMP6_FILTER_SETPASS(type, &filter);
+        }
+        ::setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    }
+#else
+    (void)kind;
+#endif
+    return true;
+}
+
+bool Configure(int fd, IcmpSocketKind kind, int family) {
+    if (family == AF_INET6) {
+        return Configure6(fd, kind);
+    }
     const int ttl = PendingEcho::kTimeToLive;
     if (::setsockopt(fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) {
         return false;
@@ -69,22 +100,27 @@ std::uint16_t NextSequence() {
 
 // The identifier the kernel gave a datagram socket's echoes: it is the socket's "port".
 std::optional<std::uint16_t> KernelIdentifier(int fd) {
-    sockaddr_in local{};
+    sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-        local.sin_family != AF_INET) {
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         return std::nullopt;
     }
-    return ntohs(local.sin_port);
+    if (local.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    }
+    if (local.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-bool CanOpenIcmpSocket(IcmpSocketKind kind) {
+bool CanOpenIcmpSocket(IcmpSocketKind kind, int family) {
     if (kind == IcmpSocketKind::None) {
         return false;
     }
-    const int fd = OpenIcmpSocket(kind);
+    const int fd = OpenIcmpSocket(kind, family);
     if (fd < 0) {
         return false;
     }
@@ -92,20 +128,28 @@ bool CanOpenIcmpSocket(IcmpSocketKind kind) {
     return true;
 }
 
-std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr address) {
+std::unique_ptr<PendingEcho> PendingEcho::Open(IcmpSocketKind kind, int family) {
     if (kind == IcmpSocketKind::None) {
         return nullptr;
     }
-    const int fd = OpenIcmpSocket(kind);
+    const int fd = OpenIcmpSocket(kind, family);
     if (fd < 0) {
         return nullptr;
     }
-    std::unique_ptr<PendingEcho> echo(new PendingEcho(fd, kind));
-    if (!Configure(fd, kind)) {
+    std::unique_ptr<PendingEcho> echo(new PendingEcho(fd, kind, family));
+    if (!Configure(fd, kind, family)) {
+        return nullptr;
+    }
+    echo->sequence_ = NextSequence();
+    return echo;
+}
+
+std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr address) {
+    std::unique_ptr<PendingEcho> echo = Open(kind, AF_INET);
+    if (!echo) {
         return nullptr;
     }
     echo->target_ = ntohl(address.s_addr);
-    echo->sequence_ = NextSequence();
     // A datagram socket overwrites the identifier and the checksum with its own.
     const std::uint16_t identifier = kind == IcmpSocketKind::Raw ? EchoIdentifier() : 0;
     const auto request = MakeEchoRequest(identifier, echo->sequence_);
@@ -113,13 +157,61 @@ std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, in_addr addr
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr = address;
-    echo->sentAt_ = SendStamp::Now();
-    if (::sendto(fd, request.data(), request.size(), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&peer), sizeof peer) < 0) {
+    if (!echo->SendRequest(request, reinterpret_cast<const sockaddr*>(&peer), sizeof peer)) {
         return nullptr;
     }
-    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(fd);
+    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(echo->fd_);
     return echo;
+}
+
+std::unique_ptr<PendingEcho> PendingEcho::Send(IcmpSocketKind kind, const in6_addr& address) {
+    std::unique_ptr<PendingEcho> echo = Open(kind, AF_INET6);
+    if (!echo) {
+        return nullptr;
+    }
+    std::memcpy(echo->target6_.data(), &address, echo->target6_.size());
+    const std::uint16_t identifier = kind == IcmpSocketKind::Raw ? EchoIdentifier() : 0;
+    const auto request = MakeEcho6Request(identifier, echo->sequence_);
+
+    sockaddr_in6 peer{};
+    peer.sin6_family = AF_INET6;
+    peer.sin6_addr = address;
+    if (!echo->SendRequest(request, reinterpret_cast<const sockaddr*>(&peer), sizeof peer)) {
+        return nullptr;
+    }
+    echo->identifier_ = kind == IcmpSocketKind::Raw ? identifier : KernelIdentifier(echo->fd_);
+    return echo;
+}
+
+bool PendingEcho::SendRequest(std::span<const std::uint8_t> request, const sockaddr* peer,
+                              socklen_t peerLength) {
+    sentAt_ = SendStamp::Now();
+    return ::sendto(fd_, request.data(), request.size(), MSG_NOSIGNAL, peer, peerLength) >= 0;
+}
+
+EchoMatch PendingEcho::Match(std::span<const std::uint8_t> bytes, const sockaddr_storage& from,
+                             bool queuedError) const {
+    if (from.ss_family != family_) {
+        return EchoMatch::Unrelated;
+    }
+    if (family_ == AF_INET6) {
+        IPv6Bytes source{};
+        std::memcpy(source.data(), &reinterpret_cast<const sockaddr_in6*>(&from)->sin6_addr,
+                    source.size());
+        const Echo6Expectation expected{target6_, identifier_, sequence_};
+        return queuedError ? MatchQueuedError6(bytes, source, expected)
+                           : MatchIcmp6Message(bytes, source, expected);
+    }
+    const std::uint32_t source =
+        ntohl(reinterpret_cast<const sockaddr_in*>(&from)->sin_addr.s_addr);
+    const EchoExpectation expected{target_, identifier_, sequence_};
+    if (queuedError) {
+        return MatchQueuedError(bytes, source, expected);
+    }
+    if (kind_ == IcmpSocketKind::Raw) {
+        return MatchIpPacket(bytes, expected);
+    }
+    return MatchIcmpMessage(bytes, source, expected);
 }
 
 PendingEcho::~PendingEcho() {
@@ -139,7 +231,7 @@ std::optional<int> PendingEcho::OnReady(short revents) {
 
     // Larger than any reply to us; anything cut short is someone else's.
     std::array<std::uint8_t, 2048> buffer{};
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec part{buffer.data(), buffer.size()};
     StampBuffer control;
     msghdr message{};
@@ -169,16 +261,7 @@ std::optional<int> PendingEcho::OnReady(short revents) {
     }
 
     const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(received));
-    const std::uint32_t source = ntohl(from.sin_addr.s_addr);
-    const EchoExpectation expected{target_, identifier_, sequence_};
-    EchoMatch match = EchoMatch::Unrelated;
-    if (queuedError) {
-        match = MatchQueuedError(bytes, source, expected);
-    } else if (kind_ == IcmpSocketKind::Raw) {
-        match = MatchIpPacket(bytes, expected);
-    } else {
-        match = MatchIcmpMessage(bytes, source, expected);
-    }
+    const EchoMatch match = Match(bytes, from, queuedError);
     if (match == EchoMatch::Reply) {
         return static_cast<int>(
             NearestMilliseconds(RoundTrip(sentAt_, ArrivalStampOf(message), readAt)));

@@ -29,6 +29,8 @@ std::vector<ResolvedAddress> ResolveHost(const std::string& host, std::uint16_t 
         addresses.push_back(address);
     }
     ::freeaddrinfo(found);
+    std::stable_partition(addresses.begin(), addresses.end(),
+                          [](const ResolvedAddress& address) { return address.family == AF_INET; });
     return addresses;
 }
 

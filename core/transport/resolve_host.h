@@ -16,9 +16,10 @@ struct ResolvedAddress {
     socklen_t length = 0;
 };
 
-// The resolver's candidates for host and port, in its order (getaddrinfo, no flags, the given
-// family, type and protocol); empty when the name does not resolve. Blocks while a name is
-// looked up; a dotted quad needs no look-up.
+// The resolver's candidates for host and port (getaddrinfo, no flags, the given family, type
+// and protocol), IPv4 ones first and otherwise in its order, so that a name with both kinds of
+// address is reached over IPv4; empty when the name does not resolve. Blocks while a name is
+// looked up; an address text needs no look-up.
 std::vector<ResolvedAddress> ResolveHost(const std::string& host, std::uint16_t port, int family,
                                          int type, int protocol);
 

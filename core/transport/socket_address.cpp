@@ -16,10 +16,16 @@ std::optional<SocketAddress> SocketAddress::FromNumericHost(const std::string& h
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-        return std::nullopt;
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1) {
+        return SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
-    return SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_port = htons(port);
+    if (::inet_pton(AF_INET6, host.c_str(), &address6.sin6_addr) == 1) {
+        return SocketAddress(reinterpret_cast<const sockaddr*>(&address6), sizeof address6);
+    }
+    return std::nullopt;
 }
 
 std::optional<sockaddr_in> SocketAddress::IPv4() const {
@@ -27,6 +33,15 @@ std::optional<sockaddr_in> SocketAddress::IPv4() const {
         return std::nullopt;
     }
     sockaddr_in address{};
+    std::memcpy(&address, &storage_, sizeof address);
+    return address;
+}
+
+std::optional<sockaddr_in6> SocketAddress::IPv6() const {
+    if (Family() != AF_INET6 || length_ < sizeof(sockaddr_in6)) {
+        return std::nullopt;
+    }
+    sockaddr_in6 address{};
     std::memcpy(&address, &storage_, sizeof address);
     return address;
 }

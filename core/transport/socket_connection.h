@@ -19,7 +19,8 @@ public:
     SocketConnection& operator=(const SocketConnection&) = delete;
     ~SocketConnection();
 
-    // family, type and protocol as for socket(): callers pass AF_INET, SOCK_DGRAM, IPPROTO_UDP.
+    // family, type and protocol as for socket(): callers pass AF_UNSPEC (IPv4 tried before
+    // IPv6), SOCK_DGRAM, IPPROTO_UDP.
     bool Connect(const std::string& host, std::uint16_t port, int family, int type, int protocol);
     // Why the last Connect failed: the name could not be resolved, or no candidate connected.
     bool LastConnectWasUnresolved() const { return unresolved_; }

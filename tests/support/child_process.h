@@ -80,10 +80,11 @@ inline ChildReport RunInChild(const std::function<std::vector<int>()>& body) {
         try {
             text = "ok";
             for (const int value : body()) {
-                text += " " + std::to_string(value);
+                text.append(" ").append(std::to_string(value));
             }
         } catch (const Unsupported& unsupported) {
-            text = "skip " + unsupported.reason;
+            // Appended: GCC 12 warns (-Wrestrict) wrongly on "text" + string here.
+            text = std::string("skip ").append(unsupported.reason);
         } catch (const std::exception& failure) {
             text = std::string("error ") + failure.what();
         }

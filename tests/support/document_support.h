@@ -104,10 +104,11 @@ inline void MarkInstalled(SettingsStore& store, GameId id, bool installed = true
 // Every game's master on loopback: the UDP masters at port (nothing listening there unless a
 // test serves it), the ETQW list at a URL on loopback.
 inline void PointMastersAt(SettingsStore& store, std::uint16_t port,
-                           const std::string& etqwUrl = "http://127.0.0.1:9/ipgetter/") {
+                           const std::string& etqwUrl = "http://127.0.0.1:9/ipgetter/",
+                           const std::string& host = "127.0.0.1") {
     for (const GameInfo& game : kGames) {
         const std::string key = GameSettingsKey(game.displayName);
-        store.WriteString(key, kMasterHostValue, "127.0.0.1");
+        store.WriteString(key, kMasterHostValue, host);
         store.WriteInt(key, kMasterPortValue, port);
         store.WriteString(key, kMasterURLValue, etqwUrl);
     }
@@ -138,10 +139,13 @@ public:
     std::string searchPath;
 };
 
-// Quake 3 servers of the lab with the behaviours given, and a master listing all of them.
+// Quake 3 servers of the lab with the behaviours given, and a master listing all of them, on
+// 127.0.0.1 or another numeric address (an IPv6 one is listed in the extended answer only).
 class Quake3Lab {
 public:
-    explicit Quake3Lab(const std::vector<lab::Behaviour>& behaviours, std::uint64_t seed = 5) {
+    explicit Quake3Lab(const std::vector<lab::Behaviour>& behaviours, std::uint64_t seed = 5,
+                       const std::string& host = "127.0.0.1")
+        : farm(host) {
         for (std::size_t i = 0; i < behaviours.size(); ++i) {
             lab::SimServer server =
                 lab::GenerateServer(lab::LabGame::Quake3, seed, static_cast<int>(i));

@@ -72,6 +72,11 @@ public:
         const std::lock_guard lock(mutex_);
         return lastRequest_;
     }
+    // Every request so far, in the order they came.
+    std::vector<std::string> AllRequests() const {
+        const std::lock_guard lock(mutex_);
+        return allRequests_;
+    }
     // When each datagram so far arrived, in nanoseconds of the real-time clock, in order.
     std::vector<std::int64_t> Arrivals() const {
         const std::lock_guard lock(mutex_);
@@ -107,6 +112,7 @@ private:
             {
                 const std::lock_guard lock(mutex_);
                 lastRequest_ = request;
+                allRequests_.push_back(request);
                 for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr;
                      c = CMSG_NXTHDR(&message, c)) {
                     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -133,6 +139,7 @@ private:
     std::atomic<int> requests_{0};
     mutable std::mutex mutex_;
     std::string lastRequest_;
+    std::vector<std::string> allRequests_;
     std::vector<std::int64_t> arrivals_;
     std::thread thread_;
 };

@@ -46,7 +46,13 @@ TEST(TypedAddress, HostAndPortAsTyped) {
         {"a:b:c", "a", 0, false}, // the first ":" splits; the rest is the port text
         {"a:1:2", "a", 1, false},
         {":27960", "", 27960, false},
-        {"::1", "", 0, false},
+        // An IPv6 address, bare or in brackets before its port.
+        {"::1", "::1", 0, false},
+        {" 2001:db8::7 ", "2001:db8::7", 0, false},
+        {"[2001:db8::7]:27961", "2001:db8::7", 27961, false},
+        {"[::1]", "::1", 0, false},
+        {"[::1]:70000", "::1", 0, true},
+        {"[name]:1", "[name]:1", 0, false}, // no IPv6 address: the look-up refuses it
         {"host:65535", "host", 65535, false},
         {"host:65536", "host", 0, true}, // refused, not wrapped to 0
         {"host:70000", "host", 0, true},

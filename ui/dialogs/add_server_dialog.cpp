@@ -65,7 +65,7 @@ void CAddServerDlg::accept() {
     }
     lookupWanted_ = true;
     SetLookingUp(true);
-    lookup_->setFuture(LookUpIPv4(typed.host));
+    lookup_->setFuture(LookUpAddress(typed.host));
 }
 
 void CAddServerDlg::reject() {

@@ -1,12 +1,12 @@
 #include "ui/dialogs/host_lookup.h"
 
-#include "core/transport/resolve_ipv4.h"
+#include "core/transport/resolve_address.h"
 
 namespace tarnwick::ui {
 
-QFuture<std::optional<std::string>> LookUpIPv4(std::string host) {
+QFuture<std::optional<std::string>> LookUpAddress(std::string host) {
     return RunDetached<std::optional<std::string>>(
-        [host = std::move(host)] { return ResolveIPv4(host); });
+        [host = std::move(host)] { return ResolveAddress(host); });
 }
 
 } // namespace tarnwick::ui

@@ -29,8 +29,8 @@ QFuture<Result> RunDetached(Work work) {
     return future;
 }
 
-// The first IPv4 address of the host in dotted form, or nothing when the host has none; an
-// address text resolves to itself.
-QFuture<std::optional<std::string>> LookUpIPv4(std::string host);
+// The host's address in text form (IPv4 when it has one, else IPv6), or nothing when it has
+// none; an address text resolves to itself.
+QFuture<std::optional<std::string>> LookUpAddress(std::string host);
 
 } // namespace tarnwick::ui

@@ -1,6 +1,7 @@
 #include "ui/dialogs/master_address.h"
 
 #include "core/document/import_text.h"
+#include "core/transport/address_text.h"
 #include "ui/text/display_text.h"
 
 #include <QUrl>
@@ -11,7 +12,7 @@ QString MasterAddressText(GameId game, const MasterEndpoint& endpoint) {
     if (game == GAME_ETQW) {
         return ToDisplayText(endpoint.url);
     }
-    return ToDisplayText(endpoint.host) + QLatin1Char(':') + QString::number(endpoint.port);
+    return ToDisplayText(JoinHostPort(endpoint.host, endpoint.port));
 }
 
 std::optional<MasterEndpoint> ReadMasterAddress(GameId game, const QString& text) {
@@ -25,15 +26,15 @@ std::optional<MasterEndpoint> ReadMasterAddress(GameId game, const QString& text
         }
         return MasterEndpoint{{}, 0, FromDisplayText(typed)};
     }
-    const qsizetype colon = typed.indexOf(QLatin1Char(':'));
-    const std::string host = FromDisplayText(typed.left(colon));
-    const std::string port = colon < 0 ? std::string() : FromDisplayText(typed.mid(colon + 1));
-    if (!IsWellFormedHost(host) || (colon >= 0 && !IsWellFormedPort(port))) {
+    const std::string bytes = FromDisplayText(typed);
+    const std::optional<HostPortText> split = SplitHostPort(bytes);
+    if (!split || !(IsWellFormedHost(split->host) || IsIPv6Address(split->host)) ||
+        (split->port && !IsWellFormedPort(*split->port))) {
         return std::nullopt;
     }
-    MasterEndpoint endpoint{host, DefaultMasterEndpoint(game).port, {}};
-    if (colon >= 0) {
-        endpoint.port = static_cast<std::uint16_t>(std::stoi(port));
+    MasterEndpoint endpoint{CanonicalHost(split->host), DefaultMasterEndpoint(game).port, {}};
+    if (split->port) {
+        endpoint.port = static_cast<std::uint16_t>(std::stoi(std::string(*split->port)));
     }
     return endpoint;
 }

@@ -152,8 +152,7 @@ QString CServerDetailsDlg::ValueText(const QString& caption) const {
 
 void CServerDetailsDlg::Fill() {
     const GameServer& server = server_;
-    const QString address = FillMessage(QStringLiteral("%1:%2"), ToDisplayText(server.GetHost()),
-                                        QString::number(server.GetPort()));
+    const QString address = ToDisplayText(server.GetAddressKey());
     // A server whose name is empty once its colours are gone is named by its address.
     const QString name = ToDisplayText(server.GetName());
     SetPlainWindowTitle(this, QStringLiteral("Server Details: ") +

@@ -13,7 +13,9 @@ struct TypedAddress {
 };
 
 // The part after the first ":" is the port, read like atoi: leading digits count, anything
-// from the first non-digit on is ignored, and no digits read as 0.
+// from the first non-digit on is ignored, and no digits read as 0. An IPv6 address is written
+// whole, "2001:db8::7", or in brackets, "[2001:db8::7]:27960", and then the port is what
+// follows "]:".
 TypedAddress ReadTypedAddress(std::string_view text);
 
 } // namespace tarnwick::ui

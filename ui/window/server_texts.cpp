@@ -6,7 +6,7 @@
 namespace tarnwick::ui {
 
 QString ServerAddressText(const GameServer& server) {
-    return ToDisplayText(server.GetHost()) + QLatin1Char(':') + QString::number(server.GetPort());
+    return ToDisplayText(server.GetAddressKey());
 }
 
 QString ServerDetailsText(const GameServer& server) {

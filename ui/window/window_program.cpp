@@ -42,6 +42,9 @@ WindowProgram::WindowProgram(const WindowProgramOptions& options) : messages_(ho
     if (const auto table = FindResourceFile("IPData.dat")) {
         services.countryTable = *table;
     }
+    if (const auto table = FindResourceFile("IPData6.dat")) {
+        services.countryTable6 = *table;
+    }
     document_ = std::make_unique<CServerBrowserDoc>(services);
     frame_ = std::make_unique<CMainFrame>(*document_, *settings_, host_, options.trayAvailable);
     frame_->SetRconPasswords(rconPasswords_.get());
