@@ -1,6 +1,7 @@
 #include "core/history/play_history.h"
 
 #include "core/servers/game_server.h"
+#include "core/transport/address_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +35,7 @@ std::int64_t PlayTimeNow() {
 
 std::string PlayRecord::AddressKey() const {
     // Written as the server records write theirs, so the two compare.
-    return host + ":" + std::to_string(port);
+    return JoinHostPort(host, static_cast<std::uint16_t>(port));
 }
 
 void PlayHistory::Add(PlayRecord record) {

@@ -3,6 +3,7 @@
 #include "core/servers/game_server.h"
 #include "core/settings/settings_layout.h"
 #include "core/settings/settings_store.h"
+#include "core/transport/address_text.h"
 #include "core/watch/slot_wait.h"
 
 #include <charconv>
@@ -19,22 +20,26 @@ std::string WatchedKey(std::string_view gameName) {
     return SettingsKey(GameSettingsKey(gameName), kWatched);
 }
 
-// "host:port" split at its last colon; nothing without a port of 1 to 65535.
+// "host:port" ("[2001:db8::7]:27960"); nothing without a port of 1 to 65535.
 std::optional<std::pair<std::string, int>> SplitAddress(std::string_view address) {
-    const std::size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) {
+    const std::optional<HostPortText> split = SplitHostPort(address);
+    if (!split || split->host.empty() || !split->port) {
         return std::nullopt;
     }
     int port = 0;
-    const std::string_view digits = address.substr(colon + 1);
+    const std::string_view digits = *split->port;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     if (error != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535) {
         return std::nullopt;
     }
-    return std::pair(std::string(address.substr(0, colon)), port);
+    return std::pair(std::string(split->host), port);
 }
 
 } // namespace
+
+std::string WatchedServer::AddressKey() const {
+    return JoinHostPort(host, static_cast<std::uint16_t>(port));
+}
 
 std::vector<WatchedServer> ReadWatches(const SettingsStore& store, std::string_view gameName) {
     std::vector<WatchedServer> watches;
@@ -65,7 +70,7 @@ void WriteWatch(SettingsStore& store, std::string_view gameName, const WatchedSe
 
 bool RemoveWatch(SettingsStore& store, std::string_view gameName, std::string_view host, int port) {
     const std::string parent = WatchedKey(gameName);
-    const std::string address = std::string(host) + ":" + std::to_string(port);
+    const std::string address = JoinHostPort(host, static_cast<std::uint16_t>(port));
     for (const std::string& held : store.SubKeys(parent)) {
         if (held == address) {
             store.DeleteKey(SettingsKey(parent, held));

@@ -20,7 +20,8 @@ struct WatchedServer {
     // "has a free slot" (HasFreeSlot).
     bool freeSlot = false;
 
-    std::string AddressKey() const { return host + ":" + std::to_string(port); }
+    // "host:port" ("[2001:db8::7]:27960"), as the server records write theirs.
+    std::string AddressKey() const;
 };
 
 // The game's watches in the settings: "Settings\Games\<name>\Watched\<host:port>" with the
