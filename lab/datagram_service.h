@@ -19,6 +19,7 @@ struct Outgoing {
 struct ServiceState {
     Behaviour behaviour = Behaviour::Normal;
     int delayMs = 0;
+    int humans = -1; // the human players a game server reports now; -1: as generated
 };
 
 // What answers on one UDP socket of the farm: a game server sends at most one datagram per

@@ -25,11 +25,13 @@ void GameServerService::Answer(std::string_view request, const ServiceState& sta
     if (!asked) {
         return;
     }
+    const SimServer& server = Shown(state.humans);
+    const std::string& usualReply = state.humans < 0 ? normalReply_ : shownReply_;
     // The browser's own request gets the reply made once; other tools' requests a fresh one.
     const auto fullReply = [&] {
-        return EchoChallenge(server_,
-                             IsUsualRequest(server_.game, *asked) ? normalReply_
-                                                                  : EncodeReplyTo(server_, *asked),
+        return EchoChallenge(server,
+                             IsUsualRequest(server.game, *asked) ? usualReply
+                                                                 : EncodeReplyTo(server, *asked),
                              request);
     };
     switch (state.behaviour) {
@@ -46,6 +48,18 @@ void GameServerService::Answer(std::string_view request, const ServiceState& sta
         }
         return;
     }
+}
+
+const SimServer& GameServerService::Shown(int humans) {
+    if (humans < 0) {
+        return server_;
+    }
+    if (humans != shownHumans_) {
+        shown_ = WithHumans(server_, humans);
+        shownReply_ = EncodeReply(shown_);
+        shownHumans_ = humans;
+    }
+    return shown_;
 }
 
 void GameServerService::AnswerRcon(const LabRconRequest& request, const ServiceState& state,

@@ -23,8 +23,15 @@ private:
     void AnswerRcon(const LabRconRequest& request, const ServiceState& state,
                     std::vector<Outgoing>& out) const;
 
+    // The server as it answers with that many humans (-1: as generated).
+    const SimServer& Shown(int humans);
+
     SimServer server_;
     std::string normalReply_; // encoded once: most requests get exactly this
+    // The server with the humans the farm last asked for, and its usual reply.
+    int shownHumans_ = -1;
+    SimServer shown_;
+    std::string shownReply_;
 };
 
 } // namespace tarnwick::lab

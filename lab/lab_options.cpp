@@ -44,7 +44,7 @@ std::string_view LabUsage() {
            "                    [--master-style eot|dpmaster]\n"
            "                    [--master-broken silent|foreign|nothing|error|404|flood]\n"
            "                    [--latency MS] [--jitter MS] [--loss PERCENT]\n"
-           "                    [--rcon-password WORD]\n"
+           "                    [--rcon-password WORD] [--players-script FILE]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
            "(default 127.0.0.1), ports FIRST_PORT (default 27960) upwards, 0 for free ports.\n"
@@ -63,6 +63,8 @@ std::string_view LabUsage() {
            "drops that share of the UDP requests; the draws are the same for the same --seed.\n"
            "Every server but the silent ones answers rcon (the game's remote console); its\n"
            "password is drawn from the seed, or WORD for all with --rcon-password.\n"
+           "--players-script changes servers' human players over time: each line of FILE is\n"
+           "\"SECONDS SERVER HUMANS\" (SERVER 0 is the first; HUMANS -1 the generated players).\n"
            "Runs until SIGINT or SIGTERM.\n";
 }
 
@@ -130,6 +132,11 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             }
         } else if (name == "--port") {
             options.firstPort = Number(name, value(), 0, 65535);
+        } else if (name == "--players-script") {
+            options.playersScript = std::string(value());
+            if (options.playersScript.empty()) {
+                throw LabUsageError("option --players-script needs a file name");
+            }
         } else if (name == "--addresses") {
             options.addressesFile = std::string(value());
             if (options.addressesFile.empty()) {

@@ -31,8 +31,9 @@ struct LabOptions {
     int masterPort = -1;       // the game's master beside the servers; -1: none, 0: a free port
     MasterStyle masterStyle = MasterStyle::Dpmaster; // Quake 3 family masters
     MasterBehaviour masterBehaviour = MasterBehaviour::Normal;
-    NetworkFaults faults;     // its seed is the --seed
-    std::string rconPassword; // every server's; empty: each server's own seeded draw
+    NetworkFaults faults;      // its seed is the --seed
+    std::string rconPassword;  // every server's; empty: each server's own seeded draw
+    std::string playersScript; // a file of player counts over time (ParsePlayerScript); empty: none
     bool help = false;
 };
 

@@ -4,18 +4,25 @@
 #include "lab/http_list_service.h"
 #include "lab/lab_options.h"
 #include "lab/master_listing.h"
+#include "lab/player_script.h"
 #include "lab/quake3_master_service.h"
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
 #include "lab/whole_file.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick::lab;
@@ -107,6 +114,57 @@ std::string MasterSummary(const LabOptions& options, const ServerFarm& farm, std
     return text;
 }
 
+// The changes of a players script, read and checked against the fleet.
+std::vector<PlayerChange> ReadPlayerScript(const std::string& file, std::size_t servers) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw LabUsageError("cannot read the players script " + file);
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<PlayerChange> changes = ParsePlayerScript(text);
+    for (const PlayerChange& change : changes) {
+        if (change.server >= servers) {
+            throw LabUsageError("the players script names server " + std::to_string(change.server) +
+                                " of " + std::to_string(servers));
+        }
+    }
+    return changes;
+}
+
+// Makes the script's changes at their times, on a thread of its own, until the lab stops.
+class ScriptPlayer {
+public:
+    ScriptPlayer(ServerFarm& farm, std::vector<PlayerChange> changes)
+        : thread_([this, &farm, changes = std::move(changes)] { Play(farm, changes); }) {}
+    ~ScriptPlayer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ScriptPlayer(const ScriptPlayer&) = delete;
+    ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+private:
+    void Play(ServerFarm& farm, const std::vector<PlayerChange>& changes) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const PlayerChange& change : changes) {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, start + change.at, [this] { return stopped_; })) {
+                return;
+            }
+            farm.SetHumans(change.server, change.humans);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +197,10 @@ int main(int argc, char** argv) {
                 server.rconPassword = options.rconPassword;
             }
         }
+        std::vector<PlayerChange> script;
+        if (!options.playersScript.empty()) {
+            script = ReadPlayerScript(options.playersScript, fleet.size());
+        }
         ServerFarm farm(options.host, options.faults);
         for (std::size_t i = 0; i < fleet.size(); ++i) {
             const int port = options.firstPort == 0 ? 0 : options.firstPort + static_cast<int>(i);
@@ -160,10 +222,16 @@ int main(int argc, char** argv) {
             }
             WriteFileWhole(options.addressesFile, lines);
         }
+        // The script's clock starts once every server answers.
+        std::optional<ScriptPlayer> player;
+        if (!script.empty()) {
+            player.emplace(farm, std::move(script));
+        }
         std::fprintf(stderr, "%s\n", summary.c_str());
 
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        player.reset();
         farm.Stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tarnwick-lab: %s\n", e.what());

@@ -176,6 +176,10 @@ void ServerFarm::SetDelay(std::size_t i, int delayMs) {
     SlotAt(i).controls.delayMs.store(delayMs);
 }
 
+void ServerFarm::SetHumans(std::size_t i, int humans) {
+    SlotAt(i).controls.humans.store(humans);
+}
+
 Behaviour ServerFarm::BehaviourOf(std::size_t i) const {
     return SlotAt(i).controls.behaviour.load();
 }

@@ -56,6 +56,9 @@ public:
     // Thread-safe; take effect from the next request.
     void SetBehaviour(std::size_t i, Behaviour behaviour);
     void SetDelay(std::size_t i, int delayMs);
+    // How many human players the game server at i reports from now on (players join or leave;
+    // never more players than its maximum); -1 goes back to those it was generated with.
+    void SetHumans(std::size_t i, int humans);
     Behaviour BehaviourOf(std::size_t i) const;
     // Thread-safe: datagrams received by server i so far, whether answered or not.
     int RequestCount(std::size_t i) const;

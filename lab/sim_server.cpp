@@ -95,6 +95,28 @@ SimServer GenerateServer(LabGame game, std::uint64_t seed, int index) {
     return server;
 }
 
+SimServer WithHumans(const SimServer& server, int humans) {
+    SimServer shown = server;
+    while (shown.HumanCount() > std::max(humans, 0)) {
+        const auto last = std::find_if(shown.players.rbegin(), shown.players.rend(),
+                                       [](const SimPlayer& p) { return !p.bot; });
+        shown.players.erase(std::next(last).base());
+    }
+    static constexpr int kMark = 12; // AddLongNamePlayer's name cut this short: a new one
+    for (int joined = 1;
+         shown.HumanCount() < humans && static_cast<int>(shown.players.size()) < shown.maxClients;
+         ++joined) {
+        AddLongNamePlayer(shown, kMark);
+        for (SimPlayer& player : shown.players) {
+            if (static_cast<int>(player.wireName.size()) == kMark &&
+                player.wireName.starts_with("Extremely_")) {
+                player.wireName = player.plainName = "Joiner " + std::to_string(joined);
+            }
+        }
+    }
+    return shown;
+}
+
 void AddLongNamePlayer(SimServer& server, int length) {
     std::string name;
     static constexpr std::string_view kPattern = "Extremely_Long_Player_Name_";

@@ -69,6 +69,10 @@ struct SimServer {
     std::string PlayersText() const;
 };
 
+// The server as it is when it has that many human players: its last humans leave, or new ones
+// ("Joiner 1", ...) join while a slot is free; bots stay.
+SimServer WithHumans(const SimServer& server, int humans);
+
 // Length of the player name that AddLongNamePlayer gives, beyond the 127 a reader keeps.
 inline constexpr int kLongNameLength = 200;
 

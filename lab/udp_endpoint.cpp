@@ -49,7 +49,8 @@ bool UdpEndpoint::OnReady(short revents, LoopContext& loop) {
             continue; // lost on the way: the server never saw it
         }
         controls_.requests.fetch_add(1);
-        const ServiceState state{controls_.behaviour.load(), controls_.delayMs.load()};
+        const ServiceState state{controls_.behaviour.load(), controls_.delayMs.load(),
+                                 controls_.humans.load()};
         outgoing_.clear();
         service_.Answer(std::string_view(buffer.data(), static_cast<std::size_t>(got)), state,
                         outgoing_);

@@ -17,6 +17,7 @@ struct SlotControls {
     std::atomic<Behaviour> behaviour{Behaviour::Normal};
     std::atomic<int> delayMs{0};
     std::atomic<int> requests{0}; // every datagram received, answered or not
+    std::atomic<int> humans{-1};  // the human players a game server reports; -1: as generated
 };
 
 // A bound, non-blocking UDP socket that hands each datagram to its service and sends back

@@ -12,6 +12,7 @@ packages=(
     libcurl4-openssl-dev
     libpugixml-dev
     libsecret-1-dev gnome-keyring dbus-daemon
+    dunst xvfb
     appstream desktop-file-utils dpkg-dev
 )
 

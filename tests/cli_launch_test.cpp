@@ -2,15 +2,20 @@
 #include "app/cli/stderr_messages.h"
 #include "app/cli/usage_error.h"
 #include "core/country/country_lookup.h"
+#include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
 #include "core/messages/message_sink.h"
 #include "core/settings/settings_layout.h"
+#include "lab/server_farm.h"
 #include "platform/secret_service/secret_service_store.h"
 #include "platform/settings/qt_settings_store.h"
+#include "tests/support/empty_lab_server.h"
 #include "tests/support/udp_peer.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -51,14 +56,18 @@ protected:
     int Run(std::vector<std::string> args, std::string* out = nullptr) {
         args.insert(args.end(), {"--data-dir", folder_.string()});
         std::ostringstream printed;
-        const int status = RunLaunch(args, *settings_, passwords_, countries_, messages_, printed);
+        std::ostringstream status;
+        const int exit =
+            RunLaunch(args, *settings_, passwords_, countries_, messages_, printed, status, false);
+        status_ = status.str();
         if (out != nullptr) {
             *out = printed.str();
         }
-        return status;
+        return exit;
     }
 
     std::filesystem::path folder_;
+    std::string status_; // what the last run wrote to standard error itself
     Collected messages_;
     std::unique_ptr<QtSettingsStore> settings_;
     SecretServiceStore passwords_{&messages_};
@@ -75,6 +84,8 @@ TEST_F(CliLaunch, DryRunQueriesAnUnlistedServerAndPrintsThePlan) {
                        address + "\n");
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_TRUE(messages_.texts.empty());
+    // A plan is not a game played.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "History.json"));
 }
 
 TEST_F(CliLaunch, ListedServerIsNotAskedAgain) {
@@ -131,7 +142,8 @@ TEST_F(CliLaunch, ARefusalNeverSendsTheServersEscapeSequencesToTheTerminal) {
     const std::vector<std::string> args = {
         "--game",     "quake3",        "--dry-run", "127.0.0.1:" + std::to_string(server.Port()),
         "--data-dir", folder_.string()};
-    EXPECT_EQ(RunLaunch(args, *settings_, passwords_, countries_, toTerminal, out), 1);
+    EXPECT_EQ(RunLaunch(args, *settings_, passwords_, countries_, toTerminal, out, terminal, true),
+              1);
     EXPECT_TRUE(out.str().empty());
     EXPECT_NE(terminal.str().find("\"?]0;owned??[41m?2J\""), std::string::npos) << terminal.str();
     for (const char control : {'\x1B', '\x07', '\x9B'}) {
@@ -157,6 +169,94 @@ TEST_F(CliLaunch, StartsTheGame) {
     const std::string arguments((std::istreambuf_iterator<char>(recorded)), {});
     // The default mod needs no arguments.
     EXPECT_EQ(arguments, "+connect\n" + address + "\n");
+
+    // The game started, so the server is recently played, with what it said of itself.
+    const HistoryLoad history = LoadHistory(folder_, &messages_);
+    ASSERT_EQ(history.history.Records().size(), 1u);
+    const PlayRecord& played = history.history.Records()[0];
+    EXPECT_EQ(played.game, GAME_QUAKE3);
+    EXPECT_EQ(played.AddressKey(), address);
+    EXPECT_EQ(played.name, "Launch test");
+    EXPECT_NEAR(static_cast<double>(played.time), static_cast<double>(PlayTimeNow()), 60.0);
+    EXPECT_TRUE(messages_.texts.empty());
+}
+
+// A full lab server whose players leave after a while: the wait asks every two seconds, never
+// twice within a second, and starts the game once, after the slot opened.
+TEST_F(CliLaunch, WaitForSlotLaunchesOnceTheSlotOpens) {
+    const std::filesystem::path started = folder_ / "started.txt";
+    const std::filesystem::path program = folder_ / "game" / "fakequake3";
+    std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << started.string() << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    const lab::SimServer full = test::EmptyLabServer(6);
+    lab::ServerFarm farm;
+    const std::size_t index = farm.Add(full);
+    farm.Start();
+    farm.SetHumans(index, 6);
+    const std::string address = farm.AddressOf(index);
+
+    const auto begin = std::chrono::steady_clock::now();
+    std::atomic<std::int64_t> openedAfter{-1};
+    std::thread leaver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        openedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - begin)
+                          .count();
+        farm.SetHumans(index, 5);
+    });
+    const int status = Run({"--game", "quake3", "--wait-for-slot", address});
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    leaver.join();
+    EXPECT_EQ(status, 0) << testing::PrintToString(messages_.texts);
+
+    // Asked at 0, 2, 4 and 6 s (a loaded machine may be later): the slot opened at 4.5 s.
+    const int requests = farm.RequestCount(index);
+    EXPECT_GE(waited, std::chrono::milliseconds(openedAfter.load()));
+    EXPECT_GE(requests, 3);
+    EXPECT_LE(requests, 1 + std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+    EXPECT_NE(status_.find("Waiting for a slot on "), std::string::npos) << status_;
+    for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ifstream lines(started);
+    std::vector<std::string> starts;
+    for (std::string line; std::getline(lines, line);) {
+        starts.push_back(line);
+    }
+    EXPECT_EQ(starts.size(), 1u) << "the game starts exactly once";
+    EXPECT_EQ(farm.RequestCount(index), requests) << "no query after the slot opened";
+    EXPECT_EQ(LoadHistory(folder_, &messages_).history.Records().size(), 1u);
+}
+
+// A dry run prints the plan once the slot is free (at once here); Ctrl-C ends a wait with 130.
+TEST_F(CliLaunch, WaitForSlotDryRunAndCtrlC) {
+    const lab::SimServer server = test::EmptyLabServer(4);
+    lab::ServerFarm farm;
+    const std::size_t index = farm.Add(server);
+    farm.Start();
+    farm.SetHumans(index, 1);
+    std::string out;
+    EXPECT_EQ(
+        Run({"--game", "quake3", "--wait-for-slot", "--dry-run", farm.AddressOf(index)}, &out), 0);
+    EXPECT_NE(out.find("+connect\n" + farm.AddressOf(index) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(farm.RequestCount(index), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "History.json"));
+
+    farm.SetHumans(index, 4);
+    std::thread interrupter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ::kill(::getpid(), SIGINT);
+    });
+    EXPECT_EQ(
+        Run({"--game", "quake3", "--wait-for-slot", "--dry-run", farm.AddressOf(index)}, &out),
+        130);
+    interrupter.join();
+    EXPECT_TRUE(out.empty());
+    // Asked at 0 and 2 s; Ctrl-C came at 2.5 s.
+    EXPECT_GE(farm.RequestCount(index), 1 + 1);
+    EXPECT_LE(farm.RequestCount(index), 1 + 2);
 }
 
 TEST_F(CliLaunch, UsageErrors) {

@@ -194,8 +194,10 @@ TEST_F(FilterTreeTest, SelectorsListVersionsAndGroupsAndChooseWhatTheGamesFilter
     // A version that begins another one is listed too; a group whose value is not "1" is not.
     EXPECT_EQ(tree_.Entries(Selector::Version),
               (std::vector<std::string>{"<All versions>", "2.55", "ET 2.60", "ET 2.60b"}));
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "alpha", "zeta"}));
+    EXPECT_EQ(
+        tree_.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "alpha", "zeta"}));
+    EXPECT_EQ(tree_.GroupNames(), (std::vector<std::string>{"alpha", "zeta"}));
     EXPECT_EQ(tree_.Choice(Selector::Version), 2) << "the game's filter, case ignored";
     EXPECT_EQ(tree_.ChosenFilter(Selector::Version), "ET 2.60");
     // A filter that no entry names leaves the first entry chosen, and the game as it was.
@@ -211,20 +213,29 @@ TEST_F(FilterTreeTest, SelectorsListVersionsAndGroupsAndChooseWhatTheGamesFilter
     EXPECT_FALSE(tree_.Choose(Selector::Version, 4));
     EXPECT_FALSE(tree_.Choose(Selector::Version, -1));
     EXPECT_EQ(tree_.Choice(Selector::Version), 3);
-    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 2));
+    // "<Recently played>" is no group: there is none to drop.
+    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 1));
+    EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "<Recently played>");
+    EXPECT_FALSE(tree_.IsGroupChosen());
+    tree_.DropGroupChoice();
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 4u);
+    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 3));
+    EXPECT_TRUE(tree_.IsGroupChosen());
 
     // A group that sorts before the chosen one keeps the choice on its entry.
     tree_.AddGroupEntry("beta");
     tree_.AddGroupEntry("ALPHA");
     EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "alpha", "beta", "zeta"}));
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "alpha", "beta",
+                                        "zeta"}));
     EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "zeta");
     tree_.DropGroupChoice();
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "alpha", "beta"}));
+    EXPECT_EQ(
+        tree_.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "alpha", "beta"}));
     EXPECT_EQ(tree_.Choice(Selector::FavouriteGroup), 0);
     tree_.DropGroupChoice(); // nothing chosen: nothing to drop
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 3u);
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 4u);
     EXPECT_EQ(mirror.selectorChanges.size(), 2u + 2u);
 
     // New records bring their versions, and a dropped group a record still has comes back;

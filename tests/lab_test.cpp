@@ -7,6 +7,7 @@
 #include "lab/lab_options.h"
 #include "lab/master_listing.h"
 #include "lab/network_faults.h"
+#include "lab/player_script.h"
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
 #include "tests/support/fixtures.h"
@@ -1046,6 +1047,48 @@ TEST(LabFarm, SetBehaviourRequestCountAndForeignRequests) {
     EXPECT_EQ(ask(request, 2000ms)->bytes, EncodeReply(server));
     EXPECT_EQ(farm.RequestCount(i), 7);
     EXPECT_THROW(farm.RequestCount(1), std::out_of_range);
+}
+
+// Players join and leave while the farm runs: the reply carries the humans asked for (bots
+// stay, never more players than slots), and -1 brings the generated ones back.
+TEST(LabFarm, SetHumansChangesThePlayersOnTheWire) {
+    SimServer server = GenerateServer(LabGame::Quake3, 4, 1);
+    server.maxClients = 8;
+    server.players.resize(std::min<std::size_t>(server.players.size(), 3));
+    const int bots = server.BotCount();
+    ServerFarm farm;
+    const std::size_t i = farm.Add(server);
+    farm.Start();
+    UdpClient client;
+    const std::string request = RequestFor(LabGame::Quake3);
+    for (const int humans : {0, 2, 8 - bots, 20}) {
+        farm.SetHumans(i, humans);
+        client.Send(farm.PortOf(i), request);
+        const auto reply = client.Receive(2000ms);
+        ASSERT_TRUE(reply);
+        const SimServer shown = WithHumans(server, humans);
+        EXPECT_EQ(reply->bytes, EncodeReply(shown));
+        EXPECT_EQ(shown.HumanCount(), std::min(humans, 8 - bots)) << humans;
+        EXPECT_EQ(shown.BotCount(), bots);
+    }
+    farm.SetHumans(i, -1);
+    client.Send(farm.PortOf(i), request);
+    EXPECT_EQ(client.Receive(2000ms)->bytes, EncodeReply(server));
+}
+
+TEST(LabPlayerScript, ReadsChangesInTimeOrderAndRefusesOtherLines) {
+    const std::vector<PlayerChange> changes =
+        ParsePlayerScript("# server 0 empties, then fills\n3 0 0\n\n0.5 1 -1\n  3 2 12 \n");
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].at, 500ms);
+    EXPECT_EQ(changes[0].server, 1u);
+    EXPECT_EQ(changes[0].humans, -1);
+    EXPECT_EQ(changes[1].at, 3000ms);
+    EXPECT_EQ(changes[1].server, 0u);
+    EXPECT_EQ(changes[2].humans, 12);
+    for (const char* line : {"1 2", "x 0 1", "1 0 1 9", "-1 0 1", "1 -1 1", "1 0 -2", "nan 0 1"}) {
+        EXPECT_THROW(ParsePlayerScript(line), LabUsageError) << line;
+    }
 }
 
 // A slow server's timer never holds up the others: they answer while it waits.

@@ -2,14 +2,19 @@
 
 #include "app/cli/address.h"
 #include "app/cli/display_text.h"
+#include "app/cli/exit_status.h"
 #include "app/cli/game_option.h"
+#include "app/cli/interrupt.h"
+#include "app/cli/slot_wait_loop.h"
 #include "app/cli/usage_error.h"
 #include "core/games/create_games.h"
 #include "core/games/game_settings.h"
 #include "core/games/install_detection.h"
 #include "core/games/launch_plan.h"
+#include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/messages/message_sink.h"
+#include "core/watch/slot_wait.h"
 #include "platform/paths/data_folder.h"
 
 #include <optional>
@@ -22,6 +27,7 @@ namespace {
 struct LaunchOptions {
     GameId game = GAME_QUAKE3;
     bool dryRun = false;
+    bool waitForSlot = false;
     std::optional<std::string> dataFolder;
     Address address;
 };
@@ -46,6 +52,8 @@ LaunchOptions ParseOptions(const std::vector<std::string>& args) {
             }
         } else if (arg == "--dry-run") {
             options.dryRun = true;
+        } else if (arg == "--wait-for-slot") {
+            options.waitForSlot = true;
         } else if (arg.starts_with("--")) {
             throw UsageError("unknown option " + ToTerminalText(arg));
         } else if (address) {
@@ -75,7 +83,7 @@ constexpr std::string_view kHiddenPassword = "(stored password)";
 
 int RunLaunch(const std::vector<std::string>& args, const SettingsStore& settings,
               PasswordStore& passwords, const CountryLookup& countries, MessageSink& messages,
-              std::ostream& out) {
+              std::ostream& out, std::ostream& err, bool terminal) {
     const LaunchOptions options = ParseOptions(args);
     const auto game = CreateGame(options.game, settings, &countries, &messages, SystemSearchPath());
     LoadGameSettings(*game, settings);
@@ -85,7 +93,22 @@ int RunLaunch(const std::vector<std::string>& args, const SettingsStore& setting
     // The server's mod and version pick the installation and the arguments, so a server that
     // is not listed yet is asked first.
     GameServer* server = list.FindServer(options.address.host, options.address.port);
-    if (server == nullptr) {
+    if (options.waitForSlot) {
+        // The wait's queries ask the server first.
+        if (server == nullptr) {
+            server = list.CreateServer(options.address.host, options.address.port);
+        }
+        const InterruptCatcher catcher;
+        switch (WaitForSlot(*server, *game, err, terminal)) {
+        case SlotWaitEnd::SlotOpen:
+            break;
+        case SlotWaitEnd::Interrupted:
+            return kExitInterrupted;
+        case SlotWaitEnd::Silent:
+            messages.ShowMessage(SlotWaitSilenceMessage(WaitedServerName(*server)));
+            return kExitFailure;
+        }
+    } else if (server == nullptr) {
         server = list.CreateServer(options.address.host, options.address.port);
         if (!server->Query()) {
             messages.ShowMessage("No response from server " + server->GetAddressKey() +
@@ -94,7 +117,12 @@ int RunLaunch(const std::vector<std::string>& args, const SettingsStore& setting
     }
 
     if (!options.dryRun) {
-        return game->Launch(*server, messages) ? 0 : 1;
+        if (!game->Launch(*server, messages)) {
+            return 1;
+        }
+        RecordPlay(DataFolder(options.dataFolder),
+                   MakePlayRecord(options.game, *server, PlayTimeNow()), messages);
+        return 0;
     }
     const LaunchPlanResult result = BuildLaunchPlan(*game, *server);
     if (!result.plan) {

@@ -4,6 +4,7 @@
 #include "app/cli/document_run.h"
 #include "app/cli/json_text.h"
 #include "app/cli/server_json.h"
+#include "app/cli/text_table.h"
 #include "app/cli/usage_error.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@
 namespace tarnwick::cli {
 
 namespace {
-
-// Cells wider than this are cut in the readable table; --json has them whole.
-constexpr std::size_t kMaxCellWidth = 40;
 
 ShowFlag HiddenFlag(const std::string& name) {
     static const std::pair<const char*, ShowFlag> kNames[] = {
@@ -29,24 +27,6 @@ ShowFlag HiddenFlag(const std::string& name) {
     }
     throw UsageError("--hide takes passworded, pb, nopb, empty or full, not \"" +
                      ToTerminalText(name) + "\"");
-}
-
-// Characters of UTF-8 text as a terminal counts them (one per code point).
-std::size_t Width(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-// The first count characters of UTF-8 text.
-std::string Cut(const std::string& text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) {
-            return text.substr(0, i);
-        }
-    }
-    return text;
 }
 
 // The game's shown columns in their stored order; a column never placed goes after the others.
@@ -64,8 +44,8 @@ std::vector<const ColumnDefinition*> ShownColumns(const GameDefinition& game) {
     return shown;
 }
 
-void PrintTable(const GameDefinition& game, const std::vector<GameServer*>& servers,
-                std::ostream& out) {
+void PrintServers(const GameDefinition& game, const std::vector<GameServer*>& servers,
+                  std::ostream& out) {
     const std::vector<const ColumnDefinition*> columns = ShownColumns(game);
     std::vector<std::vector<std::string>> rows(servers.size() + 1);
     for (const ColumnDefinition* column : columns) {
@@ -73,26 +53,10 @@ void PrintTable(const GameDefinition& game, const std::vector<GameServer*>& serv
     }
     for (std::size_t r = 0; r < servers.size(); ++r) {
         for (const ColumnDefinition* column : columns) {
-            rows[r + 1].push_back(
-                Cut(ToTerminalText(servers[r]->info.Get(column->key, "")), kMaxCellWidth));
+            rows[r + 1].push_back(CutText(ToTerminalText(servers[r]->info.Get(column->key, ""))));
         }
     }
-    std::vector<std::size_t> widths(columns.size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], Width(row[c]));
-        }
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) {
-                line += std::string(widths[c] - Width(row[c]) + 2, ' ');
-            }
-        }
-        out << line << '\n';
-    }
+    PrintTable(rows, out);
 }
 
 } // namespace
@@ -162,7 +126,7 @@ int RunListCommand(const std::vector<std::string>& args, CliServices& services) 
         }
         services.out << (visible.empty() ? "]\n" : "\n]\n");
     } else {
-        PrintTable(*document.GetCurrentGame(), visible, services.out);
+        PrintServers(*document.GetCurrentGame(), visible, services.out);
     }
     return 0;
 }

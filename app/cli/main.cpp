@@ -4,6 +4,7 @@
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
 #include "app/cli/games_command.h"
+#include "app/cli/history_command.h"
 #include "app/cli/launch_command.h"
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
@@ -13,6 +14,7 @@
 #include "app/cli/refresh_command.h"
 #include "app/cli/stderr_messages.h"
 #include "app/cli/usage_error.h"
+#include "app/cli/watch_command.h"
 #include "core/country/country_lookup.h"
 #include "platform/paths/resource_files.h"
 #include "platform/process/open_file_limit.h"
@@ -39,8 +41,10 @@ constexpr const char* kUsage =
     "  country ADDRESS...                               the country code of IPv4 addresses\n"
     "  games [--json]                                   the games, their installations and "
     "masters\n"
-    "  launch --game GAME [--dry-run] [--data-dir DIR] ADDRESS\n"
+    "  launch --game GAME [--wait-for-slot] [--dry-run] [--data-dir DIR] ADDRESS\n"
     "                                                   start the game joined to the server\n"
+    "                                                   (once it has a free slot)\n"
+    "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
@@ -59,6 +63,12 @@ constexpr const char* kUsage =
     "                                                   run a command on the server's remote\n"
     "                                                   console with the stored rcon password\n"
     "                                                   (or one line of standard input)\n"
+    "  watch --game GAME add|remove ADDRESS [--humans N] [--free-slot]\n"
+    "  watch --game GAME list [--json]                  the servers kept watch on\n"
+    "  watch --game GAME run --once [--json]            ask them once: a line for each\n"
+    "                                                   condition that holds (exit 1: none)\n"
+    "  watch --game GAME run [--interval S] [--json]    ask them every S seconds (default 60):\n"
+    "                                                   a line as each condition becomes true\n"
     "  config get KEY | config set KEY VALUE            read or change a setting\n"
     "                                                   (KEY like Settings/Games/Quake "
     "3/IsInstalled)\n";
@@ -133,7 +143,17 @@ int main(int argc, char** argv) {
             StderrMessages messages;
             const tarnwick::QtSettingsStore settings(&messages);
             tarnwick::SecretServiceStore passwords(&messages);
-            return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout);
+            return RunLaunch(args, settings, passwords, LoadCountries(false), messages, std::cout,
+                             std::cerr, ::isatty(STDERR_FILENO) == 1);
+        }
+        if (command == "history") {
+            StderrMessages messages;
+            return RunHistory(args, messages, std::cout);
+        }
+        if (command == "watch") {
+            StderrMessages messages;
+            tarnwick::QtSettingsStore settings(&messages);
+            return RunWatch(args, settings, LoadCountries(false), std::cout, std::cerr);
         }
         if (command == "country") {
             return RunCountry(args, LoadCountries(true), std::cout);

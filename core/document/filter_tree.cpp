@@ -22,7 +22,7 @@ FilterNode::FilterNode(FilterNode* parent, std::string text, std::string levelKe
 
 FilterTree::FilterTree() {
     versions_.entries = {std::string(kAllVersions)};
-    groups_.entries = {std::string(kAllGroups)};
+    groups_.entries = {std::string(kAllGroups), std::string(kRecentlyPlayed)};
 }
 
 void FilterTree::AddListener(FilterTreeListener* listener) const {
@@ -219,10 +219,14 @@ int FilterTree::Choice(Selector selector) const {
 }
 
 void FilterTree::ResetSelectors() {
-    versions_.entries.resize(1);
+    versions_.entries.resize(FixedEntries(Selector::Version));
     versions_.choice = 0;
-    groups_.entries.resize(1);
+    groups_.entries.resize(FixedEntries(Selector::FavouriteGroup));
     groups_.choice = 0;
+}
+
+std::size_t FilterTree::FixedEntries(Selector selector) {
+    return selector == Selector::Version ? 1 : 2;
 }
 
 int FilterTree::FindEntry(Selector selector, std::string_view text) const {
@@ -239,10 +243,12 @@ bool FilterTree::AddEntry(Selector selector, std::string_view text) {
     if (FindEntry(selector, text) >= 0) {
         return false;
     }
-    // The first entry ("<All versions>", "<Favourite groups>") stays first; the rest are sorted.
+    // The fixed entries ("<All versions>"; "<Favourite groups>", "<Recently played>") stay
+    // first; the rest are sorted.
     SelectorState& state = State(selector);
     const auto at = std::lower_bound(
-        state.entries.begin() + 1, state.entries.end(), text,
+        state.entries.begin() + static_cast<std::ptrdiff_t>(FixedEntries(selector)),
+        state.entries.end(), text,
         [](const std::string& entry, std::string_view t) { return SortsBefore(entry, t); });
     const int index = static_cast<int>(at - state.entries.begin());
     state.entries.insert(at, std::string(text));
@@ -281,8 +287,18 @@ void FilterTree::AddGroupEntry(std::string_view group) {
     }
 }
 
+std::vector<std::string> FilterTree::GroupNames() const {
+    return {groups_.entries.begin() +
+                static_cast<std::ptrdiff_t>(FixedEntries(Selector::FavouriteGroup)),
+            groups_.entries.end()};
+}
+
+bool FilterTree::IsGroupChosen() const {
+    return static_cast<std::size_t>(groups_.choice) >= FixedEntries(Selector::FavouriteGroup);
+}
+
 void FilterTree::DropGroupChoice() {
-    if (groups_.choice > 0) {
+    if (IsGroupChosen()) {
         groups_.entries.erase(groups_.entries.begin() + groups_.choice);
         groups_.choice = 0;
         TellListeners([](FilterTreeListener& listener) {

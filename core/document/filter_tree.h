@@ -44,7 +44,7 @@ private:
 // The two drop-down lists beside the tree.
 enum class Selector {
     Version,        // "<All versions>", then the "protocol" values of the game's servers
-    FavouriteGroup, // "<Favourite groups>", then the favourite groups in use
+    FavouriteGroup, // "<Favourite groups>", "<Recently played>", then the favourite groups in use
 };
 
 // Follows the tree so that a view on top of it can mirror every change without resetting: full
@@ -78,6 +78,8 @@ public:
     static constexpr std::string_view kUnknown = "<Unknown>";
     static constexpr std::string_view kAllVersions = "<All versions>";
     static constexpr std::string_view kAllGroups = "<Favourite groups>";
+    // The servers last played on, in place of a group.
+    static constexpr std::string_view kRecentlyPlayed = "<Recently played>";
 
     FilterTree();
     FilterTree(const FilterTree&) = delete;
@@ -124,9 +126,15 @@ public:
     bool Choose(Selector selector, int index);
     // The filter the chosen entry stands for: its text, or "" for the first entry.
     std::string ChosenFilter(Selector selector) const;
+    // The favourite groups the selector lists, without the entries before them.
+    std::vector<std::string> GroupNames() const;
+    // Whether the favourite-group selector's choice is a group (not "<Favourite groups>" nor
+    // "<Recently played>").
+    bool IsGroupChosen() const;
     // A group name not listed yet joins the favourite-group selector.
     void AddGroupEntry(std::string_view group);
-    // The chosen favourite group's entry leaves the selector, which shows "<Favourite groups>".
+    // The chosen favourite group's entry leaves the selector, which shows "<Favourite groups>";
+    // nothing when no group is chosen.
     void DropGroupChoice();
 
 private:
@@ -144,6 +152,8 @@ private:
     // The entry equal to text (case ignored), or -1.
     int FindEntry(Selector selector, std::string_view text) const;
     void ResetSelectors();
+    // How many entries stand first, before the sorted values.
+    static std::size_t FixedEntries(Selector selector);
     void ChooseEntryOf(Selector selector, std::string_view filter);
     void RestorePosition(std::string_view position);
     SelectorState& State(Selector selector);

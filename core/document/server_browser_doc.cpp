@@ -4,6 +4,7 @@
 #include "core/document/server_filter.h"
 #include "core/games/create_games.h"
 #include "core/games/game_settings.h"
+#include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
 #include "core/settings/settings_layout.h"
@@ -120,6 +121,7 @@ void CServerBrowserDoc::SaveLeftGame(const GameDefinition& game) {
 
 void CServerBrowserDoc::OnNewDocument() {
     ReadDocumentSettings();
+    history_ = LoadHistory(dataFolder_, &messages_).history;
     for (const auto& game : games_) {
         LoadGame(*game);
     }
@@ -259,7 +261,8 @@ void CServerBrowserDoc::ApplyFilter() {
         visible_.clear();
         return;
     }
-    visible_ = FilterServers(*current_, show_, conditions_);
+    visible_ = IsRecentlyPlayedShown() ? RecentlyPlayedServers()
+                                       : FilterServers(*current_, show_, conditions_);
 }
 
 std::string CServerBrowserDoc::GetProtocolFilter() const {

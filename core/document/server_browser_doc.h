@@ -7,6 +7,7 @@
 #include "core/document/query_settings.h"
 #include "core/document/show_flags.h"
 #include "core/games/game_definition.h"
+#include "core/history/play_history.h"
 #include "core/masters/master_endpoints.h"
 #include "core/masters/master_fetch.h"
 #include "core/servers/info_map.h"
@@ -248,7 +249,8 @@ public:
     // many were added; none when the queries could not run (the list stays as it was).
     int ImportServers(std::string_view text);
     // Joins each server to the group (held in lower case) and lists the group in the selector;
-    // the filter is not applied again. False for an empty name.
+    // the filter is not applied again. A recently played server that the list had lost joins
+    // the list. False for an empty name.
     bool AddToFavourites(std::span<GameServer* const> servers, std::string_view group);
     // Takes each server out of the group chosen as the favourites filter. When they were all
     // the servers listed, the filter is cleared and the selector shows "<Favourite groups>".
@@ -257,12 +259,23 @@ public:
     void RemoveFromFavourites(std::span<GameServer* const> servers,
                               std::optional<std::size_t> listed = std::nullopt);
     // The password used when joining the server; an empty text clears it. Kept in the password
-    // store when the list is saved.
+    // store when the list is saved (a recently played server that the list had lost joins it).
     void SetServerPassword(GameServer& server, std::string password);
     // Whether join passwords outlive this run: a password store answers.
     bool ArePasswordsKept() const;
-    // Starts the current game joined to the server; false (with a message) when it could not.
+    // Starts the current game joined to the server and records it as recently played (in the
+    // data folder's history file); false (with a message) when it could not start.
     bool Connect(const GameServer& server);
+
+    // Recently played. The servers played on, read when the window's document loads and kept
+    // up to date by Connect.
+    const PlayHistory& GetHistory() const { return history_; }
+    // Whether the favourite-group selector shows "<Recently played>": the visible list then
+    // holds the current game's recently played servers, newest first, whatever the show options
+    // and the filter tree say. A server no longer listed shows with what it last said of itself.
+    bool IsRecentlyPlayedShown() const;
+    // When the server was last played in the current game, or null.
+    const PlayRecord* LastPlayed(const GameServer& server) const;
     // Writes the current game's list file now; false when it could not be written
     // (LastSaveFailure says why).
     bool SaveCurrentList();
@@ -305,6 +318,14 @@ private:
     void RunJob(ProgressJob& job);
     // Notes in the result how the master's fetch went and tells the person (ContactMaster).
     void ReportFetch(const MasterServer& master, MasterContactResult& result);
+    // The current game's recently played servers, newest first: the listed record of each, or
+    // one of pastServers_.
+    std::vector<GameServer*> RecentlyPlayedServers();
+    // The record kept for a recently played server that is not listed, made on first use.
+    GameServer* PastServer(const PlayRecord& played);
+    // Those of the servers that are such records join the current game's list (the same
+    // records), so that what the person gives them (a group, a password) is saved with it.
+    void AdoptPastServers(std::span<GameServer* const> servers);
     // Joins the server to a favourite group unless the name is empty or "<Not a favourite>",
     // and lists the group in the favourite-group selector.
     void JoinGroup(GameServer& server, std::string_view group);
@@ -340,6 +361,12 @@ private:
     std::vector<GameServer*> queue_;
     bool busy_ = false;
     bool terminalRun_ = false;
+
+    PlayHistory history_;
+    // Records of recently played servers that their game's list does not hold, with the game
+    // each was played in; they live as long as the document, so no row or selection outlives
+    // its record.
+    std::vector<std::pair<GameId, std::unique_ptr<GameServer>>> pastServers_;
 
     std::vector<DocumentView*> views_;
     FilterTree tree_;

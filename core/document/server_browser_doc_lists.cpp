@@ -1,6 +1,7 @@
 #include "core/document/import_text.h"
 #include "core/document/server_browser_doc.h"
 #include "core/document/ui_host.h"
+#include "core/history/history_file.h"
 #include "core/secrets/password_store.h"
 
 #include <cstdio>
@@ -110,6 +111,7 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
     if (current_ == nullptr || busy_ || name.empty()) {
         return false;
     }
+    AdoptPastServers(servers);
     for (GameServer* server : servers) {
         server->favourites.SetFlag(name, 1);
     }
@@ -120,7 +122,7 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
 void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> servers,
                                              std::optional<std::size_t> listed) {
     const std::string group = ToLowerAscii(GetFavouritesFilter());
-    if (current_ == nullptr || busy_ || group.empty()) {
+    if (current_ == nullptr || busy_ || group.empty() || IsRecentlyPlayedShown()) {
         return;
     }
     for (GameServer* server : servers) {
@@ -135,6 +137,8 @@ void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> server
 }
 
 void CServerBrowserDoc::SetServerPassword(GameServer& server, std::string password) {
+    GameServer* const one[] = {&server};
+    AdoptPastServers(one);
     server.password = std::move(password);
 }
 
@@ -143,7 +147,16 @@ bool CServerBrowserDoc::ArePasswordsKept() const {
 }
 
 bool CServerBrowserDoc::Connect(const GameServer& server) {
-    return current_ != nullptr && current_->Launch(server, messages_);
+    if (current_ == nullptr || !current_->Launch(server, messages_)) {
+        return false;
+    }
+    history_ = RecordPlay(dataFolder_, MakePlayRecord(current_->GetGameId(), server, PlayTimeNow()),
+                          messages_);
+    if (IsRecentlyPlayedShown()) {
+        ApplyFilter();
+        UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
+    }
+    return true;
 }
 
 bool CServerBrowserDoc::SaveCurrentList() {

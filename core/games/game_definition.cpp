@@ -8,6 +8,25 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The Doom 3 family names its server settings "si_...".
+bool SpeaksDoom3Info(GameId id) {
+    switch (GameInfoOf(id).serverKind) {
+    case ServerKind::Doom3:
+    case ServerKind::Quake4:
+    case ServerKind::ETQW:
+        return true;
+    case ServerKind::Quake3:
+    case ServerKind::ET:
+    case ServerKind::Warsow:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 GameDefinition::GameDefinition(GameId id, std::unique_ptr<MasterServer> master,
                                std::string_view searchPath)
     : name_(GameInfoOf(id).displayName), id_(id), master_(std::move(master)),
@@ -33,17 +52,11 @@ const std::vector<std::string>& GameDefinition::GetPlayerColumns() const {
 }
 
 std::string_view GameDefinition::GetNameKey() const {
-    switch (GameInfoOf(id_).serverKind) {
-    case ServerKind::Doom3:
-    case ServerKind::Quake4:
-    case ServerKind::ETQW:
-        return "si_name";
-    case ServerKind::Quake3:
-    case ServerKind::ET:
-    case ServerKind::Warsow:
-        break;
-    }
-    return "sv_hostname";
+    return SpeaksDoom3Info(id_) ? "si_name" : "sv_hostname";
+}
+
+std::string_view GameDefinition::GetMapKey() const {
+    return SpeaksDoom3Info(id_) ? "si_map" : "mapname";
 }
 
 std::string_view GameDefinition::GetPasswordKey() const {

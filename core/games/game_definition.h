@@ -70,6 +70,8 @@ public:
 
     // The server setting that holds the server's name ("sv_hostname", "si_name").
     std::string_view GetNameKey() const;
+    // The server setting that holds the map ("mapname", "si_map").
+    std::string_view GetMapKey() const;
     std::string_view GetPasswordKey() const;
     std::string_view GetMaxPlayersKey() const;
     std::string_view GetPunkBusterKey() const;

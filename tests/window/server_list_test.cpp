@@ -1,5 +1,6 @@
 // The server list: its columns from the game, the layout stored back, the sort rules through
 // header clicks, colours, shading, icons and flags, the selection timer, Find and favourites.
+#include "core/history/history_file.h"
 #include "tests/window/window_support.h"
 #include "ui/dialogs/favourites_dialog.h"
 #include "ui/lists/row_shading.h"
@@ -153,6 +154,61 @@ TEST_F(ServerList, SortsByTheListRulesOnHeaderClicks) {
     }
     EXPECT_EQ(Model()->ServerAt(-1), nullptr);
     EXPECT_EQ(Model()->ServerAt(Model()->RowCount()), nullptr);
+}
+
+// "<Recently played>" lists the servers played on with a "Last played" column in front, newest
+// first, also one that left the list; leaving it gives the list its own sort back.
+TEST_F(ServerList, RecentlyPlayedShowsLastPlayedNewestFirst) {
+    const std::int64_t now = PlayTimeNow();
+    PlayHistory history;
+    const auto played = [&](int port, const char* name, std::int64_t time) {
+        PlayRecord record;
+        record.host = "127.0.0.1";
+        record.port = port;
+        record.name = name;
+        record.map = "q3dm17";
+        record.time = time;
+        history.Add(record);
+    };
+    played(27962, "gone", now - 3 * 86400);
+    played(27960, "alpha", now - 86400);
+    played(27961, "bravo", now);
+    std::filesystem::create_directories(DataFolder());
+    ASSERT_TRUE(SaveHistory(DataFolder(), history));
+    Open();
+    AddServer(27960, {{"sv_hostname", "alpha"}});
+    AddServer(27961, {{"sv_hostname", "bravo"}});
+    AddServer(27963, {{"sv_hostname", "never played"}});
+    ShowServers();
+    ClickHeader(Column("Name"));
+    const int nameSort = Model()->SortColumn();
+    const bool nameReverse = Model()->IsReverse();
+
+    QComboBox* groups = FavouriteGroupSelector();
+    ASSERT_EQ(groups->itemText(1), "<Recently played>");
+    groups->setCurrentIndex(1);
+    emit groups->activated(1);
+    const int lastPlayed = Column("Last played");
+    ASSERT_GE(lastPlayed, 0);
+    EXPECT_EQ(List()->horizontalHeader()->visualIndex(lastPlayed), 0);
+    EXPECT_EQ(Cells("Name"), (std::vector<std::string>{"bravo", "alpha", "gone"}));
+    const std::vector<std::string> when = Cells("Last played");
+    ASSERT_EQ(when.size(), 3u);
+    EXPECT_TRUE(when[0].starts_with("today ")) << when[0];
+    EXPECT_EQ(when[1], "yesterday");
+    EXPECT_EQ(when[2], "3 days ago");
+    EXPECT_EQ(List()->horizontalHeader()->sortIndicatorSection(), lastPlayed);
+    EXPECT_EQ(StatusText(1), "Servers: 3");
+    // The oldest first, at a click.
+    ClickHeader(lastPlayed);
+    EXPECT_EQ(Cells("Name"), (std::vector<std::string>{"gone", "alpha", "bravo"}));
+
+    groups->setCurrentIndex(0);
+    emit groups->activated(0);
+    EXPECT_EQ(Column("Last played"), -1);
+    EXPECT_EQ(Model()->RowCount(), 3);
+    EXPECT_EQ(Model()->SortColumn(), nameSort);
+    EXPECT_EQ(Model()->IsReverse(), nameReverse);
 }
 
 TEST_F(ServerList, ColoursFullThenFavouriteServers) {
@@ -459,20 +515,21 @@ TEST_F(ServerList, FavouritesAreAddedToTheGroupNamedAndRemovedFromTheChosenOne) 
     EXPECT_EQ(List()->ServerAt(2)->favourites.Get("clan", ""), "1");
     EXPECT_FALSE(List()->ServerAt(1)->favourites.Contains("clan"));
     QComboBox* groups = FavouriteGroupSelector();
-    ASSERT_EQ(groups->count(), 2);
-    EXPECT_EQ(groups->itemText(1), "clan");
+    ASSERT_EQ(groups->count(), 3);
+    EXPECT_EQ(groups->itemText(1), "<Recently played>");
+    EXPECT_EQ(groups->itemText(2), "clan");
     // The rows take the favourites' colour at once; the filter is not applied again.
     EXPECT_EQ(Model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
               ColourFromValue(16711680));
     EXPECT_EQ(Model()->RowCount(), 3);
 
-    groups->setCurrentIndex(1);
-    emit groups->activated(1);
+    groups->setCurrentIndex(2);
+    emit groups->activated(2);
     ASSERT_EQ(Model()->RowCount(), 2);
     SelectRows({0, 1});
     Frame().Action(CommandId::RemoveFromFavourites)->trigger();
     EXPECT_EQ(groups->currentText(), "<Favourite groups>");
-    EXPECT_EQ(groups->count(), 1);
+    EXPECT_EQ(groups->count(), 2);
     EXPECT_EQ(Document().GetFavouritesFilter(), "");
     EXPECT_EQ(Model()->RowCount(), 3);
     EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());

@@ -18,27 +18,12 @@
 
 namespace tarnwick::ui {
 
-namespace {
-
-// The groups of the favourite-group selector, without its "<Favourite groups>".
-std::vector<std::string> GroupsInUse(CServerBrowserDoc& document) {
-    std::vector<std::string> groups;
-    for (const std::string& entry : document.GetFilterTree().Entries(Selector::FavouriteGroup)) {
-        if (entry != FilterTree::kAllGroups) {
-            groups.push_back(entry);
-        }
-    }
-    return groups;
-}
-
-} // namespace
-
 CAddServerDlg::CAddServerDlg(CServerBrowserDoc& document, QWidget* parent)
     : QDialog(parent), document_(document), host_(new QLineEdit(this)), group_(new QComboBox(this)),
       lookup_(new QFutureWatcher<std::optional<std::string>>(this)) {
     setWindowTitle(QStringLiteral("Add Server"));
     group_->addItem(ToDisplayText(CServerBrowserDoc::kNotAFavourite));
-    AppendSortedGroups(group_, GroupsInUse(document));
+    AppendSortedGroups(group_, document.GetFilterTree().GroupNames());
     group_->setCurrentIndex(0);
     group_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     group_->setMinimumContentsLength(16);

@@ -108,12 +108,14 @@ bool SortedListModel::CanSort() const {
 }
 
 std::vector<int> SortedListModel::SortRows() {
+    const ListColumn& column = columns_[static_cast<std::size_t>(sortColumn_)];
+    const int sortCell = column.sortCell >= 0 ? column.sortCell : sortColumn_;
     std::vector<const std::string*> cells;
     cells.reserve(rows_.size());
     for (int row = 0; row < RowCount(); ++row) {
-        cells.push_back(&Cell(row, sortColumn_));
+        cells.push_back(&Cell(row, sortCell));
     }
-    const SortKind kind = columns_[static_cast<std::size_t>(sortColumn_)].sortKind;
+    const SortKind kind = column.sortKind;
     std::vector<int> order = SortedRowOrder(cells, kind, reverse_);
     std::vector<ListRow> sorted;
     sorted.reserve(rows_.size());

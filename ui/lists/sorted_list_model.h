@@ -28,6 +28,9 @@ struct ListColumn {
     // Shown instead of a cell that shows nothing but blanks (its bytes still sort); none when
     // empty.
     QString blank = {};
+    // The row's cell the column sorts by, when not its own: a key kept beyond the shown cells,
+    // for a text that does not sort as it reads (such as "yesterday"). -1: its own cell.
+    int sortCell = -1;
 };
 
 // One row: copies of its cell texts as wire bytes (never pointers into a record another thread

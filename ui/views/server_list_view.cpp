@@ -2,6 +2,7 @@
 
 #include "core/document/server_browser_doc.h"
 #include "core/games/game_definition.h"
+#include "core/history/play_history.h"
 #include "core/servers/game_server.h"
 #include "ui/dialogs/favourites_dialog.h"
 #include "ui/text/display_text.h"
@@ -90,11 +91,14 @@ void CServerBrowserView::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
         FillList();
         return;
     case HINT_COLUMNS_CHANGED:
+        // The "Last played" column comes back after the new columns.
+        HideLastPlayed();
         RebuildColumns();
         FillList();
         return;
     case HINT_GAME_CHANGED:
         StoreLayout();
+        lastPlayedShown_ = false;
         game_ = document_.GetCurrentGame();
         if (game_ != nullptr) {
             model_.SetSortColumn(game_->GetSortColumn());
@@ -132,6 +136,12 @@ void CServerBrowserView::RebuildColumns() {
                                    : QString()});
         }
     }
+    const int lastPlayed = static_cast<int>(columnMap_.size());
+    if (lastPlayedShown_) {
+        // Sorted by the time, kept as the row's last cell (AddLastPlayedCells).
+        columns.push_back({QStringLiteral("Last played"), SortKind::WholeNumber, CellIcon::None,
+                           QString(), lastPlayed + 2});
+    }
     model_.SetColumns(std::move(columns));
     if (game_ == nullptr) {
         return;
@@ -151,7 +161,50 @@ void CServerBrowserView::RebuildColumns() {
     std::stable_sort(order.begin(), order.end(), [&positions](int a, int b) {
         return positions[static_cast<std::size_t>(a)] < positions[static_cast<std::size_t>(b)];
     });
+    if (lastPlayedShown_) {
+        // First, where the eye starts.
+        order.insert(order.begin(), lastPlayed);
+        setColumnWidth(lastPlayed, std::max(horizontalHeader()->sectionSizeHint(lastPlayed),
+                                            fontMetrics().horizontalAdvance(
+                                                QStringLiteral("0000-00-00 00:00")) +
+                                                fontMetrics().averageCharWidth() * 2));
+    }
     SetColumnOrder(order);
+}
+
+void CServerBrowserView::FollowRecentlyPlayed() {
+    const bool wanted = game_ != nullptr && document_.IsRecentlyPlayedShown();
+    if (wanted == lastPlayedShown_) {
+        return;
+    }
+    if (!wanted) {
+        HideLastPlayed();
+        RebuildColumns();
+        return;
+    }
+    savedSortColumn_ = model_.SortColumn();
+    savedReverse_ = model_.IsReverse();
+    lastPlayedShown_ = true;
+    RebuildColumns();
+    // Newest first.
+    model_.SetSortColumn(static_cast<int>(columnMap_.size()));
+    model_.SetReverse(true);
+}
+
+void CServerBrowserView::HideLastPlayed() {
+    if (lastPlayedShown_) {
+        lastPlayedShown_ = false;
+        model_.SetSortColumn(savedSortColumn_);
+        model_.SetReverse(savedReverse_);
+    }
+}
+
+ListRow CServerBrowserView::RowOf(const GameServer& server) const {
+    ListRow row = MakeServerRow(server, *game_, columnMap_);
+    if (lastPlayedShown_) {
+        AddLastPlayedCells(row, columnMap_, document_.LastPlayed(server), PlayTimeNow());
+    }
+    return row;
 }
 
 void CServerBrowserView::StoreLayout() {
@@ -168,8 +221,9 @@ void CServerBrowserView::StoreLayout() {
         definition.width = columnWidth(column);
         definition.widthKnown = true;
     }
-    game_->SetSortColumn(model_.SortColumn());
-    game_->SetReverseSort(model_.IsReverse());
+    // The "Last played" column's sort is for its rows only: the list's own sort is kept.
+    game_->SetSortColumn(lastPlayedShown_ ? savedSortColumn_ : model_.SortColumn());
+    game_->SetReverseSort(lastPlayedShown_ ? savedReverse_ : model_.IsReverse());
 }
 
 void CServerBrowserView::FillList() {
@@ -180,10 +234,9 @@ void CServerBrowserView::FillList() {
         emit RowSelectionChanged();
         return;
     }
+    FollowRecentlyPlayed();
     const std::vector<GameServer*>& visible = document_.GetVisibleServers();
-    model_.SetServers(visible, [this](const GameServer& server) {
-        return MakeServerRow(server, *game_, columnMap_);
-    });
+    model_.SetServers(visible, [this](const GameServer& server) { return RowOf(server); });
     FitColumns();
     const PlayerTotals totals = CountPlayers(visible);
     emit StatusCounts(totals.servers, totals.humans, totals.bots);
@@ -315,9 +368,7 @@ void CServerBrowserView::RefreshRows(const std::vector<int>& rows, bool recount)
 }
 
 void CServerBrowserView::ShowQueriedRows(const std::vector<int>& rows, bool allRows) {
-    const auto remake = [this](const GameServer& server) {
-        return MakeServerRow(server, *game_, columnMap_);
-    };
+    const auto remake = [this](const GameServer& server) { return RowOf(server); };
     if (allRows) {
         model_.RewriteServers(remake);
     } else {
@@ -362,17 +413,13 @@ void CServerBrowserView::AddSelectedToFavourites() {
     if (servers.empty() || game_ == nullptr) {
         return;
     }
-    const std::vector<std::string>& entries =
-        document_.GetFilterTree().Entries(Selector::FavouriteGroup);
-    CFavouritesDlg dialog(std::vector<std::string>(entries.begin() + 1, entries.end()), this);
+    CFavouritesDlg dialog(document_.GetFilterTree().GroupNames(), this);
     if (dialog.exec() != QDialog::Accepted ||
         !document_.AddToFavourites(servers, dialog.GroupName())) {
         return;
     }
     // The filter is not applied again, but the rows take the favourites' colour at once.
-    model_.RewriteServers(rows, [this](const GameServer& server) {
-        return MakeServerRow(server, *game_, columnMap_);
-    });
+    model_.RewriteServers(rows, [this](const GameServer& server) { return RowOf(server); });
 }
 
 void CServerBrowserView::RemoveSelectedFromFavourites() {
@@ -389,7 +436,7 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     }
     const Qt::CaseSensitivity sensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int columns = model_.columnCount();
-    const int nameCell = NameCellOf(columnMap_);
+    const int nameCell = NameCellOf(columnMap_) + (lastPlayedShown_ ? 1 : 0);
     QItemSelection matches;
     int first = -1;
     int count = 0;

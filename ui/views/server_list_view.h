@@ -110,6 +110,13 @@ private:
     // The game's definition of a list column (null outside the columns or without a game).
     ColumnDefinition* DefinitionOf(int column) const;
     std::vector<GameServer*> ServersOf(const std::vector<int>& rows);
+    // The row of a server as the list shows it now.
+    ListRow RowOf(const GameServer& server) const;
+    // Shows the "Last played" column, sorted newest first, while the document shows the recently
+    // played servers, and takes it away again with the person's sort before it.
+    void FollowRecentlyPlayed();
+    // Takes the column's sort away; RebuildColumns then takes the column.
+    void HideLastPlayed();
 
     CServerBrowserDoc& document_;
     ServerListModel model_;
@@ -118,6 +125,10 @@ private:
     QTimer selectionTimer_;
     // Set while the program sizes the columns, so that only the person's sizing counts.
     bool sizingColumns_ = false;
+    // The "Last played" column follows the list columns, and the sort it replaced.
+    bool lastPlayedShown_ = false;
+    int savedSortColumn_ = 0;
+    bool savedReverse_ = false;
 };
 
 } // namespace tarnwick::ui

@@ -2,6 +2,8 @@
 
 #include "core/document/server_filter.h"
 #include "core/games/game_definition.h"
+#include "core/history/last_played_text.h"
+#include "core/history/play_history.h"
 #include "core/servers/game_server.h"
 
 namespace tarnwick::ui {
@@ -28,6 +30,13 @@ ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
 
 int NameCellOf(const std::vector<int>& columnMap) {
     return static_cast<int>(columnMap.size());
+}
+
+void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const PlayRecord* played,
+                        std::int64_t now) {
+    const auto at = row.cells.begin() + static_cast<std::ptrdiff_t>(columnMap.size());
+    row.cells.insert(at, played != nullptr ? LastPlayedText(played->time, now) : std::string());
+    row.cells.push_back(played != nullptr ? std::to_string(played->time) : std::string());
 }
 
 PlayerTotals CountPlayers(std::span<GameServer* const> servers) {

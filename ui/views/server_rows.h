@@ -2,12 +2,14 @@
 
 #include "ui/lists/sorted_list_model.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
 namespace tarnwick {
 class GameDefinition;
 class GameServer;
+struct PlayRecord;
 } // namespace tarnwick
 
 namespace tarnwick::ui {
@@ -31,6 +33,12 @@ ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
                       const std::vector<int>& columnMap);
 // The extra cell of MakeServerRow.
 int NameCellOf(const std::vector<int>& columnMap);
+
+// Gives a row of MakeServerRow the "Last played" column after the list columns (before the
+// name cell, which moves one on): when the server was played, relative to now ("" when never),
+// and, as the row's last cell, the time itself for sorting. Both in seconds since the epoch.
+void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const PlayRecord* played,
+                        std::int64_t now);
 
 // The status bar's figures over some servers: how many, their human players and their bots.
 struct PlayerTotals {

@@ -8,6 +8,7 @@
 #include "ui/host/qt_ui_host.h"
 #include "ui/icons/app_icon.h"
 #include "ui/icons/toolbar_icons.h"
+#include "ui/notify/desktop_notifier.h"
 #include "ui/rcon/rcon_consoles.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
@@ -26,6 +27,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -108,6 +110,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     tray_->setObjectName(QString::fromLatin1(kTrayIconName));
     tray_->setToolTip(QStringLiteral("Tarnwick"));
     MakeTrayMenu();
+    notifier_ = new DesktopNotifier(tray_, this);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -292,6 +295,17 @@ void CMainFrame::MakeStatusBar() {
     serverCount_->setMinimumWidth(kServerPaneCharacters * average);
     playerCount_->setMinimumWidth(kPlayerPaneCharacters * average);
     statusBar()->addWidget(prompt_, 1);
+    // A wait for a free slot shows here, with its Cancel.
+    waitStatus_ = MakePlainLabel(QString(), this);
+    waitStatus_->setObjectName(QString::fromLatin1(kSlotWaitStatusName));
+    waitCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    waitCancel_->setObjectName(QString::fromLatin1(kSlotWaitCancelName));
+    waitCancel_->setToolTip(QStringLiteral("Stop waiting for a free slot"));
+    connect(waitCancel_, &QPushButton::clicked, this, &CMainFrame::EndSlotWait);
+    statusBar()->addWidget(waitStatus_);
+    statusBar()->addWidget(waitCancel_);
+    waitStatus_->hide();
+    waitCancel_->hide();
     statusBar()->addPermanentWidget(serverCount_);
     statusBar()->addPermanentWidget(playerCount_);
 }
@@ -381,6 +395,10 @@ void CMainFrame::UpdateCaption() {
 void CMainFrame::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
     if (hint == HINT_GAME_CHANGED) {
         UpdateCaption();
+        // A wait belongs to its game.
+        if (slotWaiter_ != nullptr && &slotWaiter_->Game() != document_.GetCurrentGame()) {
+            EndSlotWait();
+        }
     }
     UpdateCommands();
 }

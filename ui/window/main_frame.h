@@ -4,17 +4,20 @@
 #include "ui/icons/flag_pictures.h"
 #include "ui/lists/row_shading.h"
 #include "ui/window/commands.h"
+#include "ui/window/slot_waiter.h"
 #include "ui/window/window_settings.h"
 
 #include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QSystemTrayIcon;
 class QToolBar;
@@ -34,6 +37,7 @@ class CPlayerInfoView;
 class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
+class DesktopNotifier;
 class QtUiHost;
 class RconConsoles;
 
@@ -95,6 +99,16 @@ public:
     static constexpr const char* kStatusPlayersName = "statusPlayers";
     static constexpr const char* kTrayIconName = "trayIcon";
     static constexpr const char* kRowShadingName = "rowShading";
+    static constexpr const char* kSlotWaitStatusName = "slotWaitStatus";
+    static constexpr const char* kSlotWaitCancelName = "slotWaitCancel";
+
+    static constexpr std::string_view kServerFullQuestion =
+        "The server is full. Wait for a free slot and join when one opens?";
+
+    // How the window tells the person of what happened while they looked elsewhere.
+    DesktopNotifier* Notifier() const { return notifier_; }
+    // The wait for a free slot that runs, or null.
+    SlotWaiter* Waiter() const { return slotWaiter_.get(); }
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -108,6 +122,13 @@ private:
     // Enables, disables and ticks every command as the document and the selection say.
     void UpdateCommands();
     void Connect();
+    // After a Connect that started the game: closes or minimises as the settings say.
+    void AfterConnect();
+    // Waits for a free slot on the server (asking first whether it replaces a wait that runs).
+    void StartSlotWait(const GameServer& server);
+    void EndSlotWait();
+    // The wait saw a free slot: joins as Connect does, as soon as no work runs.
+    void JoinWaitedServer();
     void CopyIP();
     void CopyDetails();
     // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
@@ -175,6 +196,10 @@ private:
     QLabel* prompt_ = nullptr;
     QLabel* serverCount_ = nullptr;
     QLabel* playerCount_ = nullptr;
+    QLabel* waitStatus_ = nullptr;
+    QPushButton* waitCancel_ = nullptr;
+    DesktopNotifier* notifier_ = nullptr;
+    std::unique_ptr<SlotWaiter> slotWaiter_;
 
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;

@@ -1,6 +1,8 @@
 #include "core/document/server_browser_doc.h"
 #include "core/rcon/rcon_family.h"
+#include "core/servers/create_server.h"
 #include "core/settings/settings_store.h"
+#include "core/watch/slot_wait.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/add_server_dialog.h"
 #include "ui/dialogs/configure_games_dialog.h"
@@ -181,8 +183,7 @@ void CMainFrame::UpdateCommands() {
     const int rows = listView_->Model()->RowCount();
     const auto selected = static_cast<int>(listView_->SelectedRows().size());
     const ShowFlags& show = document_.GetShowFlags();
-    const bool groupChosen =
-        document_.GetFilterTree().Choice(Selector::FavouriteGroup) > 0 && hasGame;
+    const bool groupChosen = document_.GetFilterTree().IsGroupChosen() && hasGame;
 
     for (const CommandInfo& info : AllCommands()) {
         QAction* action = Action(info.id);
@@ -294,9 +295,24 @@ void CMainFrame::DeleteOldServers() {
 
 void CMainFrame::Connect() {
     GameServer* server = SingleSelectedServer();
-    if (server == nullptr || !document_.Connect(*server)) {
+    const GameDefinition* game = document_.GetCurrentGame();
+    if (server == nullptr || game == nullptr) {
         return;
     }
+    // No answers the question as before: the game is started all the same.
+    if (!HasFreeSlot(*server, *game) && CanQuery(game->GetGameId()) &&
+        host_.AskYesNo(std::string(kServerFullQuestion))) {
+        if (!closeRequested_) {
+            StartSlotWait(*server);
+        }
+        return;
+    }
+    if (document_.Connect(*server)) {
+        AfterConnect();
+    }
+}
+
+void CMainFrame::AfterConnect() {
     if (settings_.closeOnConnect) {
         QMetaObject::invokeMethod(
             this, [this] { close(); }, Qt::QueuedConnection);
