@@ -323,10 +323,14 @@ TEST(RefreshEngine, PacesSendsAndKeepsToTheWindow) {
             }
         }
         if (c.requests == kServers) {
-            // A new query starts only when one of the window has timed out.
+            // A new query starts only when one of the window has timed out. The time-out runs
+            // from the stamp taken just before the send, and a loaded machine may hold the
+            // sender a few milliseconds between the two; a query that did not wait at all would
+            // follow the other within microseconds.
+            constexpr auto kPreempted = std::chrono::nanoseconds(10ms).count();
             for (std::size_t i = static_cast<std::size_t>(window); i < arrivals.size(); ++i) {
                 EXPECT_GE(arrivals[i] - arrivals[i - static_cast<std::size_t>(window)],
-                          std::chrono::nanoseconds(kTimeout).count() - 1'000'000)
+                          std::chrono::nanoseconds(kTimeout).count() - kPreempted)
                     << "request " << i;
             }
         }
