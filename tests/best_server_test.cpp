@@ -174,6 +174,15 @@ TEST(BestServer, RanksRecords) {
     EXPECT_EQ(ranked[0].standing.name, "server 2");
     EXPECT_EQ(BestReasons(ranked[0].standing), "60 ms, 3 humans, 5 free slots");
     EXPECT_EQ(BestReasons(ranked[2].standing), "40 ms, 0 humans, 4 bots, 8 free slots");
+
+    // The usual program counts for every version once the game is installed.
+    installations.Set("<default>", {"quake3", "/opt/q3", ""});
+    game.SetInstallations(installations);
+    EXPECT_EQ(RankServers(shown, game).size(), 3u) << "the game is not installed";
+    game.SetInstalled(true);
+    const std::vector<RankedServer> installed = RankServers(shown, game);
+    ASSERT_EQ(installed.size(), 4u);
+    EXPECT_EQ(installed[0].server, records[2].get());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/cli/best_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/country_command.h"
 #include "app/cli/display_text.h"
@@ -51,6 +52,9 @@ constexpr const char* kUsage =
     "  list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...\n"
     "       [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]\n"
     "                                                   the stored servers that pass the filter\n"
+    "  best --game GAME [--json] [--count N] [--data-dir DIR]\n"
+    "                                                   the shown servers best to join first,\n"
+    "                                                   with the reasons\n"
     "  import --game GAME [--data-dir DIR] FILE         add and query host:port lines\n"
     "  add --game GAME [--data-dir DIR] [--group NAME] [--yes] HOST[:PORT]\n"
     "                                                   add one server\n"
@@ -82,7 +86,7 @@ Command DocumentCommand(const std::string& name) {
         {"refresh", RunRefreshCommand},      {"list", RunListCommand},
         {"import", RunImportCommand},        {"add", RunAddCommand},
         {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
-        {"password", RunPasswordCommand},
+        {"password", RunPasswordCommand},    {"best", RunBestCommand},
     };
     for (const auto& [known, run] : kCommands) {
         if (name == known) {
@@ -185,7 +189,7 @@ int main(int argc, char** argv) {
         }
         throw UsageError("unknown command \"" + ToTerminalText(command) +
                          "\": use query, master, games, launch, country, refresh, list, import, "
-                         "add, delete-old, favourite, password, rcon or config");
+                         "add, delete-old, favourite, password, best, rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

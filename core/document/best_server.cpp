@@ -47,8 +47,12 @@ ServerStanding StandingOf(const GameServer& server, const GameDefinition& game) 
     standing.maxPlayers = std::max(0, server.info.GetInt(game.GetMaxPlayersKey(), "0"));
     standing.passworded = server.info.GetBool(game.GetPasswordKey(), "0");
     standing.passwordStored = !server.password.empty();
+    // A version of its own counts even when the game's usual program was not found.
+    const std::string version = server.info.Get("protocol", "");
+    const Installations& installations = game.GetInstallations();
+    const bool ownEntry = !version.empty() && installations.executables.Contains(version);
     standing.installed =
-        !game.GetInstallations().For(server.info.Get("protocol", "")).executable.empty();
+        !installations.For(version).executable.empty() && (ownEntry || game.IsInstalled());
     return standing;
 }
 
