@@ -10,6 +10,7 @@
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
 #include "app/cli/master_command.h"
+#include "app/cli/ping_history_command.h"
 #include "app/cli/query_command.h"
 #include "app/cli/rcon_command.h"
 #include "app/cli/refresh_command.h"
@@ -46,6 +47,9 @@ constexpr const char* kUsage =
     "                                                   start the game joined to the server\n"
     "                                                   (once it has a free slot)\n"
     "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
+    "  ping-history --game GAME [--json] [--data-dir DIR] ADDRESS\n"
+    "                                                   the server's pings and players over\n"
+    "                                                   time, oldest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
@@ -153,6 +157,10 @@ int main(int argc, char** argv) {
         if (command == "history") {
             StderrMessages messages;
             return RunHistory(args, messages, std::cout);
+        }
+        if (command == "ping-history") {
+            StderrMessages messages;
+            return RunPingHistory(args, messages, std::cout, std::cerr);
         }
         if (command == "watch") {
             StderrMessages messages;
