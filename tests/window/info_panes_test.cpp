@@ -96,6 +96,13 @@ TEST_F(InfoPanes, TheSparklineShowsTheLastPings) {
     EXPECT_EQ(line->geometry().top(), Info()->viewport()->geometry().bottom() + 1)
         << "below the settings, not over them";
     EXPECT_EQ(line->width(), Info()->viewport()->width());
+    // It keeps its place when the table lays itself out again, and the header keeps its own.
+    Info()->resize(Info()->size() + QSize(0, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(line->geometry().top(), Info()->viewport()->geometry().bottom() + 1);
+    EXPECT_EQ(line->geometry().bottom(), Info()->height() - 1 - Info()->frameWidth());
+    EXPECT_EQ(Info()->viewport()->geometry().top(),
+              Info()->horizontalHeader()->geometry().bottom() + 1);
 
     Select(unknown);
     QApplication::processEvents();

@@ -59,10 +59,8 @@ void CServerInfoView::Fill(const GameServer* server) {
     // Below the settings, the last pings of the server's history.
     sparkline_->SetPoints(server != nullptr ? document_.GetPingHistory().Of(server->GetAddressKey())
                                             : std::vector<PingPoint>());
-    const bool showLine = !sparkline_->Points().empty();
-    setViewportMargins(0, 0, 0, showLine ? kSparklineHeight : 0);
-    sparkline_->setVisible(showLine);
-    PlaceSparkline();
+    sparkline_->setVisible(!sparkline_->Points().empty());
+    updateGeometries();
     if (model_.RowCount() > 0) {
         // The keys show whole, unless they would leave the values less than a third.
         const int keys = std::max(sizeHintForColumn(0), horizontalHeader()->sectionSizeHint(0));
@@ -75,8 +73,17 @@ void CServerInfoView::PlaceSparkline() {
     sparkline_->setGeometry(shown.left(), shown.bottom() + 1, shown.width(), kSparklineHeight);
 }
 
-void CServerInfoView::resizeEvent(QResizeEvent* event) {
-    SortedTableView::resizeEvent(event);
+void CServerInfoView::updateGeometries() {
+    SortedTableView::updateGeometries();
+    if (sparkline_ == nullptr) {
+        return; // still being made
+    }
+    // The table keeps its headers in the viewport's margins; the sparkline takes the bottom one.
+    const QMargins margins = viewportMargins();
+    const int bottom = sparkline_->Points().empty() ? 0 : kSparklineHeight;
+    if (margins.bottom() != bottom) {
+        setViewportMargins(margins.left(), margins.top(), margins.right(), bottom);
+    }
     PlaceSparkline();
 }
 

@@ -41,7 +41,7 @@ public:
 
 protected:
     std::optional<QString> SelectionText() const override;
-    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     CServerBrowserDoc& document_;

@@ -141,9 +141,10 @@ void HistoryChart::SetPoints(std::vector<PingPoint> points) {
 
 QRectF HistoryChart::PlotArea() const {
     const int textWidth = fontMetrics().horizontalAdvance(QStringLiteral("99999 ms"));
+    const int playersWidth = fontMetrics().horizontalAdvance(QStringLiteral("999 players"));
     const int textHeight = fontMetrics().height();
     return QRectF(kMargin + textWidth, kMargin + textHeight,
-                  std::max(1, width() - 2 * (kMargin + textWidth)),
+                  std::max(1, width() - 2 * kMargin - textWidth - playersWidth - 4),
                   std::max(1, height() - 2 * kMargin - 2 * textHeight));
 }
 
@@ -245,8 +246,8 @@ void HistoryChart::paintEvent(QPaintEvent* /*event*/) {
     painter.drawText(QRectF(kMargin, plot.bottom() - fontMetrics().height() / 2.0, textWidth,
                             fontMetrics().height()),
                      Qt::AlignRight, QStringLiteral("0"));
-    painter.drawText(QRectF(plot.right() + 4, plot.top() - fontMetrics().height() / 2.0, textWidth,
-                            fontMetrics().height()),
+    painter.drawText(QRectF(plot.right() + 4, plot.top() - fontMetrics().height() / 2.0,
+                            width() - plot.right() - 4, fontMetrics().height()),
                      Qt::AlignLeft, Counted(layout.playerScale, "player", "players"));
     const auto when = [](std::int64_t time) {
         return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
