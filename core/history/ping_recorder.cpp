@@ -63,6 +63,9 @@ void PingRecorder::Add(GameId game, std::string_view listFileName,
     const std::filesystem::path path = PingHistoryPath(folder_, listFileName);
     std::string reason;
     if (!SavePingHistory(path, loaded.history, &reason)) {
+        // A folder made for a file that could not be written goes again (only when empty).
+        std::error_code ignored;
+        std::filesystem::remove(path.parent_path(), ignored);
         messages_.ShowMessage("Tarnwick could not save the ping history " + path.string() + ": " +
                               reason + ".");
     }
