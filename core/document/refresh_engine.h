@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,7 +75,12 @@ struct RefreshStats {
 // so neither holds up the others. When the loop itself cannot be made (the process has no
 // descriptor left for its poller), the stats carry the failure and no record is touched; a
 // server whose own socket cannot be had ends as one that could not connect.
+//
+// onEnded, when given, runs on the calling thread right after each server's query has ended and
+// its record was written, with the server's index in servers; what it hands on to another
+// thread must go through its own lock.
+using QueryEnded = std::function<void(std::size_t server)>;
 RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                        RefreshProgress& progress);
+                        RefreshProgress& progress, const QueryEnded& onEnded = {});
 
 } // namespace tarnwick

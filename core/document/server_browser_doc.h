@@ -25,6 +25,7 @@ namespace tarnwick {
 
 class CountryLookup;
 class IcmpPinger;
+class LiveRefresh;
 class PasswordStore;
 class ProgressJob;
 class SettingsStore;
@@ -227,6 +228,35 @@ public:
     // True while a refresh or master contact runs; the document then refuses every command.
     bool IsBusy() const { return busy_; }
 
+    // The live refresh: the engine queries copies of the servers while the list stays usable,
+    // and each finished server is written into its record on this thread when the interface
+    // takes it (AdvanceLiveRefresh, on a timer). Meanwhile the commands that change the list
+    // itself (a second refresh, a master contact, Delete old servers, Add, Import, a game switch)
+    // are refused; sorting, selecting, the panes, favourites and Connect go on.
+    //
+    // Starts one over the servers of the current game; false when there is none to query, no
+    // game is current or the list is refused. When the engine cannot run, the end says why.
+    bool StartLiveRefresh(std::span<GameServer* const> servers);
+    bool IsLiveRefreshing() const { return live_ != nullptr; }
+    // Queries that have ended so far and servers in the refresh; 0 when none runs.
+    int LiveQueried() const;
+    int LiveTotal() const;
+    // Asks the running live refresh to stop soon; the servers not yet done keep their data.
+    void CancelLiveRefresh();
+    struct LiveStep {
+        // Records written in this step; a view updates their rows.
+        std::vector<GameServer*> written;
+        // Set when the refresh ended in this step: the filter was applied (the views not told),
+        // held messages were delivered and the person read why the engine could not run.
+        std::optional<RefreshResult> ended;
+    };
+    LiveStep AdvanceLiveRefresh();
+    // Cancels the live refresh, waits for its engine and writes what had finished; the close.
+    void StopLiveRefresh();
+    // Whether a command that changes the list itself must wait: network work or a live refresh
+    // runs.
+    bool IsListLocked() const { return busy_ || live_ != nullptr; }
+
     // List maintenance on the current game; each does nothing without a current game.
     MasterContactResult CheckForNewServers() { return ContactMaster(false); }
     MasterContactResult RefreshAllServers() { return ContactMaster(true); }
@@ -360,6 +390,7 @@ private:
     bool firstTimeSetup_ = true;
     std::vector<GameServer*> queue_;
     bool busy_ = false;
+    std::unique_ptr<LiveRefresh> live_;
     bool terminalRun_ = false;
 
     PlayHistory history_;

@@ -1,3 +1,4 @@
+#include "core/document/live_refresh.h"
 #include "core/document/progress_job.h"
 #include "core/document/server_browser_doc.h"
 #include "core/document/server_list_fetch.h"
@@ -59,14 +60,14 @@ void CServerBrowserDoc::RunJob(ProgressJob& job) {
 }
 
 void CServerBrowserDoc::QueueServer(GameServer* server) {
-    if (server != nullptr && !busy_) {
+    if (server != nullptr && !IsListLocked()) {
         queue_.push_back(server);
     }
 }
 
 RefreshResult CServerBrowserDoc::RefreshQueue() {
     RefreshResult result;
-    if (busy_) {
+    if (IsListLocked()) {
         return result;
     }
     // Two queries of one record at once would write it from two places: each goes once.
@@ -104,7 +105,7 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
 
 MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
     MasterContactResult result;
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return result;
     }
     MasterServer& master = *current_->GetMasterServer();
@@ -142,6 +143,75 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
     }
     master.ClearNewServers();
     return result;
+}
+
+bool CServerBrowserDoc::StartLiveRefresh(std::span<GameServer* const> servers) {
+    if (current_ == nullptr || IsListLocked() || servers.empty()) {
+        return false;
+    }
+    if (pinger_ != nullptr) {
+        pinger_->SetEnabled(query_.useICMPPing);
+    }
+    live_ = std::make_unique<LiveRefresh>(servers, MakeRefreshSettings(query_, pinger_));
+    if (live_->Total() == 0) {
+        live_.reset();
+        return false;
+    }
+    live_->Start();
+    return true;
+}
+
+int CServerBrowserDoc::LiveQueried() const {
+    return live_ ? live_->Queried() : 0;
+}
+
+int CServerBrowserDoc::LiveTotal() const {
+    return live_ ? live_->Total() : 0;
+}
+
+void CServerBrowserDoc::CancelLiveRefresh() {
+    if (live_) {
+        live_->Cancel();
+    }
+}
+
+CServerBrowserDoc::LiveStep CServerBrowserDoc::AdvanceLiveRefresh() {
+    LiveStep step;
+    if (!live_) {
+        return step;
+    }
+    const bool done = live_->IsDone();
+    step.written = live_->TakeFinished();
+    if (!done) {
+        return step;
+    }
+    RefreshResult result;
+    result.total = live_->Total();
+    result.queried = live_->Queried();
+    result.cancelled = live_->IsCancelled();
+    result.engine = live_->Stats();
+    for (const GameServer* server : live_->Records()) {
+        result.answered += server->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
+    }
+    live_.reset();
+    if (result.engine.failure) {
+        host_.ShowMessage(result.engine.failure->Describe(), "", MessageKind::Error);
+    }
+    ApplyFilter();
+    messages_.DeliverHeld();
+    step.ended = result;
+    return step;
+}
+
+void CServerBrowserDoc::StopLiveRefresh() {
+    if (!live_) {
+        return;
+    }
+    live_->Cancel();
+    live_->WaitForEngine();
+    live_->TakeFinished();
+    live_.reset();
+    ApplyFilter();
 }
 
 } // namespace tarnwick
