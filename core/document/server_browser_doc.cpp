@@ -268,6 +268,11 @@ void CServerBrowserDoc::ApplyFilter() {
                                        : FilterServers(*current_, show_, conditions_);
 }
 
+bool CServerBrowserDoc::IsAdmittedByFilter(const GameServer& server) const {
+    return current_ != nullptr && !IsRecentlyPlayedShown() &&
+           PassesFilter(server, *current_, show_, conditions_);
+}
+
 std::string CServerBrowserDoc::GetProtocolFilter() const {
     return current_ != nullptr ? current_->GetProtocolFilter() : std::string();
 }

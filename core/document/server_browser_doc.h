@@ -185,6 +185,9 @@ public:
     // Rebuilds the visible list from the current game's servers; tells no view.
     void ApplyFilter();
     const std::vector<GameServer*>& GetVisibleServers() const { return visible_; }
+    // Whether ApplyFilter would make the server visible now (never while the recently played
+    // servers are shown: that list does not grow).
+    bool IsAdmittedByFilter(const GameServer& server) const;
     // The current game's filters; "" when no game is current (setting then does nothing).
     std::string GetProtocolFilter() const;
     void SetProtocolFilter(std::string filter);
@@ -224,7 +227,10 @@ public:
     // during the master contact skips the refresh. A master that gave no list is named in an
     // error message (the stored servers are refreshed all the same), a fetch cut at its bounds
     // in a warning, and an answer that listed no server at all in the status.
-    MasterContactResult ContactMaster(bool all);
+    //
+    // With live, the refresh after the contact is a live one (StartLiveRefresh) that the caller
+    // follows; the views are told of the master's servers at once.
+    MasterContactResult ContactMaster(bool all, bool live = false);
     // True while a refresh or master contact runs; the document then refuses every command.
     bool IsBusy() const { return busy_; }
 

@@ -103,7 +103,7 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
     return result;
 }
 
-MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
+MasterContactResult CServerBrowserDoc::ContactMaster(bool all, bool live) {
     MasterContactResult result;
     if (current_ == nullptr || IsListLocked()) {
         return result;
@@ -135,7 +135,14 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
                 QueueServer(server);
             }
         }
-        if (!queue_.empty()) {
+        if (!queue_.empty() && live) {
+            std::vector<GameServer*> servers;
+            servers.swap(queue_);
+            StartLiveRefresh(servers);
+            result.refresh.total = LiveTotal();
+            ApplyFilter();
+            UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+        } else if (!queue_.empty()) {
             result.refresh = RefreshQueue();
             result.cancelled = result.refresh.cancelled;
             UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);

@@ -64,6 +64,9 @@ inline constexpr IntSetting kShadeAlternateRows{kSettingsSection, "ShadeAlternat
 // The refresh engine's mode: many queries in flight with paced sends and one resend (1), or at
 // most "QueryServerCount" at once, each sent once (0).
 inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
+// Whether a refresh in the window shows each server as it answers, with the list usable (1), or
+// behind the modal progress window until it ends (0).
+inline constexpr IntSetting kLiveRefresh{kSettingsSection, "LiveRefresh", 1};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};

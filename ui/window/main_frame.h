@@ -38,6 +38,7 @@ class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class DesktopNotifier;
+class LiveRefreshBar;
 class QtUiHost;
 class RconConsoles;
 
@@ -121,6 +122,16 @@ protected:
 private:
     // Enables, disables and ticks every command as the document and the selection say.
     void UpdateCommands();
+    // The refreshes: live ones when "Settings/LiveRefresh" says so, else behind the progress
+    // window. A live refresh is followed in the status bar; end runs when it has ended.
+    void RefreshListed(bool allRows);
+    void ContactMaster(bool all);
+    void FollowLiveRefresh(std::function<void()> end);
+    // The status bar's progress and Cancel, and Escape in the list.
+    void MakeLiveRefresh();
+    void OnLiveRefreshEnded();
+    // Whether the command changes the list itself, and so waits while a live refresh runs.
+    static bool ChangesTheList(CommandId id);
     void Connect();
     // After a Connect that started the game: closes or minimises as the settings say.
     void AfterConnect();
@@ -200,6 +211,8 @@ private:
     QPushButton* waitCancel_ = nullptr;
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
+    LiveRefreshBar* liveBar_ = nullptr;
+    std::function<void()> liveEnd_;
 
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;
