@@ -542,6 +542,11 @@ void CServerBrowserView::keyPressEvent(QKeyEvent* event) {
         emit ConnectRequested();
         return;
     }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        document_.IsLiveRefreshing()) {
+        emit CancelRefreshRequested();
+        return;
+    }
     SortedTableView::keyPressEvent(event);
 }
 

@@ -95,6 +95,8 @@ public:
     QString EmptyListText() const;
 
 signals:
+    // Escape while a live refresh runs: the person wants it to stop.
+    void CancelRefreshRequested();
     // The status bar's figures: visible servers, their human players and their bots.
     void StatusCounts(int servers, int players, int bots);
     // The selected rows changed (or were cleared by a fill).

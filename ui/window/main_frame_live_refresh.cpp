@@ -5,7 +5,6 @@
 #include "ui/window/live_refresh_bar.h"
 #include "ui/window/main_frame.h"
 
-#include <QShortcut>
 #include <QStatusBar>
 
 namespace tarnwick::ui {
@@ -14,9 +13,8 @@ void CMainFrame::MakeLiveRefresh() {
     liveBar_ = new LiveRefreshBar(document_, *statusBar(), this);
     connect(liveBar_, &LiveRefreshBar::Written, listView_, &CServerBrowserView::ShowLiveRows);
     connect(liveBar_, &LiveRefreshBar::Ended, this, &CMainFrame::OnLiveRefreshEnded);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), listView_);
-    escape->setContext(Qt::WidgetShortcut);
-    connect(escape, &QShortcut::activated, liveBar_, &LiveRefreshBar::Cancel);
+    connect(listView_, &CServerBrowserView::CancelRefreshRequested, liveBar_,
+            &LiveRefreshBar::Cancel);
 }
 
 bool CMainFrame::ChangesTheList(CommandId id) {
