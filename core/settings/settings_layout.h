@@ -99,14 +99,17 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
-    &kQuake3Supported,    &kETQWSupported,   &kCurrentGame,       &kUseICMPPing,
-    &kQueryServerCount,   &kFirstTimeSetup,  &kMinimiseToSysTray, &kMinimiseOnConnect,
-    &kMinimiseOnStartup,  &kCloseOnConnect,  &kFavouritesColour,  &kFullColour,
-    &kShadeAlternateRows, &kFastRefresh,     &kShowPassword,      &kShowPunkBuster,
-    &kShowNoPunkBuster,   &kShowEmpty,       &kShowFull,          &kShowTV,
-    &kWindowLeft,         &kWindowTop,       &kWindowWidth,       &kWindowHeight,
-    &kIsMaximised,        &kFilterTreeWidth, &kFilterTreeHeight,  &kServerInfoHeight,
+inline constexpr std::array<const IntSetting*, 29> kApplicationSettings{{
+    &kQuake3Supported,    &kETQWSupported,     &kCurrentGame,
+    &kUseICMPPing,        &kQueryServerCount,  &kFirstTimeSetup,
+    &kMinimiseToSysTray,  &kMinimiseOnConnect, &kMinimiseOnStartup,
+    &kCloseOnConnect,     &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,       &kLiveRefresh,
+    &kShowPassword,       &kShowPunkBuster,    &kShowNoPunkBuster,
+    &kShowEmpty,          &kShowFull,          &kShowTV,
+    &kWindowLeft,         &kWindowTop,         &kWindowWidth,
+    &kWindowHeight,       &kIsMaximised,       &kFilterTreeWidth,
+    &kFilterTreeHeight,   &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.
