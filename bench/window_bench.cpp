@@ -318,19 +318,23 @@ void LiveRefresh(Workspace& workspace, const std::string& labProgram) {
         const qint64 ended = clock.nsecsElapsed();
         QApplication::processEvents();
         ticker.stop();
-        // The engine starts as the command runs, so its last send is about this far in.
+        // The engine starts as the command runs, so its last sends are about this far in: the
+        // last first request, and the last of all (a resend to a silent server).
         const double lastSend =
+            std::chrono::duration<double, std::milli>(result->engine.firstSending).count();
+        const double lastResend =
             std::chrono::duration<double, std::milli>(result->engine.sending).count();
         const double shown = static_cast<double>(lastLiveRow) / 1e6;
         afterLastSend.push_back(shown - lastSend);
         stalls.push_back(static_cast<double>(largestGap) / 1e6);
-        std::printf("  live run %d: last send %6.0f ms, last live row %6.0f ms, end %6.0f ms, "
-                    "%d answered, %d batches, largest stall %5.1f ms\n",
-                    run + 1, lastSend, shown, static_cast<double>(ended) / 1e6, result->answered,
-                    batches, stalls.back());
+        std::printf("  live run %d: last first request %6.0f ms, last resend %6.0f ms, last live "
+                    "row %6.0f ms, end %6.0f ms, %d answered, %d batches, largest stall %5.1f "
+                    "ms\n",
+                    run + 1, lastSend, lastResend, shown, static_cast<double>(ended) / 1e6,
+                    result->answered, batches, stalls.back());
     }
     std::printf("live refresh of %d lab servers (20%% silent): last live row after the last "
-                "send, median %6.0f ms  (target < 1300 ms, %d runs)\n",
+                "first request, median %6.0f ms  (target < 1300 ms, %d runs)\n",
                 kLabServers, Median(afterLastSend), kLiveRuns);
     std::printf("largest stall of a 1 ms timer during the live refresh, median %5.1f ms  "
                 "(target < 50 ms)\n",

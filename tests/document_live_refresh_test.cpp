@@ -187,6 +187,37 @@ TEST(DocumentLiveRefresh, CancelAndCloseLeaveTheServersNotYetDoneAsTheyWere) {
     }
 }
 
+TEST(DocumentLiveRefresh, AMasterContactListsTheServersAtOnceAndRefreshesThemLive) {
+    Quake3Lab lab(std::vector<Behaviour>{Behaviour::Normal, Behaviour::Normal, Behaviour::Normal,
+                                         Behaviour::Silent});
+    DocumentBench bench;
+    test::PointMastersAt(bench.settings, lab.MasterPort());
+    auto doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    test::RecorderView view;
+    doc->AddView(&view);
+
+    const MasterContactResult result = doc->ContactMaster(true, true);
+    EXPECT_EQ(result.added, 4);
+    EXPECT_EQ(result.refresh.total, 4);
+    ASSERT_TRUE(doc->IsLiveRefreshing());
+    ASSERT_EQ(bench.host.progress.size(), 1U) << "only the master contact has a window";
+    EXPECT_EQ(bench.host.progress[0].initialText, "Contacting master server...");
+    // The listed servers are shown at once, unqueried.
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+    EXPECT_EQ(Records(*doc).size(), 4U);
+    EXPECT_TRUE(doc->GetCurrentGame()->GetMasterServer()->NewServers().empty());
+
+    const LiveRun run = AdvanceToEnd(*doc, Records(*doc));
+    EXPECT_EQ(run.result.queried, 4);
+    EXPECT_EQ(run.result.answered, 3);
+    int named = 0;
+    for (const GameServer* record : Records(*doc)) {
+        named += record->GetName().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(named, 3);
+}
+
 TEST(DocumentLiveRefresh, AnEngineThatCannotRunSaysWhyAtTheEnd) {
     CHILD_VALUES_OR_SKIP(values, [] {
         Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));

@@ -59,6 +59,8 @@ struct RefreshStats {
     int receiveBuffer = 0;
     // From the start to the last request sent (first requests and resends).
     std::chrono::steady_clock::duration sending{};
+    // From the start to the last first request sent (resends come up to resendAfter later).
+    std::chrono::steady_clock::duration firstSending{};
     std::optional<RefreshFailure> failure;
 };
 

@@ -292,6 +292,7 @@ RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
         return Started::Ended;
     }
     ++stats_.requests;
+    stats_.firstSending = Clock::now() - started_;
     query.stage = Stage::Waiting;
     query.firstSent = *sent;
     timeouts_.push_back({sent->steady + timeout_, slot, query.generation});
