@@ -2,8 +2,11 @@
 // filling it with 10,000 servers (the rows built from the records, sorted, laid out and
 // painted), sorting those rows by a text and by a number column as a header click does, and
 // how long the event loop stalls while a fast refresh of 5,000 servers in tarnwick-lab
-// processes runs under the progress window (the largest gap between ticks of a 10 ms timer).
-// Prints one line per figure with its target.
+// processes runs under the progress window (the largest gap between ticks of a 10 ms timer),
+// and a live refresh of 5,000 lab servers (20 % silent, 30 +- 20 ms latency) in the list: how
+// long after the engine's last send the last answering server's row is shown, and the event
+// loop's largest stall (the worst gap of a 1 ms timer). Prints one line per figure with its
+// target.
 //
 //   window_bench [--lab PATH]
 
@@ -17,6 +20,7 @@
 #include "ui/host/progress_dialog.h"
 #include "ui/host/qt_ui_host.h"
 #include "ui/views/server_list_view.h"
+#include "ui/window/live_refresh_bar.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/window_program.h"
 
@@ -30,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -68,7 +73,7 @@ public:
 
     // The window program with Quake 3 installed and current, masters on a silent loopback port,
     // fast refresh on.
-    std::unique_ptr<WindowProgram> Open(const std::string& name) {
+    std::unique_ptr<WindowProgram> Open(const std::string& name, bool live = false) {
         const std::filesystem::path folder = dir_ / name;
         std::filesystem::create_directories(folder / "data");
         // An empty list, so that the first start asks no master (whose silence it would report).
@@ -87,6 +92,7 @@ public:
             WriteSetting(store, kCurrentGame, GAME_QUAKE3);
             WriteSetting(store, kFirstTimeSetup, 0);
             WriteSetting(store, kFastRefresh, 1);
+            WriteSetting(store, kLiveRefresh, live ? 1 : 0);
             WriteSetting(store, kIsMaximised, 0);
             WriteSetting(store, kWindowWidth, 1280);
             WriteSetting(store, kWindowHeight, 800);
@@ -251,6 +257,90 @@ void EventLoopDuringRefresh(Workspace& workspace, const std::string& labProgram)
                 static_cast<double>(largestGapInProgress) / 1e6);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void LiveRefresh(Workspace& workspace, const std::string& labProgram) {
+    constexpr int kLiveRuns = 3;
+    const LabFleet lab(labProgram, kLabServers,
+                       {"--game", "quake3", "--silent", "20", "--latency", "30", "--jitter", "20"},
+                       23);
+    std::vector<double> afterLastSend;
+    std::vector<double> stalls;
+    for (int run = 0; run < kLiveRuns; ++run) {
+        const std::unique_ptr<WindowProgram> program =
+            workspace.Open("live" + std::to_string(run), true);
+        for (const LabAddress& address : lab.Addresses()) {
+            Master(*program).CreateServer(address.host, address.port);
+        }
+        ShowServers(*program);
+        auto* bar = program->Frame().findChild<ui::LiveRefreshBar*>();
+        if (bar == nullptr) {
+            throw std::runtime_error("the window has no live refresh bar");
+        }
+
+        QElapsedTimer clock;
+        qint64 last = -1;
+        qint64 largestGap = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0) {
+                largestGap = std::max(largestGap, now - last);
+            }
+            last = now;
+        });
+        // When the rows of answering servers were last shown: after the batch's list update.
+        qint64 lastLiveRow = 0;
+        int batches = 0;
+        QObject::connect(bar, &ui::LiveRefreshBar::Written, [&](const std::vector<GameServer*>& w) {
+            ++batches;
+            const bool answered = std::any_of(w.begin(), w.end(), [](const GameServer* server) {
+                return server->LastOutcome() == QueryOutcome::Answered;
+            });
+            if (answered) {
+                QTimer::singleShot(0, [&] { lastLiveRow = clock.nsecsElapsed(); });
+            }
+        });
+        std::optional<RefreshResult> result;
+        QObject::connect(bar, &ui::LiveRefreshBar::Ended,
+                         [&](const RefreshResult& ended) { result = ended; });
+        clock.start();
+        ticker.start();
+        program->Frame().Action(CommandId::RefreshVisible)->trigger();
+        while (!result) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const qint64 ended = clock.nsecsElapsed();
+        QApplication::processEvents();
+        ticker.stop();
+        // The engine starts as the command runs, so its last sends are about this far in: the
+        // last first request, and the last of all (a resend to a silent server).
+        const double lastSend =
+            std::chrono::duration<double, std::milli>(result->engine.firstSending).count();
+        const double lastResend =
+            std::chrono::duration<double, std::milli>(result->engine.sending).count();
+        const double shown = static_cast<double>(lastLiveRow) / 1e6;
+        afterLastSend.push_back(shown - lastSend);
+        stalls.push_back(static_cast<double>(largestGap) / 1e6);
+        std::printf("  live run %d: last first request %6.0f ms, last resend %6.0f ms, last live "
+                    "row %6.0f ms, end %6.0f ms, %d answered, %d batches, largest stall %5.1f "
+                    "ms\n",
+                    run + 1, lastSend, lastResend, shown, static_cast<double>(ended) / 1e6,
+                    result->answered, batches, stalls.back());
+    }
+    std::printf("live refresh of %d lab servers (20%% silent): last live row after the last "
+                "first request, median %6.0f ms  (target < 1300 ms, %d runs)\n",
+                kLabServers, Median(afterLastSend), kLiveRuns);
+    std::printf("largest stall of a 1 ms timer during the live refresh, median %5.1f ms  "
+                "(target < 50 ms)\n",
+                Median(stalls));
+}
+
 } // namespace
 } // namespace tarnwick::bench
 
@@ -269,6 +359,7 @@ int main(int argc, char** argv) {
         tarnwick::bench::Workspace workspace;
         tarnwick::bench::FillAndSort(workspace);
         tarnwick::bench::EventLoopDuringRefresh(workspace, labProgram);
+        tarnwick::bench::LiveRefresh(workspace, labProgram);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "window_bench: %s\n", error.what());
         return 1;

@@ -41,7 +41,7 @@ threads() {
     build/tsan/tests/engine_tests --gtest_brief=1
     # The document's refreshes, cancels and master contacts (the CLI's Ctrl-C is in cli_tests).
     with_keyring build/tsan/tests/document_tests --gtest_brief=1 \
-        --gtest_filter="DocumentRefresh*:DocumentMasterContact*:DocumentImport*:DocumentAddServer*"
+        --gtest_filter="DocumentRefresh*:DocumentLiveRefresh*:DocumentMasterContact*:DocumentImport*:DocumentAddServer*"
     # Its password step needs a Secret Service, as under CTest.
     with_keyring tests/cli_lab_end_to_end.sh build/tsan/lab/tarnwick-lab \
         build/tsan/app/cli/tarnwick-cli

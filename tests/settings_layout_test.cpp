@@ -27,6 +27,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Settings", "FullColour", 0x0000FF},
         {"Settings", "ShadeAlternateRows", 1},
         {"Settings", "FastRefresh", 1},
+        {"Settings", "LiveRefresh", 1},
         {"Settings\\Filters", "Password", 1},
         {"Settings\\Filters", "PunkBuster", 1},
         {"Settings\\Filters", "NoPunkBuster", 1},

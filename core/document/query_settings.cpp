@@ -8,13 +8,14 @@ namespace tarnwick {
 
 QuerySettings ReadQuerySettings(const SettingsStore& store) {
     return {ReadFlag(store, kUseICMPPing), ReadSetting(store, kQueryServerCount),
-            ReadFlag(store, kFastRefresh)};
+            ReadFlag(store, kFastRefresh), ReadFlag(store, kLiveRefresh)};
 }
 
 void WriteQuerySettings(SettingsStore& store, const QuerySettings& settings) {
     WriteFlag(store, kUseICMPPing, settings.useICMPPing);
     WriteSetting(store, kQueryServerCount, settings.queryServerCount);
     WriteFlag(store, kFastRefresh, settings.fastRefresh);
+    WriteFlag(store, kLiveRefresh, settings.liveRefresh);
 }
 
 RefreshSettings MakeRefreshSettings(const QuerySettings& settings, const IcmpPinger* icmp) {

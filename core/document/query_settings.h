@@ -12,6 +12,7 @@ struct QuerySettings {
     bool useICMPPing = false;  // "UseICMPPing"
     int queryServerCount = 20; // "QueryServerCount": queries at once when not fast, 1 to 20
     bool fastRefresh = true;   // "FastRefresh"
+    bool liveRefresh = true;   // "LiveRefresh": the window shows servers as they answer
 };
 
 // Stored values; "QueryServerCount" above 20 reads as 20 and below 0 as 1.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +59,8 @@ struct RefreshStats {
     int receiveBuffer = 0;
     // From the start to the last request sent (first requests and resends).
     std::chrono::steady_clock::duration sending{};
+    // From the start to the last first request sent (resends come up to resendAfter later).
+    std::chrono::steady_clock::duration firstSending{};
     std::optional<RefreshFailure> failure;
 };
 
@@ -73,7 +77,12 @@ struct RefreshStats {
 // so neither holds up the others. When the loop itself cannot be made (the process has no
 // descriptor left for its poller), the stats carry the failure and no record is touched; a
 // server whose own socket cannot be had ends as one that could not connect.
+//
+// onEnded, when given, runs on the calling thread right after each server's query has ended and
+// its record was written, with the server's index in servers; what it hands on to another
+// thread must go through its own lock.
+using QueryEnded = std::function<void(std::size_t server)>;
 RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                        RefreshProgress& progress);
+                        RefreshProgress& progress, const QueryEnded& onEnded = {});
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tarnwick {
 
@@ -38,8 +39,9 @@ bool IsNumericHost(const GameServer& server) {
 } // namespace
 
 RefreshLoop::RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                         RefreshProgress& progress)
-    : servers_(servers), progress_(progress), icmp_(settings.icmp), fast_(settings.fast),
+                         RefreshProgress& progress, QueryEnded onEnded)
+    : servers_(servers), progress_(progress), onEnded_(std::move(onEnded)), icmp_(settings.icmp),
+      fast_(settings.fast),
       window_(fast_ ? static_cast<std::size_t>(std::max(settings.maxInFlight, 1))
                     : static_cast<std::size_t>(
                           std::clamp(settings.concurrency, 1, kMaxQueryServerCount))),
@@ -164,9 +166,10 @@ RefreshLoop::Started RefreshLoop::StartNext() {
     if (!resolved_.empty()) {
         auto& [server, addresses] = resolved_.front();
         if (addresses.empty()) {
-            servers_[server]->FinishQueryWithoutReply(QueryOutcome::CannotResolve);
+            const std::size_t unresolved = server;
+            servers_[unresolved]->FinishQueryWithoutReply(QueryOutcome::CannotResolve);
             resolved_.pop_front();
-            Count();
+            Count(unresolved);
             return Started::Ended;
         }
         const Started started = Start(server, addresses);
@@ -209,7 +212,7 @@ RefreshLoop::Started RefreshLoop::Start(std::size_t server,
         [[fallthrough]];
     case QuerySocket::OpenError::CannotConnect:
         servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
-        Count();
+        Count(server);
         return Started::Ended;
     }
 
@@ -225,7 +228,7 @@ RefreshLoop::Started RefreshLoop::Start(std::size_t server,
             return Started::NoRoom;
         }
         servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
-        Count();
+        Count(server);
         return Started::Ended;
     }
     return SendFirst(slot);
@@ -257,7 +260,7 @@ RefreshLoop::Started RefreshLoop::StartShared(std::size_t server,
         return Started::NoRoom;
     }
     servers_[server]->FinishQueryWithoutReply(QueryOutcome::ConnectFailed);
-    Count();
+    Count(server);
     return Started::Ended;
 }
 
@@ -289,6 +292,7 @@ RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
         return Started::Ended;
     }
     ++stats_.requests;
+    stats_.firstSending = Clock::now() - started_;
     query.stage = Stage::Waiting;
     query.firstSent = *sent;
     timeouts_.push_back({sent->steady + timeout_, slot, query.generation});
@@ -479,20 +483,25 @@ void RefreshLoop::OnEcho(std::uint32_t slot, short events) {
 void RefreshLoop::EndWithReply(std::uint32_t slot, std::string_view datagram,
                                int echoMilliseconds) {
     Query& query = slots_[slot];
-    servers_[query.server]->FinishQueryWithReply(datagram, query.roundTrip, echoMilliseconds);
+    const std::size_t server = query.server;
+    servers_[server]->FinishQueryWithReply(datagram, query.roundTrip, echoMilliseconds);
     Release(slot);
-    Count();
+    Count(server);
 }
 
 void RefreshLoop::EndWithoutReply(std::uint32_t slot, QueryOutcome outcome) {
-    servers_[slots_[slot].server]->FinishQueryWithoutReply(outcome);
+    const std::size_t server = slots_[slot].server;
+    servers_[server]->FinishQueryWithoutReply(outcome);
     Release(slot);
-    Count();
+    Count(server);
 }
 
-void RefreshLoop::Count() {
+void RefreshLoop::Count(std::size_t server) {
     ++ended_;
     progress_.queried.fetch_add(1);
+    if (onEnded_) {
+        onEnded_(server);
+    }
 }
 
 // ---- Slots ----------------------------------------------------------------------------------
@@ -576,8 +585,8 @@ std::string RefreshFailure::Describe() const {
 }
 
 RefreshStats RunRefresh(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                        RefreshProgress& progress) {
-    RefreshLoop loop(servers, settings, progress);
+                        RefreshProgress& progress, const QueryEnded& onEnded) {
+    RefreshLoop loop(servers, settings, progress, onEnded);
     return loop.Run();
 }
 

@@ -33,7 +33,7 @@ namespace tarnwick {
 class RefreshLoop {
 public:
     RefreshLoop(std::span<GameServer* const> servers, const RefreshSettings& settings,
-                RefreshProgress& progress);
+                RefreshProgress& progress, QueryEnded onEnded = {});
     RefreshLoop(const RefreshLoop&) = delete;
     RefreshLoop& operator=(const RefreshLoop&) = delete;
 
@@ -125,13 +125,14 @@ private:
     void EndWithReply(std::uint32_t slot, std::string_view datagram, int echoMilliseconds);
     void EndWithoutReply(std::uint32_t slot, QueryOutcome outcome);
     void Release(std::uint32_t slot);
-    void Count();
+    void Count(std::size_t server);
     std::uint32_t TakeSlot();
     // The token of the slot's current query among the poller's events.
     std::uint64_t TokenOf(std::uint32_t slot) const;
 
     std::span<GameServer* const> servers_;
     RefreshProgress& progress_;
+    QueryEnded onEnded_;
     const IcmpPinger* icmp_;
     bool fast_;
     std::size_t window_;

@@ -1,6 +1,7 @@
 #include "core/document/server_browser_doc.h"
 
 #include "core/country/country_lookup.h"
+#include "core/document/live_refresh.h"
 #include "core/document/server_filter.h"
 #include "core/games/create_games.h"
 #include "core/games/game_settings.h"
@@ -152,6 +153,8 @@ bool CServerBrowserDoc::OpenSingleGame(GameId id) {
 }
 
 CloseOutcome CServerBrowserDoc::OnCloseFrame() {
+    // The engine ends before anything is saved; what it finished is written first.
+    StopLiveRefresh();
     bool lost = false;
     for (std::size_t i = 0; i < games_.size(); ++i) {
         const GameDefinition& game = *games_[i];
@@ -194,7 +197,7 @@ std::string CServerBrowserDoc::GetTitle() const {
 }
 
 void CServerBrowserDoc::SetCurrentGame(int id) {
-    if (busy_) {
+    if (IsListLocked()) {
         return;
     }
     GameDefinition* game = FindGame(id);
@@ -263,6 +266,11 @@ void CServerBrowserDoc::ApplyFilter() {
     }
     visible_ = IsRecentlyPlayedShown() ? RecentlyPlayedServers()
                                        : FilterServers(*current_, show_, conditions_);
+}
+
+bool CServerBrowserDoc::IsAdmittedByFilter(const GameServer& server) const {
+    return current_ != nullptr && !IsRecentlyPlayedShown() &&
+           PassesFilter(server, *current_, show_, conditions_);
 }
 
 std::string CServerBrowserDoc::GetProtocolFilter() const {

@@ -26,6 +26,7 @@ namespace tarnwick {
 
 class CountryLookup;
 class IcmpPinger;
+class LiveRefresh;
 class PasswordStore;
 class ProgressJob;
 class SettingsStore;
@@ -185,6 +186,9 @@ public:
     // Rebuilds the visible list from the current game's servers; tells no view.
     void ApplyFilter();
     const std::vector<GameServer*>& GetVisibleServers() const { return visible_; }
+    // Whether ApplyFilter would make the server visible now (never while the recently played
+    // servers are shown: that list does not grow).
+    bool IsAdmittedByFilter(const GameServer& server) const;
     // The current game's filters; "" when no game is current (setting then does nothing).
     std::string GetProtocolFilter() const;
     void SetProtocolFilter(std::string filter);
@@ -224,9 +228,41 @@ public:
     // during the master contact skips the refresh. A master that gave no list is named in an
     // error message (the stored servers are refreshed all the same), a fetch cut at its bounds
     // in a warning, and an answer that listed no server at all in the status.
-    MasterContactResult ContactMaster(bool all);
+    //
+    // With live, the refresh after the contact is a live one (StartLiveRefresh) that the caller
+    // follows; the views are told of the master's servers at once.
+    MasterContactResult ContactMaster(bool all, bool live = false);
     // True while a refresh or master contact runs; the document then refuses every command.
     bool IsBusy() const { return busy_; }
+
+    // The live refresh: the engine queries copies of the servers while the list stays usable,
+    // and each finished server is written into its record on this thread when the interface
+    // takes it (AdvanceLiveRefresh, on a timer). Meanwhile the commands that change the list
+    // itself (a second refresh, a master contact, Delete old servers, Add, Import, a game switch)
+    // are refused; sorting, selecting, the panes, favourites and Connect go on.
+    //
+    // Starts one over the servers of the current game; false when there is none to query, no
+    // game is current or the list is refused. When the engine cannot run, the end says why.
+    bool StartLiveRefresh(std::span<GameServer* const> servers);
+    bool IsLiveRefreshing() const { return live_ != nullptr; }
+    // Queries that have ended so far and servers in the refresh; 0 when none runs.
+    int LiveQueried() const;
+    int LiveTotal() const;
+    // Asks the running live refresh to stop soon; the servers not yet done keep their data.
+    void CancelLiveRefresh();
+    struct LiveStep {
+        // Records written in this step; a view updates their rows.
+        std::vector<GameServer*> written;
+        // Set when the refresh ended in this step: the filter was applied (the views not told),
+        // held messages were delivered and the person read why the engine could not run.
+        std::optional<RefreshResult> ended;
+    };
+    LiveStep AdvanceLiveRefresh();
+    // Cancels the live refresh, waits for its engine and writes what had finished; the close.
+    void StopLiveRefresh();
+    // Whether a command that changes the list itself must wait: network work or a live refresh
+    // runs.
+    bool IsListLocked() const { return busy_ || live_ != nullptr; }
 
     // List maintenance on the current game; each does nothing without a current game.
     MasterContactResult CheckForNewServers() { return ContactMaster(false); }
@@ -369,6 +405,9 @@ private:
     bool firstTimeSetup_ = true;
     std::vector<GameServer*> queue_;
     bool busy_ = false;
+    std::unique_ptr<LiveRefresh> live_;
+    // The live refresh's records' query counts at its start, to tell which it reached.
+    std::vector<std::uint32_t> liveQueriesBefore_;
     bool terminalRun_ = false;
 
     PlayHistory history_;

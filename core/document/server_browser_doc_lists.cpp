@@ -9,7 +9,7 @@
 namespace tarnwick {
 
 RefreshResult CServerBrowserDoc::RefreshServers(std::span<GameServer* const> servers) {
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return {};
     }
     for (GameServer* server : servers) {
@@ -19,7 +19,7 @@ RefreshResult CServerBrowserDoc::RefreshServers(std::span<GameServer* const> ser
 }
 
 int CServerBrowserDoc::DeleteOldServers() {
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return 0;
     }
     MasterServer& master = *current_->GetMasterServer();
@@ -49,7 +49,7 @@ void CServerBrowserDoc::JoinGroup(GameServer& server, std::string_view group) {
 
 AddServerResult CServerBrowserDoc::AddServer(const std::string& host, int port,
                                              std::string_view group) {
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return {};
     }
     MasterServer& master = *current_->GetMasterServer();
@@ -75,7 +75,7 @@ AddServerResult CServerBrowserDoc::AddServer(const std::string& host, int port,
 }
 
 int CServerBrowserDoc::ImportServers(std::string_view text) {
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return 0;
     }
     MasterServer& master = *current_->GetMasterServer();

@@ -1,3 +1,4 @@
+#include "core/document/live_refresh.h"
 #include "core/document/progress_job.h"
 #include "core/document/server_browser_doc.h"
 #include "core/document/server_list_fetch.h"
@@ -59,14 +60,14 @@ void CServerBrowserDoc::RunJob(ProgressJob& job) {
 }
 
 void CServerBrowserDoc::QueueServer(GameServer* server) {
-    if (server != nullptr && !busy_) {
+    if (server != nullptr && !IsListLocked()) {
         queue_.push_back(server);
     }
 }
 
 RefreshResult CServerBrowserDoc::RefreshQueue() {
     RefreshResult result;
-    if (busy_) {
+    if (IsListLocked()) {
         return result;
     }
     // Two queries of one record at once would write it from two places: each goes once.
@@ -107,9 +108,9 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
     return result;
 }
 
-MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
+MasterContactResult CServerBrowserDoc::ContactMaster(bool all, bool live) {
     MasterContactResult result;
-    if (current_ == nullptr || busy_) {
+    if (current_ == nullptr || IsListLocked()) {
         return result;
     }
     MasterServer& master = *current_->GetMasterServer();
@@ -139,7 +140,14 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
                 QueueServer(server);
             }
         }
-        if (!queue_.empty()) {
+        if (!queue_.empty() && live) {
+            std::vector<GameServer*> servers;
+            servers.swap(queue_);
+            StartLiveRefresh(servers);
+            result.refresh.total = LiveTotal();
+            ApplyFilter();
+            UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+        } else if (!queue_.empty()) {
             result.refresh = RefreshQueue();
             result.cancelled = result.refresh.cancelled;
             UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
@@ -147,6 +155,81 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all) {
     }
     master.ClearNewServers();
     return result;
+}
+
+bool CServerBrowserDoc::StartLiveRefresh(std::span<GameServer* const> servers) {
+    if (current_ == nullptr || IsListLocked() || servers.empty()) {
+        return false;
+    }
+    if (pinger_ != nullptr) {
+        pinger_->SetEnabled(query_.useICMPPing);
+    }
+    live_ = std::make_unique<LiveRefresh>(servers, MakeRefreshSettings(query_, pinger_));
+    if (live_->Total() == 0) {
+        live_.reset();
+        return false;
+    }
+    liveQueriesBefore_.clear();
+    for (const GameServer* server : live_->Records()) {
+        liveQueriesBefore_.push_back(server->QueryCount());
+    }
+    live_->Start();
+    return true;
+}
+
+int CServerBrowserDoc::LiveQueried() const {
+    return live_ ? live_->Queried() : 0;
+}
+
+int CServerBrowserDoc::LiveTotal() const {
+    return live_ ? live_->Total() : 0;
+}
+
+void CServerBrowserDoc::CancelLiveRefresh() {
+    if (live_) {
+        live_->Cancel();
+    }
+}
+
+CServerBrowserDoc::LiveStep CServerBrowserDoc::AdvanceLiveRefresh() {
+    LiveStep step;
+    if (!live_) {
+        return step;
+    }
+    const bool done = live_->IsDone();
+    step.written = live_->TakeFinished();
+    if (!done) {
+        return step;
+    }
+    RefreshResult result;
+    result.total = live_->Total();
+    result.queried = live_->Queried();
+    result.cancelled = live_->IsCancelled();
+    result.engine = live_->Stats();
+    for (const GameServer* server : live_->Records()) {
+        result.answered += server->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
+    }
+    AddPingPoints(live_->Records(), liveQueriesBefore_);
+    live_.reset();
+    if (result.engine.failure) {
+        host_.ShowMessage(result.engine.failure->Describe(), "", MessageKind::Error);
+    }
+    ApplyFilter();
+    messages_.DeliverHeld();
+    step.ended = result;
+    return step;
+}
+
+void CServerBrowserDoc::StopLiveRefresh() {
+    if (!live_) {
+        return;
+    }
+    live_->Cancel();
+    live_->WaitForEngine();
+    live_->TakeFinished();
+    AddPingPoints(live_->Records(), liveQueriesBefore_);
+    live_.reset();
+    ApplyFilter();
 }
 
 } // namespace tarnwick

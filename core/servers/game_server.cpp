@@ -1,5 +1,6 @@
 #include "core/servers/game_server.h"
 
+#include "core/servers/create_server.h"
 #include "core/transport/address_text.h"
 #include "core/transport/clock.h"
 #include "core/transport/icmp_pinger.h"
@@ -18,6 +19,23 @@ GameServer::GameServer(std::string host, std::uint16_t port, std::string nationa
 }
 
 GameServer::~GameServer() = default;
+
+void GameServer::CopyQueryState(const GameServer& from) {
+    ping = from.ping;
+    info = from.info;
+    players = from.players;
+    bots = from.bots;
+    lastOutcome_ = from.lastOutcome_;
+    queries_ = from.queries_;
+}
+
+std::unique_ptr<GameServer> GameServer::MakeQueryCopy() const {
+    std::unique_ptr<GameServer> copy = CreateServer(GetGameId(), host_, port_);
+    if (copy) {
+        copy->CopyQueryState(*this);
+    }
+    return copy;
+}
 
 std::string GameServer::GetAddressKey() const {
     return JoinHostPort(host_, port_);

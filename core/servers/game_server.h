@@ -5,6 +5,7 @@
 #include "core/transport/socket_connection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,13 @@ public:
     // round trip) and parses the datagram when it is this family's reply. True when it was.
     bool FinishQueryWithReply(std::string_view datagram, std::int64_t roundTripMilliseconds,
                               int echoMilliseconds);
+
+    // What a query writes (ping, info pairs, players, bots, how it ended), taken from another
+    // record of the same server: a copy that was queried elsewhere hands its result back so.
+    void CopyQueryState(const GameServer& from);
+    // A new record of the same class and server holding this one's query state, for a query
+    // that must not write this record; null for a game no class speaks.
+    std::unique_ptr<GameServer> MakeQueryCopy() const;
 
     virtual GameId GetGameId() const = 0;
     virtual std::string GetDefaultMod() const = 0;

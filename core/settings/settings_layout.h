@@ -64,6 +64,9 @@ inline constexpr IntSetting kShadeAlternateRows{kSettingsSection, "ShadeAlternat
 // The refresh engine's mode: many queries in flight with paced sends and one resend (1), or at
 // most "QueryServerCount" at once, each sent once (0).
 inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
+// Whether a refresh in the window shows each server as it answers, with the list usable (1), or
+// behind the modal progress window until it ends (0).
+inline constexpr IntSetting kLiveRefresh{kSettingsSection, "LiveRefresh", 1};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -96,14 +99,17 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
-    &kQuake3Supported,    &kETQWSupported,   &kCurrentGame,       &kUseICMPPing,
-    &kQueryServerCount,   &kFirstTimeSetup,  &kMinimiseToSysTray, &kMinimiseOnConnect,
-    &kMinimiseOnStartup,  &kCloseOnConnect,  &kFavouritesColour,  &kFullColour,
-    &kShadeAlternateRows, &kFastRefresh,     &kShowPassword,      &kShowPunkBuster,
-    &kShowNoPunkBuster,   &kShowEmpty,       &kShowFull,          &kShowTV,
-    &kWindowLeft,         &kWindowTop,       &kWindowWidth,       &kWindowHeight,
-    &kIsMaximised,        &kFilterTreeWidth, &kFilterTreeHeight,  &kServerInfoHeight,
+inline constexpr std::array<const IntSetting*, 29> kApplicationSettings{{
+    &kQuake3Supported,    &kETQWSupported,     &kCurrentGame,
+    &kUseICMPPing,        &kQueryServerCount,  &kFirstTimeSetup,
+    &kMinimiseToSysTray,  &kMinimiseOnConnect, &kMinimiseOnStartup,
+    &kCloseOnConnect,     &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,       &kLiveRefresh,
+    &kShowPassword,       &kShowPunkBuster,    &kShowNoPunkBuster,
+    &kShowEmpty,          &kShowFull,          &kShowTV,
+    &kWindowLeft,         &kWindowTop,         &kWindowWidth,
+    &kWindowHeight,       &kIsMaximised,       &kFilterTreeWidth,
+    &kFilterTreeHeight,   &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.

@@ -224,6 +224,8 @@ protected:
         tarnwick::test::MarkInstalled(store, GAME_QUAKE3);
         WriteSetting(store, kCurrentGame, GAME_QUAKE3);
         WriteSetting(store, kFirstTimeSetup, 0);
+        // The progress window's refresh; the live list's tests ask for theirs.
+        WriteFlag(store, kLiveRefresh, false);
         if (write) {
             write(store);
         }

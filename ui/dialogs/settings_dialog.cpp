@@ -45,7 +45,8 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
       queryCountLabel_(MakeBuddyLabel(QStringLiteral("Query multiple servers:"), queryCount_)),
       lowest_(new QLabel(QStringLiteral("1"), this)),
       highest_(new QLabel(QStringLiteral("20"), this)),
-      useICMPPing_(Box(QStringLiteral("Use ICMP ping"), values.useICMPPing, this)) {
+      useICMPPing_(Box(QStringLiteral("Use ICMP ping"), values.useICMPPing, this)),
+      liveRefresh_(Box(QStringLiteral("Show servers as they answer"), values.liveRefresh, this)) {
     setWindowTitle(QStringLiteral("Settings"));
 
     queryCount_->setRange(1, 20);
@@ -80,6 +81,7 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
     queryLayout->addWidget(queryCount_, 1, 2);
     queryLayout->addWidget(highest_, 1, 3);
     queryLayout->addWidget(useICMPPing_, 2, 0, 1, 4);
+    queryLayout->addWidget(liveRefresh_, 3, 0, 1, 4);
     queryLayout->setColumnStretch(2, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -115,6 +117,7 @@ void CSettingsDlg::accept() {
     values_.fastRefresh = fastRefresh_->isChecked();
     values_.queryServerCount = queryCount_->value();
     values_.useICMPPing = useICMPPing_->isChecked();
+    values_.liveRefresh = liveRefresh_->isChecked();
     QDialog::accept();
 }
 

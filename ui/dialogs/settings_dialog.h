@@ -24,6 +24,7 @@ struct SettingsValues {
     bool fastRefresh = true;
     int queryServerCount = 20; // 1 to 20
     bool useICMPPing = false;
+    bool liveRefresh = true;
 
     bool operator==(const SettingsValues&) const = default;
 };
@@ -55,6 +56,7 @@ private:
     QLabel* lowest_;
     QLabel* highest_;
     QCheckBox* useICMPPing_;
+    QCheckBox* liveRefresh_;
 };
 
 } // namespace tarnwick::ui

@@ -76,6 +76,16 @@ void SortedListModel::RewriteRows(const std::vector<int>& rows,
     }
 }
 
+void SortedListModel::AppendRows(std::vector<ListRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    beginInsertRows({}, RowCount(), RowCount() + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 void SortedListModel::Clear() {
     SetRows({});
 }

@@ -68,6 +68,8 @@ public:
     void RewriteRows(const std::function<void(ListRow&)>& rewrite);
     // The same for the rows given.
     void RewriteRows(const std::vector<int>& rows, const std::function<void(ListRow&)>& rewrite);
+    // Adds rows at the end in one insertion, without sorting.
+    void AppendRows(std::vector<ListRow> rows);
     void Clear();
 
     int RowCount() const { return static_cast<int>(rows_.size()); }

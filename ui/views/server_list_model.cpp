@@ -32,6 +32,17 @@ void ServerListModel::RewriteServers(const std::vector<int>& rows, const RowMake
     RewriteRows(rows, [&](ListRow& row) { row = RemadeRow(row, makeRow); });
 }
 
+void ServerListModel::AddServers(const std::vector<GameServer*>& servers, const RowMaker& makeRow) {
+    std::vector<ListRow> rows;
+    rows.reserve(servers.size());
+    for (GameServer* server : servers) {
+        rows.push_back(makeRow(*server));
+        rows.back().data = servers_.size();
+        servers_.push_back(server);
+    }
+    AppendRows(std::move(rows));
+}
+
 void ServerListModel::Clear() {
     servers_.clear();
     SortedListModel::Clear();

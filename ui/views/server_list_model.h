@@ -28,6 +28,8 @@ public:
     // Makes every row (or the rows given) anew from its record, in place and without sorting.
     void RewriteServers(const RowMaker& makeRow);
     void RewriteServers(const std::vector<int>& rows, const RowMaker& makeRow);
+    // Adds a row for each server at the end, without sorting.
+    void AddServers(const std::vector<GameServer*>& servers, const RowMaker& makeRow);
     void Clear();
 
     // The record of a row; null outside the rows.
@@ -43,6 +45,7 @@ public:
 
 private:
     // Rows come and change with their records only.
+    using SortedListModel::AppendRows;
     using SortedListModel::RewriteRows;
     using SortedListModel::SetRowCells;
     using SortedListModel::SetRows;

@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 namespace tarnwick::ui {
 
@@ -392,6 +393,56 @@ void CServerBrowserView::RefreshSelectedServers() {
     RefreshRows(SelectedRows(), false);
 }
 
+bool CServerBrowserView::StartLiveRefresh(bool allRows) {
+    FlushSelection();
+    std::vector<int> rows;
+    if (allRows) {
+        rows.resize(static_cast<std::size_t>(model_.RowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+    } else {
+        rows = SelectedRows();
+    }
+    const std::vector<GameServer*> servers = ServersOf(rows);
+    return game_ != nullptr && !servers.empty() && document_.StartLiveRefresh(servers);
+}
+
+void CServerBrowserView::ShowLiveRows(const std::vector<GameServer*>& written) {
+    if (written.empty() || game_ == nullptr) {
+        return;
+    }
+    std::unordered_set<const GameServer*> pending(written.begin(), written.end());
+    std::vector<int> rows;
+    for (int row = 0; row < model_.RowCount() && !pending.empty(); ++row) {
+        if (pending.erase(model_.ServerAt(row)) > 0) {
+            rows.push_back(row);
+        }
+    }
+    std::vector<GameServer*> added;
+    for (GameServer* server : written) {
+        if (pending.contains(server) && document_.IsAdmittedByFilter(*server)) {
+            added.push_back(server);
+        }
+    }
+    const auto remake = [this](const GameServer& server) { return RowOf(server); };
+    model_.RewriteServers(rows, remake);
+    model_.AddServers(added, remake);
+    model_.Sort();
+    FitColumns();
+    // The panes follow the selected server's new data.
+    if (const GameServer* selected = document_.GetSelectedServer();
+        selected != nullptr &&
+        std::find(written.begin(), written.end(), selected) != written.end()) {
+        document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
+    }
+}
+
+void CServerBrowserView::EndLiveRefresh(bool allRows) {
+    if (allRows) {
+        Recount();
+    }
+    document_.UpdateAllViews(this, HINT_SERVERS_REFRESHED);
+}
+
 void CServerBrowserView::RewriteServerRow(const GameServer& server) {
     if (game_ == nullptr) {
         return;
@@ -503,6 +554,11 @@ void CServerBrowserView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
         emit ConnectRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        document_.IsLiveRefreshing()) {
+        emit CancelRefreshRequested();
         return;
     }
     SortedTableView::keyPressEvent(event);

@@ -65,6 +65,17 @@ public:
     // Refreshing every row also recounts the status bar.
     void RefreshVisibleServers();
     void RefreshSelectedServers();
+    // The live refresh of the servers of every row (or of the selected rows); false when the
+    // document would not start it. The window then hands the written servers to ShowLiveRows
+    // until it ends, and calls EndLiveRefresh.
+    bool StartLiveRefresh(bool allRows);
+    // Rewrites the rows of the servers just written in place and adds a row for each that the
+    // filter admits and has none, then sorts once: a row that moves keeps its selection and the
+    // view keeps its place.
+    void ShowLiveRows(const std::vector<GameServer*>& written);
+    // After the live refresh: the counts (every row was refreshed) and the panes, as after a
+    // refresh behind the progress window.
+    void EndLiveRefresh(bool allRows);
     // Rewrites the row of a server that was queried elsewhere (the details dialog) in place; the
     // counts stay, as after Refresh selected.
     void RewriteServerRow(const GameServer& server);
@@ -86,6 +97,8 @@ public:
     QString EmptyListText() const;
 
 signals:
+    // Escape while a live refresh runs: the person wants it to stop.
+    void CancelRefreshRequested();
     // The status bar's figures: visible servers, their human players and their bots.
     void StatusCounts(int servers, int players, int bots);
     // The selected rows changed (or were cleared by a fill).

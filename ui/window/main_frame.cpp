@@ -106,6 +106,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     MakeToolBar();
     MakeStatusBar();
     MakePanes();
+    MakeLiveRefresh();
     setGeometry(OnAScreen(settings_.restored));
 
     tray_ = new QSystemTrayIcon(ApplicationIcon(), this);

@@ -40,6 +40,7 @@ class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class DesktopNotifier;
+class LiveRefreshBar;
 class QtUiHost;
 class RconConsoles;
 
@@ -126,6 +127,16 @@ protected:
 private:
     // Enables, disables and ticks every command as the document and the selection say.
     void UpdateCommands();
+    // The refreshes: live ones when "Settings/LiveRefresh" says so, else behind the progress
+    // window. A live refresh is followed in the status bar; end runs when it has ended.
+    void RefreshListed(bool allRows);
+    void ContactMaster(bool all);
+    void FollowLiveRefresh(std::function<void()> end);
+    // The status bar's progress and Cancel, and Escape in the list.
+    void MakeLiveRefresh();
+    void OnLiveRefreshEnded();
+    // Whether the command changes the list itself, and so waits while a live refresh runs.
+    static bool ChangesTheList(CommandId id);
     void Connect();
     // Selects the best server the list shows and says why in the status bar; pressed again
     // within kQuickJoinRepeatMilliseconds, the next best.
@@ -211,6 +222,8 @@ private:
     // The server Quick join chose last and when, so that pressing it again moves on.
     std::string quickJoinKey_;
     QElapsedTimer quickJoinTime_;
+    LiveRefreshBar* liveBar_ = nullptr;
+    std::function<void()> liveEnd_;
 
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;

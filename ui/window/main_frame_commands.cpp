@@ -112,16 +112,16 @@ void CMainFrame::Trigger(CommandId id) {
             ConfigureGames();
             return;
         case CommandId::CheckForNewServers:
-            document_.CheckForNewServers();
+            ContactMaster(false);
             return;
         case CommandId::DeleteOldServers:
             DeleteOldServers();
             return;
         case CommandId::RefreshAllServers:
-            document_.RefreshAllServers();
+            ContactMaster(true);
             return;
         case CommandId::RefreshVisible:
-            listView_->RefreshVisibleServers();
+            RefreshListed(true);
             return;
         case CommandId::AddServer:
             ShowAddServerDialog();
@@ -151,7 +151,7 @@ void CMainFrame::Trigger(CommandId id) {
             CopyIP();
             return;
         case CommandId::RefreshSelected:
-            listView_->RefreshSelectedServers();
+            RefreshListed(false);
             return;
         case CommandId::RemoteConsole:
             OpenRemoteConsole();
@@ -237,6 +237,9 @@ void CMainFrame::UpdateCommands() {
             break;
         default:
             break;
+        }
+        if (document_.IsLiveRefreshing() && ChangesTheList(info.id)) {
+            enabled = false;
         }
         action->setEnabled(enabled);
     }
@@ -485,6 +488,7 @@ void CMainFrame::EditSettings() {
     values.fastRefresh = query.fastRefresh;
     values.queryServerCount = query.queryServerCount;
     values.useICMPPing = query.useICMPPing;
+    values.liveRefresh = query.liveRefresh;
 
     CSettingsDlg dialog(values, this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -494,7 +498,8 @@ void CMainFrame::EditSettings() {
     settings_.minimiseOnStartup = values.minimiseOnStartup;
     settings_.minimiseOnConnect = values.minimiseOnConnect;
     settings_.closeOnConnect = values.closeOnConnect;
-    document_.SetQuerySettings({values.useICMPPing, values.queryServerCount, values.fastRefresh});
+    document_.SetQuerySettings(
+        {values.useICMPPing, values.queryServerCount, values.fastRefresh, values.liveRefresh});
     shading_.SetEnabled(values.shadeAlternateRows);
     listView_->Model()->SetColours(ColourFromValue(values.fullColour),
                                    ColourFromValue(values.favouritesColour));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/document/server_browser_doc.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+namespace tarnwick {
+class GameServer;
+} // namespace tarnwick
+
+namespace tarnwick::ui {
+
+// The status bar's part of a live refresh: "Queried 2,931 of 3,672 servers" and a Cancel button.
+// While the document's live refresh runs it takes the finished servers every interval, so that
+// thousands of answers cost a few list updates, and hands them on.
+class LiveRefreshBar : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMilliseconds = 100;
+    static constexpr const char* kStatusName = "liveRefreshStatus";
+    static constexpr const char* kCancelName = "liveRefreshCancel";
+
+    LiveRefreshBar(CServerBrowserDoc& document, QStatusBar& bar, QObject* parent = nullptr);
+
+    // Shows the progress and takes the finished servers until the refresh ends.
+    void Follow();
+    bool IsFollowing() const { return timer_.isActive(); }
+    // Asks the refresh to stop; the servers not yet done keep their data.
+    void Cancel();
+
+    // "Queried 2,931 of 3,672 servers", the numbers grouped as the locale groups them.
+    static QString ProgressText(int queried, int total);
+
+signals:
+    // Records the document has just written.
+    void Written(const std::vector<GameServer*>& servers);
+    // The refresh has ended (also after a cancel); the document applied its filter.
+    void Ended(const RefreshResult& result);
+
+private:
+    void Step();
+    void Hide();
+
+    CServerBrowserDoc& document_;
+    QLabel* status_;
+    QPushButton* cancel_;
+    QTimer timer_;
+};
+
+} // namespace tarnwick::ui
