@@ -25,6 +25,7 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+struct LanSearch;
 class RconPasswordStore;
 class SettingsStore;
 enum class Selector;
@@ -38,6 +39,7 @@ class PaneLayout;
 class CServerBrowserView;
 class CServerInfoView;
 class DesktopNotifier;
+class LanFinder;
 class QtUiHost;
 class RconConsoles;
 
@@ -102,6 +104,7 @@ public:
     static constexpr const char* kSlotWaitStatusName = "slotWaitStatus";
     static constexpr const char* kSlotWaitCancelName = "slotWaitCancel";
 
+    static constexpr std::string_view kNoLanServers = "No LAN servers found.";
     static constexpr std::string_view kServerFullQuestion =
         "The server is full. Wait for a free slot and join when one opens?";
 
@@ -160,6 +163,10 @@ private:
     // Asks "Delete N servers that did not answer? Favourites are kept." before it deletes them.
     void DeleteOldServers();
     void ImportServers();
+    // Searches the local network for the current game's servers in the background.
+    void FindLanServers();
+    // The search is over: its servers join the list and are queried once no other work runs.
+    void AddLanServers(const LanSearch& search);
     void SetPassword();
     void OpenRemoteConsole();
     void ViewDetails();
@@ -198,6 +205,7 @@ private:
     QLabel* playerCount_ = nullptr;
     QLabel* waitStatus_ = nullptr;
     QPushButton* waitCancel_ = nullptr;
+    LanFinder* lanFinder_ = nullptr; // the search of the local network that runs, or null
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
 
