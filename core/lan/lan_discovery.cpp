@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBufferBytes = 65536;
 // How long one wait may last before the cancel flag is looked at again.
 constexpr std::chrono::milliseconds kCancelCheck{100};
+// Datagrams taken in one go, so that a flood cannot hold the search past its wait.
+constexpr int kDatagramsPerRead = 256;
 
 bool IsLinkLocal(const SocketAddress& address) {
     const std::optional<sockaddr_in6> ipv6 = address.IPv6();
@@ -75,7 +77,7 @@ LanSearch SearchLan(GameId game, std::span<const SocketAddress> targets,
             continue;
         }
         for (const DatagramSocket& socket : sockets) {
-            while (socket.IsOpen()) {
+            for (int n = 0; n < kDatagramsPerRead && socket.IsOpen(); ++n) {
                 const DatagramSocket::Received received = socket.ReceiveFrom(buffer);
                 if (received.kind == DatagramSocket::Received::Kind::Nothing) {
                     break;
@@ -97,8 +99,9 @@ LanSearch SearchLan(GameId game, std::span<const SocketAddress> targets,
                 }
                 LanServer server{std::string(split->host),
                                  ntohs(ipv4 ? ipv4->sin_port : ipv6->sin6_port)};
-                if (std::find(search.servers.begin(), search.servers.end(), server) ==
-                    search.servers.end()) {
+                if (search.servers.size() < kMaxLanServers &&
+                    std::find(search.servers.begin(), search.servers.end(), server) ==
+                        search.servers.end()) {
                     search.servers.push_back(std::move(server));
                 }
             }

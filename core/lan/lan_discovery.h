@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -26,6 +27,10 @@ struct LanSearch {
     int refused = 0;                // probes the system would not send (no route, no socket)
     int linkLocal = 0; // answers from IPv6 link-local addresses, which a list cannot reach
 };
+
+// The most servers one search keeps: more than any LAN party runs, and a bound on what a
+// sender answering from made-up addresses can add to the list.
+inline constexpr std::size_t kMaxLanServers = 1024;
 
 // The usual wait for answers: a server on the local network answers in a few milliseconds,
 // and a loaded one within a second.
