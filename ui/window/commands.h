@@ -31,6 +31,7 @@ enum class CommandId {
     ImportServers,
     FindLanServers,
     Connect,
+    QuickJoin,
     SetPassword,
     ViewDetails,
     CopyDetails,

@@ -138,6 +138,9 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::Connect:
             Connect();
             return;
+        case CommandId::QuickJoin:
+            QuickJoin();
+            return;
         case CommandId::SetPassword:
             SetPassword();
             return;
@@ -212,6 +215,7 @@ void CMainFrame::UpdateCommands() {
             enabled = hasGame && lanFinder_ == nullptr;
             break;
         case CommandId::RefreshVisible:
+        case CommandId::QuickJoin:
             enabled = rows > 0;
             break;
         case CommandId::Connect:
