@@ -6,6 +6,7 @@
 #include "app/cli/config_command.h"
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
+#include "app/cli/lan_command.h"
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
 #include "app/cli/refresh_command.h"
@@ -550,6 +551,59 @@ TEST_F(CliDocument, ListOfAFileThatDoesNotParseFails) {
     EXPECT_TRUE(ran.err.ends_with("tarnwick-cli: cannot list the servers: " + file.string() +
                                   " could not be read\n"))
         << ran.err;
+}
+
+// lan on loopback: the lab's servers named as the addresses to search (the broadcast itself is
+// tried in a network namespace by lan_namespace_test.sh).
+TEST_F(CliDocument, LanAddsTheServersThatAnswerToTheGroupLanAndPrintsThem) {
+    Quake3Lab lab({Behaviour::Normal, Behaviour::Normal, Behaviour::Silent});
+    const std::vector<std::string> addresses = {"--address", lab.farm.AddressOf(0),
+                                                "--address", lab.farm.AddressOf(1),
+                                                "--address", lab.farm.AddressOf(2)};
+    std::vector<std::string> args = {"--game", "quake3", "--json"};
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    const Ran found = Run(RunLanCommand, args);
+    ASSERT_EQ(found.status, 0) << found.err;
+    const auto servers = nlohmann::json::parse(found.out);
+    ASSERT_EQ(servers.size(), 2U);
+    EXPECT_EQ(ListJson({"--group", "lan"}), servers) << "kept in the group, as printed";
+    for (const auto& server : servers) {
+        EXPECT_EQ(server["answered"], true);
+    }
+
+    // The table of list, and no second record for a server found again.
+    args = {"--game", "quake3"};
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    const Ran table = Run(RunLanCommand, args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, Run(RunListCommand, {"--game", "quake3", "--group", "lan"}).out);
+    EXPECT_EQ(ListJson({}).size(), 2U);
+}
+
+TEST_F(CliDocument, LanWithoutAnswersExitsOneAndChangesNothing) {
+    Quake3Lab lab({Behaviour::Silent});
+    // The setting names where to search when no --address does; words it cannot use are said.
+    settings_->WriteString("Settings", "LanAddresses", lab.farm.AddressOf(0) + ", lan.example");
+    const Ran none = Run(RunLanCommand, {"--game", "quake3", "--json"});
+    EXPECT_EQ(none.status, kExitFailure);
+    EXPECT_EQ(none.out, "[]\n");
+    EXPECT_EQ(none.err, "tarnwick-cli: Settings/LanAddresses: \"lan.example\" is not a numeric "
+                        "address; left out\nNo LAN servers found.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "data" / "Q3Servers.xml"));
+    EXPECT_EQ(lab.farm.RequestCount(0), 1) << "one probe to the port named";
+}
+
+TEST_F(CliDocument, LanUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--game", "quake3", "--address", "lan.example"},
+        {"--game", "quake3", "--address", "10.0.0.255:0"},
+        {"--game", "quake3", "--address"},
+        {"--game", "quake3", "10.0.0.255"},
+        {"--address", "10.0.0.255"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_THROW(Run(RunLanCommand, args), UsageError);
+    }
 }
 
 // best ranks the stored list's shown servers: none that is silent, full or passworded without a

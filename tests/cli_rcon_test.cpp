@@ -7,6 +7,7 @@
 #include "core/secrets/rcon_password_store.h"
 #include "lab/rcon_console.h"
 #include "lab/server_farm.h"
+#include "tests/support/ipv6_loopback.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -130,6 +131,30 @@ TEST_F(CliRcon, WrongPasswordNoAnswerAndNoPasswordExitOne) {
                                      "give it on standard input with --password-stdin");
     }
     EXPECT_EQ(farm.RequestCount(q4), 1) << "only the wrong password's command went out";
+}
+
+// An IPv6 server's console, its password kept under the address as the window writes it.
+TEST(CliRconIPv6, RunsTheCommandOnALabServerOnTheIPv6Loopback) {
+    SKIP_WITHOUT_IPV6();
+    lab::ServerFarm farm("::1");
+    const lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 9, 0);
+    farm.Add(server);
+    farm.Start();
+    const std::string address = "[::1]:" + std::to_string(farm.PortOf(0));
+    KeyringLike store;
+    store.Keep(GAME_QUAKE3, address, server.rconPassword);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    RconSession::Timing timing;
+    timing.answerWait = 1s;
+    EXPECT_EQ(
+        RunRcon({"--game", "quake3", "[0:0::1]:" + std::to_string(farm.PortOf(0)), "say", "hello"},
+                store, in, out, err, false, timing),
+        0)
+        << err.str();
+    EXPECT_EQ(out.str(), "broadcast: chat \"console: hello\"\n");
+    EXPECT_EQ(farm.RequestCount(0), 1);
 }
 
 TEST_F(CliRcon, AHostileReplyReachesTheTerminalWithoutControlCharacters) {

@@ -5,6 +5,7 @@
 #include "core/rcon/rcon_target.h"
 #include "lab/rcon_console.h"
 #include "lab/server_farm.h"
+#include "tests/support/ipv6_loopback.h"
 #include "tests/support/lab_clients.h"
 
 #include <arpa/inet.h>
@@ -215,8 +216,37 @@ TEST(RconTarget, OneAddressOrNone) {
     EXPECT_EQ(numeric.address.Text(), "127.0.0.1:27960");
     EXPECT_EQ(ResolveRconTarget("", 27960).problem, RconTarget::Problem::Unresolved);
     EXPECT_EQ(ResolveRconTarget("127.0.0.1\0x"s, 27960).problem, RconTarget::Problem::Unresolved);
-    // A name given in /etc/hosts needs no query that could leave the machine.
-    EXPECT_EQ(ResolveRconTarget("localhost", 1).problem, RconTarget::Problem::None);
+    // A name given in /etc/hosts needs no query that could leave the machine. Where it names
+    // both 127.0.0.1 and ::1, IPv4 is taken, as a query takes it: not a guess between them.
+    const RconTarget localhost = ResolveRconTarget("localhost", 1);
+    EXPECT_EQ(localhost.problem, RconTarget::Problem::None);
+    EXPECT_EQ(localhost.address.Family(), AF_INET);
+
+    const RconTarget ipv6 = ResolveRconTarget("::1", 27960);
+    ASSERT_EQ(ipv6.problem, RconTarget::Problem::None);
+    EXPECT_EQ(ipv6.address.Text(), "[::1]:27960");
+}
+
+// The console of a server reached over IPv6, as the lab serves it on ::1.
+TEST(RconSession, TalksToALabServerOverIPv6) {
+    SKIP_WITHOUT_IPV6();
+    lab::ServerFarm farm("::1");
+    const lab::SimServer server = lab::GenerateServer(lab::LabGame::Quake3, 22, 0);
+    farm.Add(server);
+    farm.Start();
+    const RconTarget target = ResolveRconTarget("::1", farm.PortOf(0));
+    ASSERT_EQ(target.problem, RconTarget::Problem::None);
+    RconSession::Timing timing;
+    timing.answerWait = 500ms;
+    RconSession session(RconFamily::Quake3, target.address, timing);
+    ASSERT_TRUE(session.IsOpen());
+    EXPECT_NE(session.LocalPort(), 0);
+
+    ASSERT_EQ(session.Send(server.rconPassword, "status", Clock::now()).status, Status::Sent);
+    const RconReply reply = session.WaitForReply();
+    EXPECT_EQ(reply.kind, Kind::Output);
+    EXPECT_EQ(reply.text, lab::RconOutput(server, "status"));
+    EXPECT_EQ(session.IgnoredDatagrams(), 0);
 }
 
 } // namespace

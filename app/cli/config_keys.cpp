@@ -6,6 +6,7 @@
 #include "core/games/game_settings.h"
 #include "core/games/game_tables.h"
 #include "core/games/install_detection.h"
+#include "core/lan/lan_settings.h"
 #include "core/settings/settings_layout.h"
 
 #include <algorithm>
@@ -274,6 +275,14 @@ std::optional<ConfigValue> PerGameValue(const std::vector<std::string>& parts) {
 } // namespace
 
 ConfigValue FindConfigValue(std::string_view path) {
+    if (EqualsIgnoreCase(path,
+                         std::string(kSettingsSection) + "/" + std::string(kLanAddressesValue))) {
+        ConfigValue value = Text(std::string(kSettingsSection), kLanAddressesValue);
+        value.current = [](const SettingsStore& store) -> std::optional<std::string> {
+            return store.ReadString(kSettingsSection, kLanAddressesValue, "");
+        };
+        return value;
+    }
     std::optional<ConfigValue> value = ApplicationValue(path);
     if (!value) {
         value = PerGameValue(SplitText(path, '/'));

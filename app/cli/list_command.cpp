@@ -44,8 +44,10 @@ std::vector<const ColumnDefinition*> ShownColumns(const GameDefinition& game) {
     return shown;
 }
 
-void PrintServers(const GameDefinition& game, const std::vector<GameServer*>& servers,
-                  std::ostream& out) {
+} // namespace
+
+void PrintServerTable(const GameDefinition& game, const std::vector<GameServer*>& servers,
+                      std::ostream& out) {
     const std::vector<const ColumnDefinition*> columns = ShownColumns(game);
     std::vector<std::vector<std::string>> rows(servers.size() + 1);
     for (const ColumnDefinition* column : columns) {
@@ -59,7 +61,13 @@ void PrintServers(const GameDefinition& game, const std::vector<GameServer*>& se
     PrintTable(rows, out);
 }
 
-} // namespace
+void PrintServerJson(const std::vector<GameServer*>& servers, std::ostream& out) {
+    out << "[";
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        out << (i == 0 ? "\n" : ",\n") << JsonText(ServerToJson(*servers[i]), -1);
+    }
+    out << (servers.empty() ? "]\n" : "\n]\n");
+}
 
 int RunListCommand(const std::vector<std::string>& args, CliServices& services) {
     GameOptions options;
@@ -120,13 +128,9 @@ int RunListCommand(const std::vector<std::string>& args, CliServices& services) 
 
     const std::vector<GameServer*>& visible = document.GetVisibleServers();
     if (options.json) {
-        services.out << "[";
-        for (std::size_t i = 0; i < visible.size(); ++i) {
-            services.out << (i == 0 ? "\n" : ",\n") << JsonText(ServerToJson(*visible[i]), -1);
-        }
-        services.out << (visible.empty() ? "]\n" : "\n]\n");
+        PrintServerJson(visible, services.out);
     } else {
-        PrintServers(*document.GetCurrentGame(), visible, services.out);
+        PrintServerTable(*document.GetCurrentGame(), visible, services.out);
     }
     return 0;
 }

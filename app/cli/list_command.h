@@ -1,11 +1,23 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
+
+namespace tarnwick {
+class GameDefinition;
+class GameServer;
+} // namespace tarnwick
 
 namespace tarnwick::cli {
 
 struct CliServices;
+
+// The servers as list prints them: a table of the game's shown columns, or a JSON array of
+// the objects query --json writes.
+void PrintServerTable(const GameDefinition& game, const std::vector<GameServer*>& servers,
+                      std::ostream& out);
+void PrintServerJson(const std::vector<GameServer*>& servers, std::ostream& out);
 
 // tarnwick-cli list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...
 //                   [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]

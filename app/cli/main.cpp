@@ -6,6 +6,7 @@
 #include "app/cli/exit_status.h"
 #include "app/cli/games_command.h"
 #include "app/cli/history_command.h"
+#include "app/cli/lan_command.h"
 #include "app/cli/launch_command.h"
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
@@ -67,6 +68,10 @@ constexpr const char* kUsage =
     "                                                   put servers into a group or take them out\n"
     "  password --game GAME [--data-dir DIR] ADDRESS    store the join password read from\n"
     "                                                   standard input (an empty line clears it)\n"
+    "  lan --game GAME [--address ADDRESS]... [--json] [--data-dir DIR]\n"
+    "                                                   find the game's servers on the local\n"
+    "                                                   network, add them to the group \"lan\"\n"
+    "                                                   and query them\n"
     "  rcon --game GAME [--password-stdin] ADDRESS COMMAND...\n"
     "                                                   run a command on the server's remote\n"
     "                                                   console with the stored rcon password\n"
@@ -87,10 +92,15 @@ using Command = int (*)(const std::vector<std::string>&, tarnwick::cli::CliServi
 Command DocumentCommand(const std::string& name) {
     using namespace tarnwick::cli;
     static const std::pair<const char*, Command> kCommands[] = {
-        {"refresh", RunRefreshCommand},      {"list", RunListCommand},
-        {"import", RunImportCommand},        {"add", RunAddCommand},
-        {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
-        {"password", RunPasswordCommand},    {"best", RunBestCommand},
+        {"refresh", RunRefreshCommand},
+        {"list", RunListCommand},
+        {"import", RunImportCommand},
+        {"add", RunAddCommand},
+        {"delete-old", RunDeleteOldCommand},
+        {"favourite", RunFavouriteCommand},
+        {"password", RunPasswordCommand},
+        {"best", RunBestCommand},
+        {"lan", RunLanCommand},
     };
     for (const auto& [known, run] : kCommands) {
         if (name == known) {
@@ -197,7 +207,7 @@ int main(int argc, char** argv) {
         }
         throw UsageError("unknown command \"" + ToTerminalText(command) +
                          "\": use query, master, games, launch, country, refresh, list, import, "
-                         "add, delete-old, favourite, password, best, rcon or config");
+                         "add, delete-old, favourite, password, best, lan, rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

@@ -8,6 +8,7 @@
 #include "app/cli/usage_error.h"
 #include "core/rcon/rcon_target.h"
 #include "core/secrets/rcon_password_store.h"
+#include "core/transport/address_text.h"
 
 #include <istream>
 #include <optional>
@@ -98,8 +99,8 @@ int RunRcon(const std::vector<std::string>& args, RconPasswordStore& passwords, 
         throw UsageError(std::string(GameInfoOf(options.game).displayName) +
                          " servers have no remote console");
     }
-    const std::string addressKey =
-        options.address.host + ":" + std::to_string(options.address.port);
+    // As the window keys the password: "[2001:db8::7]:27960" for an IPv6 server.
+    const std::string addressKey = JoinHostPort(options.address.host, options.address.port);
     // Checked before the password is looked up or read, so that nothing is asked in vain.
     const RconRequestError commandError =
         BuildRconRequest(*family, "password", options.command).error;

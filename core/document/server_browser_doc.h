@@ -9,6 +9,7 @@
 #include "core/games/game_definition.h"
 #include "core/history/ping_recorder.h"
 #include "core/history/play_history.h"
+#include "core/lan/lan_discovery.h"
 #include "core/masters/master_endpoints.h"
 #include "core/masters/master_fetch.h"
 #include "core/servers/info_map.h"
@@ -82,6 +83,13 @@ struct MasterContactResult {
     std::optional<std::string> masterNote;
 };
 
+// What adding the servers of a search of the local network did.
+struct LanAddResult {
+    std::vector<GameServer*> servers; // the records of the servers found, in their order
+    int added = 0;                    // of them, servers that were not listed before
+    RefreshResult refresh;            // the query of them all
+};
+
 // A list that could not be saved.
 struct ListSaveFailure {
     std::string game; // its game's name
@@ -126,6 +134,8 @@ public:
     static constexpr std::string_view kParseErrorTitle = "Parse Error";
     static constexpr std::string_view kNotAFavourite = "<Not a favourite>";
     static constexpr std::string_view kNoServersListed = "The master server listed no servers";
+    // The favourite group of the servers found on the local network.
+    static constexpr std::string_view kLanGroup = "lan";
 
     // Creates the games ("Quake3Supported" and "ETQWSupported" in services.start decide which),
     // each with its master at the stored endpoint; reads no other setting yet.
@@ -285,6 +295,10 @@ public:
     // reads "No new servers were found" or "Successfully imported %d servers". Returns how
     // many were added; none when the queries could not run (the list stays as it was).
     int ImportServers(std::string_view text);
+    // The servers a search of the local network found join the current game's list (those not
+    // listed yet) and its favourite group "lan", which the selector then lists, and are queried
+    // as a refresh queries them; the views are told. Nothing without a current game.
+    LanAddResult AddLanServers(std::span<const LanServer> found);
     // Joins each server to the group (held in lower case) and lists the group in the selector;
     // the filter is not applied again. A recently played server that the list had lost joins
     // the list. False for an empty name.

@@ -16,7 +16,7 @@ constexpr int kDatagramsPerRead = 256;
 
 RconSession::RconSession(RconFamily family, const SocketAddress& server, Timing timing)
     : family_(family), server_(server), timing_(timing), buffer_(kBufferBytes) {
-    socket_.Open();
+    socket_.Open(server.Family());
 }
 
 RconSession::Clock::time_point RconSession::NextSendAt() const {

@@ -7,12 +7,13 @@
 
 namespace tarnwick {
 
-// Where a remote console's password and commands go: the one IPv4 address of the server.
+// Where a remote console's password and commands go: the one address of the server, IPv4 when
+// the host has one, else IPv6.
 struct RconTarget {
     enum class Problem {
         None,
-        Unresolved, // the host has no IPv4 address
-        Ambiguous,  // the host names several: sending to one of them would be a guess
+        Unresolved, // the host has no address
+        Ambiguous,  // the host names several of that family: sending to one would be a guess
     };
     Problem problem = Problem::Unresolved;
     SocketAddress address;

@@ -1,6 +1,7 @@
 #include "core/transport/datagram_socket.h"
 
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,16 +15,31 @@ DatagramSocket& DatagramSocket::operator=(DatagramSocket&& other) noexcept {
     return *this;
 }
 
-bool DatagramSocket::Open() {
+bool DatagramSocket::Open(int family) {
     Close();
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (family != AF_INET && family != AF_INET6) {
+        return false;
+    }
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0) {
         return false;
     }
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+    sockaddr_storage any{};
+    socklen_t anyLength = sizeof(sockaddr_in);
+    if (family == AF_INET6) {
+        // IPv6 only, so that an IPv4-mapped sender never reaches a socket meant for IPv6.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        auto* any6 = reinterpret_cast<sockaddr_in6*>(&any);
+        any6->sin6_family = AF_INET6;
+        any6->sin6_addr = in6addr_any;
+        anyLength = sizeof(sockaddr_in6);
+    } else {
+        auto* any4 = reinterpret_cast<sockaddr_in*>(&any);
+        any4->sin_family = AF_INET;
+        any4->sin_addr.s_addr = htonl(INADDR_ANY);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), anyLength) != 0) {
         ::close(fd);
         return false;
     }
@@ -38,13 +54,21 @@ void DatagramSocket::Close() {
     }
 }
 
+bool DatagramSocket::EnableBroadcast() const {
+    const int on = 1;
+    return fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
 std::uint16_t DatagramSocket::LocalPort() const {
-    sockaddr_in bound{};
+    sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         return 0;
     }
-    return ntohs(bound.sin_port);
+    if (bound.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+    }
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
 }
 
 bool DatagramSocket::SendTo(const SocketAddress& to, std::string_view bytes) const {

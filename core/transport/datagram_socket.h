@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <sys/socket.h>
 #include <utility>
 
 namespace tarnwick {
@@ -20,9 +21,12 @@ public:
     DatagramSocket(const DatagramSocket&) = delete;
     DatagramSocket& operator=(const DatagramSocket&) = delete;
 
-    // An IPv4 socket bound to a free port of every local address; false when none can be made.
-    bool Open();
+    // A socket of the family (AF_INET or AF_INET6; an IPv6 one takes IPv6 only) bound to a free
+    // port of every local address; false when none can be made.
+    bool Open(int family = AF_INET);
     void Close();
+    // Lets the socket send to broadcast addresses; false when the system refused.
+    bool EnableBroadcast() const;
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     // The bound port, or 0 when closed.

@@ -30,7 +30,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
         {"Server &List",
          {"Check for &new servers\tCtrl+N", "&Delete old servers\tCtrl+D", "-",
           "Refresh &all servers\tCtrl+R", "Refresh &visible\tF5", "-", "Add &server\tCtrl+S",
-          "&Find Server\tCtrl+F", "&Import servers"}},
+          "&Find Server\tCtrl+F", "&Import servers", "Find &LAN servers"}},
         {"&Server",
          {"&Connect\tCtrl+J", "&Quick join\tCtrl+Shift+J", "Set &Password\tCtrl+P", "-",
           "Vie&w details\tCtrl+V", "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-",

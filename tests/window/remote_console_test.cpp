@@ -4,6 +4,7 @@
 #include "lab/rcon_console.h"
 #include "lab/server_farm.h"
 #include "platform/secret_service/secret_service_rcon_store.h"
+#include "tests/support/ipv6_loopback.h"
 #include "tests/window/window_support.h"
 #include "ui/rcon/command_history.h"
 #include "ui/rcon/rcon_console.h"
@@ -147,6 +148,27 @@ TEST_F(RemoteConsole, ThePasswordIsAskedOnceAndKeptOnceTheServerTookIt) {
         Output(*again).trimmed().endsWith("] say hello\nbroadcast: chat \"console: hello\""))
         << Output(*again).toStdString();
     EXPECT_EQ(farm.RequestCount(1), 3);
+}
+
+// A server reached over IPv6: the console talks to it there and keeps its password under the
+// address as the list and tarnwick-cli rcon write it.
+TEST_F(RemoteConsole, AServerOnTheIPv6LoopbackIsReachedAndItsPasswordKeyedInBrackets) {
+    SKIP_WITHOUT_IPV6();
+    lab::ServerFarm farm6("::1");
+    farm6.Add(quake3);
+    farm6.Start();
+    const std::string key = "[::1]:" + std::to_string(farm6.PortOf(0));
+    RconServer target{GAME_QUAKE3, "::1", farm6.PortOf(0), ""};
+    EXPECT_EQ(target.AddressKey(), key);
+    CRconConsole console(target, passwords, nullptr, {});
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    console.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.Session() != nullptr; }, 5000));
+    EXPECT_EQ(console.windowTitle(), QString::fromStdString("Remote console - " + key));
+    Child<QLineEdit>(console, "password")->setText(QString::fromStdString(quake3.rconPassword));
+    Run(console, "status");
+    EXPECT_TRUE(Output(console).contains("num score ping name")) << Output(console).toStdString();
+    EXPECT_EQ(SecretServiceRconStore().Find(GAME_QUAKE3, key), quake3.rconPassword);
 }
 
 TEST_F(RemoteConsole, AHostileReplyShowsAsPlainTextInItsColours) {

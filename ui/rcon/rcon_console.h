@@ -3,6 +3,7 @@
 #include "core/base/game_id.h"
 #include "core/rcon/rcon_session.h"
 #include "core/rcon/rcon_target.h"
+#include "core/transport/address_text.h"
 #include "ui/rcon/command_history.h"
 
 #include <QFutureWatcher>
@@ -34,7 +35,9 @@ struct RconServer {
     std::uint16_t port = 0;
     std::string name;
 
-    std::string AddressKey() const { return host + ":" + std::to_string(port); }
+    // "host:port" as the server's record writes it ("[2001:db8::7]:27960" for IPv6): the key
+    // of its password in the keyring, the same as tarnwick-cli rcon's.
+    std::string AddressKey() const { return JoinHostPort(host, port); }
 };
 
 // "Remote console": a window of its own for one server's remote console. The output pane

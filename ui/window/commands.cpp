@@ -61,6 +61,10 @@ constexpr CommandInfo kCommands[] = {
      {Ctrl(Qt::Key_F)}},
     {CommandId::ImportServers, "&Import servers",
      "Imports servers from a text file - newline separated IP:port format.", nullptr},
+    {CommandId::FindLanServers, "Find &LAN servers",
+     "Searches the local network for servers of the current game, and adds them to the group "
+     "\"lan\".",
+     nullptr},
     {CommandId::Connect,
      "&Connect\tCtrl+J",
      "Connects to the currently highlighted server.",
@@ -236,6 +240,7 @@ constexpr Item kServerListMenu[] = {
     CommandId::CheckForNewServers, CommandId::DeleteOldServers, kSeparator,
     CommandId::RefreshAllServers,  CommandId::RefreshVisible,   kSeparator,
     CommandId::AddServer,          CommandId::FindServer,       CommandId::ImportServers,
+    CommandId::FindLanServers,
 };
 constexpr Item kServerMenu[] = {
     CommandId::Connect,

@@ -29,6 +29,7 @@ enum class CommandId {
     AddServer,
     FindServer,
     ImportServers,
+    FindLanServers,
     Connect,
     QuickJoin,
     SetPassword,

@@ -27,6 +27,7 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+struct LanSearch;
 class RconPasswordStore;
 class SettingsStore;
 enum class Selector;
@@ -41,6 +42,7 @@ class CServerBrowserView;
 class CServerInfoView;
 class DesktopNotifier;
 class LiveRefreshBar;
+class LanFinder;
 class QtUiHost;
 class RconConsoles;
 
@@ -105,6 +107,7 @@ public:
     static constexpr const char* kSlotWaitStatusName = "slotWaitStatus";
     static constexpr const char* kSlotWaitCancelName = "slotWaitCancel";
 
+    static constexpr std::string_view kNoLanServers = "No LAN servers found.";
     // Quick join pressed again within this time takes the next best server.
     static constexpr int kQuickJoinRepeatMilliseconds = 5000;
 
@@ -179,6 +182,10 @@ private:
     // Asks "Delete N servers that did not answer? Favourites are kept." before it deletes them.
     void DeleteOldServers();
     void ImportServers();
+    // Searches the local network for the current game's servers in the background.
+    void FindLanServers();
+    // The search is over: its servers join the list and are queried once no other work runs.
+    void AddLanServers(const LanSearch& search);
     void SetPassword();
     void OpenRemoteConsole();
     void ViewDetails();
@@ -217,6 +224,7 @@ private:
     QLabel* playerCount_ = nullptr;
     QLabel* waitStatus_ = nullptr;
     QPushButton* waitCancel_ = nullptr;
+    LanFinder* lanFinder_ = nullptr; // the search of the local network that runs, or null
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
     // The server Quick join chose last and when, so that pressing it again moves on.

@@ -132,6 +132,9 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::ImportServers:
             ImportServers();
             return;
+        case CommandId::FindLanServers:
+            FindLanServers();
+            return;
         case CommandId::Connect:
             Connect();
             return;
@@ -207,6 +210,9 @@ void CMainFrame::UpdateCommands() {
         case CommandId::SelectColumns:
         case CommandId::EditFilterTree:
             enabled = hasGame;
+            break;
+        case CommandId::FindLanServers:
+            enabled = hasGame && lanFinder_ == nullptr;
             break;
         case CommandId::RefreshVisible:
         case CommandId::QuickJoin:

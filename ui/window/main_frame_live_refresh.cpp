@@ -27,6 +27,7 @@ bool CMainFrame::ChangesTheList(CommandId id) {
     case CommandId::RefreshSelected:
     case CommandId::AddServer:
     case CommandId::ImportServers:
+    case CommandId::FindLanServers:
         return true;
     default:
         // A game switch would leave the records under the refresh.
