@@ -41,6 +41,10 @@ public:
     // gives a round trip, that is the ping; otherwise the UDP round trip is.
     bool Query(const IcmpPinger* icmp = nullptr);
     QueryOutcome LastOutcome() const { return lastOutcome_; }
+    // Takes the answer of another record of the same server that was queried in its stead (a
+    // copy queried on another thread), as though this record's own query had ended so: its
+    // info pairs are merged in, ping, players and bots replaced. Password and favourites stay.
+    void TakeAnswer(const GameServer& queried);
 
     // How a query ends, for every transport (Query() and the refresh engine), so that the
     // record reads the same whichever ran it. The record is written only here, at the end.

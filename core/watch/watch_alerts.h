@@ -9,6 +9,9 @@
 
 namespace tarnwick {
 
+class GameDefinition;
+class GameServer;
+
 // Which of a watched server's conditions became true with an answer.
 struct WatchRise {
     bool humans = false;
@@ -44,5 +47,9 @@ private:
     Clock::duration quietTime_;
     std::map<std::string, Seen> servers_;
 };
+
+// What a rise says of the server, in its own bytes: "3 players on NAME (MAP)", "a free slot on
+// NAME (MAP)", or "3 players and a free slot on NAME (MAP)" (the address while it has no name).
+std::string WatchRiseText(const WatchRise& rise, const GameServer& server);
 
 } // namespace tarnwick

@@ -38,6 +38,8 @@ enum class CommandId {
     RemoteConsole,
     AddToFavourites,
     RemoveFromFavourites,
+    WatchServer,
+    WatchConditions,
     SelectColumns,
     EditFilterTree,
     ShowPassworded,

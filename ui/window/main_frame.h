@@ -40,6 +40,7 @@ class CServerInfoView;
 class DesktopNotifier;
 class QtUiHost;
 class RconConsoles;
+class ServerWatcher;
 
 // The program's one window: the filter tree, server information and players in the left column
 // and the server list on the right, in two splitters with their saved sizes; the menu bar, the
@@ -109,6 +110,8 @@ public:
     DesktopNotifier* Notifier() const { return notifier_; }
     // The wait for a free slot that runs, or null.
     SlotWaiter* Waiter() const { return slotWaiter_.get(); }
+    // The watches, and the rounds that query the watched servers.
+    ServerWatcher* Watches() const { return watcher_; }
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -122,6 +125,8 @@ private:
     // Enables, disables and ticks every command as the document and the selection say.
     void UpdateCommands();
     void Connect();
+    // Connect on a server of the current game: a full one asks whether to wait for a slot.
+    void ConnectTo(const GameServer& server);
     // After a Connect that started the game: closes or minimises as the settings say.
     void AfterConnect();
     // Waits for a free slot on the server (asking first whether it replaces a wait that runs).
@@ -129,6 +134,14 @@ private:
     void EndSlotWait();
     // The wait saw a free slot: joins as Connect does, as soon as no work runs.
     void JoinWaitedServer();
+    // Watched servers: the watcher with its notifications, the Watch server toggle (the default
+    // condition), the conditions dialog, and Join on a notification.
+    void MakeWatcher();
+    bool AllSelectedWatched() const;
+    void ToggleWatch();
+    void EditWatchConditions();
+    void OnWatchedServerRose(GameId game, const QString& addressKey, const QString& text);
+    void JoinWatched(const QString& joinKey);
     void CopyIP();
     void CopyDetails();
     // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
@@ -200,6 +213,7 @@ private:
     QPushButton* waitCancel_ = nullptr;
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
+    ServerWatcher* watcher_ = nullptr;
 
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;

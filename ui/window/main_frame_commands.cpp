@@ -159,6 +159,12 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::RemoveFromFavourites:
             listView_->RemoveSelectedFromFavourites();
             return;
+        case CommandId::WatchServer:
+            ToggleWatch();
+            return;
+        case CommandId::WatchConditions:
+            EditWatchConditions();
+            return;
         case CommandId::SelectColumns:
             SelectColumns();
             return;
@@ -224,6 +230,13 @@ void CMainFrame::UpdateCommands() {
             break;
         case CommandId::RemoveFromFavourites:
             enabled = groupChosen && selected > 0;
+            break;
+        case CommandId::WatchServer:
+            enabled = hasGame && selected > 0;
+            action->setChecked(enabled && AllSelectedWatched());
+            break;
+        case CommandId::WatchConditions:
+            enabled = hasGame && selected > 0;
             break;
         case CommandId::Toolbar:
             action->setChecked(!toolBar_->isHidden());
@@ -294,20 +307,25 @@ void CMainFrame::DeleteOldServers() {
 }
 
 void CMainFrame::Connect() {
-    GameServer* server = SingleSelectedServer();
+    if (GameServer* server = SingleSelectedServer()) {
+        ConnectTo(*server);
+    }
+}
+
+void CMainFrame::ConnectTo(const GameServer& server) {
     const GameDefinition* game = document_.GetCurrentGame();
-    if (server == nullptr || game == nullptr) {
+    if (game == nullptr) {
         return;
     }
     // No answers the question as before: the game is started all the same.
-    if (!HasFreeSlot(*server, *game) && CanQuery(game->GetGameId()) &&
+    if (!HasFreeSlot(server, *game) && CanQuery(game->GetGameId()) &&
         host_.AskYesNo(std::string(kServerFullQuestion))) {
         if (!closeRequested_) {
-            StartSlotWait(*server);
+            StartSlotWait(server);
         }
         return;
     }
-    if (document_.Connect(*server)) {
+    if (document_.Connect(server)) {
         AfterConnect();
     }
 }
