@@ -262,6 +262,7 @@ void CServerBrowserDoc::ApplyFilter() {
         return;
     }
     visible_ = IsRecentlyPlayedShown() ? RecentlyPlayedServers()
+               : IsWatchedShown()      ? WatchedServers()
                                        : FilterServers(*current_, show_, conditions_);
 }
 

@@ -380,14 +380,16 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     Check(TwoSelected);
 
     QComboBox* groups = FavouriteGroupSelector();
-    ASSERT_EQ(groups->count(), 3);
-    EXPECT_EQ(groups->itemText(2), "clan");
-    // "<Recently played>" is no group: nothing to take servers out of.
-    groups->setCurrentIndex(1);
-    emit groups->activated(1);
-    EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
-    groups->setCurrentIndex(2);
-    emit groups->activated(2);
+    ASSERT_EQ(groups->count(), 4);
+    EXPECT_EQ(groups->itemText(3), "clan");
+    // "<Recently played>" and "<Watched servers>" are no groups: nothing to take servers out of.
+    for (const int fixed : {1, 2}) {
+        groups->setCurrentIndex(fixed);
+        emit groups->activated(fixed);
+        EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
+    }
+    groups->setCurrentIndex(3);
+    emit groups->activated(3);
     ASSERT_EQ(Frame().GetServerListView()->model()->rowCount(), 2);
     SelectRows({0, 1});
     Check(GroupChosen);

@@ -114,6 +114,32 @@ TEST_F(WatchWindow, WatchServerTogglesAWatchAndItsConditionsAreKept) {
     EXPECT_TRUE(StoredWatches().empty());
 }
 
+// "<Watched servers>" in the favourite-group selector lists the watched servers alone and
+// follows the watches.
+TEST_F(WatchWindow, TheSelectorShowsWatchedServers) {
+    OpenWith(3600);
+    AddServer(farm_.PortOf(watched_) == 1 ? 2 : 1, {{"sv_hostname", "Other"}});
+    ShowServers();
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        if (List()->Model()->ServerAt(row) == listed_) {
+            SelectRows({row});
+        }
+    }
+    Frame().Action(CommandId::WatchServer)->trigger();
+
+    QComboBox* groups = FavouriteGroupSelector();
+    ASSERT_EQ(groups->itemText(2), "<Watched servers>");
+    groups->setCurrentIndex(2);
+    emit groups->activated(2);
+    ASSERT_EQ(List()->Model()->RowCount(), 1);
+    EXPECT_EQ(List()->Model()->ServerAt(0), listed_);
+    // Unwatched, it leaves the list.
+    SelectRows({0});
+    Frame().Action(CommandId::WatchServer)->trigger();
+    EXPECT_EQ(List()->Model()->RowCount(), 0);
+    EXPECT_EQ(Document().GetFavouritesFilter(), "<Watched servers>");
+}
+
 // The rounds go through the window's own notifier on the session bus, here a private one where
 // dunst serves: one notification when the players come, none while they stay, none for a flap
 // within ten minutes; Join on it starts the game on that server.

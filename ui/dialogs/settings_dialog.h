@@ -6,6 +6,7 @@
 class QCheckBox;
 class QLabel;
 class QSlider;
+class QSpinBox;
 
 namespace tarnwick::ui {
 
@@ -24,6 +25,7 @@ struct SettingsValues {
     bool fastRefresh = true;
     int queryServerCount = 20; // 1 to 20
     bool useICMPPing = false;
+    int watchInterval = 60; // seconds between rounds to the watched servers; 0: no watching
 
     bool operator==(const SettingsValues&) const = default;
 };
@@ -55,6 +57,7 @@ private:
     QLabel* lowest_;
     QLabel* highest_;
     QCheckBox* useICMPPing_;
+    QSpinBox* watchInterval_;
 };
 
 } // namespace tarnwick::ui

@@ -139,6 +139,7 @@ private:
     void MakeWatcher();
     bool AllSelectedWatched() const;
     void ToggleWatch();
+    void ShowWatchesChanged();
     void EditWatchConditions();
     void OnWatchedServerRose(GameId game, const QString& addressKey, const QString& text);
     void JoinWatched(const QString& joinKey);

@@ -24,6 +24,7 @@
 #include "ui/widgets/colour_value.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/server_texts.h"
+#include "ui/window/server_watcher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -499,6 +500,7 @@ void CMainFrame::EditSettings() {
     values.fastRefresh = query.fastRefresh;
     values.queryServerCount = query.queryServerCount;
     values.useICMPPing = query.useICMPPing;
+    values.watchInterval = watcher_->Interval();
 
     CSettingsDlg dialog(values, this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -509,6 +511,7 @@ void CMainFrame::EditSettings() {
     settings_.minimiseOnConnect = values.minimiseOnConnect;
     settings_.closeOnConnect = values.closeOnConnect;
     document_.SetQuerySettings({values.useICMPPing, values.queryServerCount, values.fastRefresh});
+    watcher_->SetInterval(values.watchInterval);
     shading_.SetEnabled(values.shadeAlternateRows);
     listView_->Model()->SetColours(ColourFromValue(values.fullColour),
                                    ColourFromValue(values.favouritesColour));

@@ -66,6 +66,15 @@ void CMainFrame::ToggleWatch() {
         listView_->RewriteServerRow(*server);
     }
     store_.Sync();
+    ShowWatchesChanged();
+}
+
+void CMainFrame::ShowWatchesChanged() {
+    // "<Watched servers>" lists what is watched now.
+    if (document_.IsWatchedShown()) {
+        document_.ApplyFilter();
+        document_.UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
+    }
 }
 
 void CMainFrame::EditWatchConditions() {
