@@ -1,3 +1,4 @@
+#include "app/cli/best_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/country_command.h"
 #include "app/cli/display_text.h"
@@ -9,6 +10,7 @@
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
 #include "app/cli/master_command.h"
+#include "app/cli/ping_history_command.h"
 #include "app/cli/query_command.h"
 #include "app/cli/rcon_command.h"
 #include "app/cli/refresh_command.h"
@@ -45,12 +47,18 @@ constexpr const char* kUsage =
     "                                                   start the game joined to the server\n"
     "                                                   (once it has a free slot)\n"
     "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
+    "  ping-history --game GAME [--json] [--data-dir DIR] ADDRESS\n"
+    "                                                   the server's pings and players over\n"
+    "                                                   time, oldest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
     "  list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...\n"
     "       [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]\n"
     "                                                   the stored servers that pass the filter\n"
+    "  best --game GAME [--json] [--count N] [--data-dir DIR]\n"
+    "                                                   the shown servers best to join first,\n"
+    "                                                   with the reasons\n"
     "  import --game GAME [--data-dir DIR] FILE         add and query host:port lines\n"
     "  add --game GAME [--data-dir DIR] [--group NAME] [--yes] HOST[:PORT]\n"
     "                                                   add one server\n"
@@ -82,7 +90,7 @@ Command DocumentCommand(const std::string& name) {
         {"refresh", RunRefreshCommand},      {"list", RunListCommand},
         {"import", RunImportCommand},        {"add", RunAddCommand},
         {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
-        {"password", RunPasswordCommand},
+        {"password", RunPasswordCommand},    {"best", RunBestCommand},
     };
     for (const auto& [known, run] : kCommands) {
         if (name == known) {
@@ -150,6 +158,10 @@ int main(int argc, char** argv) {
             StderrMessages messages;
             return RunHistory(args, messages, std::cout);
         }
+        if (command == "ping-history") {
+            StderrMessages messages;
+            return RunPingHistory(args, messages, std::cout, std::cerr);
+        }
         if (command == "watch") {
             StderrMessages messages;
             tarnwick::QtSettingsStore settings(&messages);
@@ -185,7 +197,7 @@ int main(int argc, char** argv) {
         }
         throw UsageError("unknown command \"" + ToTerminalText(command) +
                          "\": use query, master, games, launch, country, refresh, list, import, "
-                         "add, delete-old, favourite, password, rcon or config");
+                         "add, delete-old, favourite, password, best, rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

@@ -41,6 +41,9 @@ public:
     // gives a round trip, that is the ping; otherwise the UDP round trip is.
     bool Query(const IcmpPinger* icmp = nullptr);
     QueryOutcome LastOutcome() const { return lastOutcome_; }
+    // How many queries of this record have ended in this run, so that a caller can tell which
+    // records a refresh reached.
+    std::uint32_t QueryCount() const { return queries_; }
     // Takes the answer of another record of the same server that was queried in its stead (a
     // copy queried on another thread), as though this record's own query had ended so: its
     // info pairs are merged in, ping, players and bots replaced. Password and favourites stay.
@@ -105,6 +108,7 @@ private:
     std::string host_;
     std::uint16_t port_;
     QueryOutcome lastOutcome_ = QueryOutcome::NotQueried;
+    std::uint32_t queries_ = 0;
 };
 
 } // namespace tarnwick
