@@ -235,9 +235,9 @@ TEST_F(TreeTest, SelectorsListVersionsAndGroupsAndResetFiltersNothingMatches) {
     // A version that begins another one is listed too.
     EXPECT_EQ(tree.Entries(Selector::Version),
               (std::vector<std::string>{"<All versions>", "2.55", "ET 2.60", "ET 2.60b"}));
-    EXPECT_EQ(
-        tree.Entries(Selector::FavouriteGroup),
-        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "alpha", "zeta"}));
+    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
+                                        "<Watched servers>", "alpha", "zeta"}));
     EXPECT_EQ(tree.Choice(Selector::Version), 2) << "the stored filter, case ignored";
     EXPECT_EQ(doc_->GetProtocolFilter(), "et 2.60");
     EXPECT_EQ(Visible(*doc_).size(), 1u);
@@ -278,7 +278,8 @@ TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
     EXPECT_TRUE(doc_->AddToFavourites(two, "My Clan"));
     EXPECT_TRUE(two[0]->IsInFavouriteGroup("my clan"));
     EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "my clan"}));
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
+                                        "<Watched servers>", "my clan"}));
     EXPECT_EQ(mirror.selectorChanges, std::vector<Selector>{Selector::FavouriteGroup});
     EXPECT_EQ(Visible(*doc_).size(), 3u) << "the filter is not applied again";
 
@@ -295,8 +296,9 @@ TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
     doc_->RemoveFromFavourites(std::span(two).last(1));
     EXPECT_EQ(doc_->GetFavouritesFilter(), "");
     EXPECT_EQ(tree.Choice(Selector::FavouriteGroup), 0);
-    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>"}));
+    EXPECT_EQ(
+        tree.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>"}));
     EXPECT_EQ(Visible(*doc_).size(), 3u);
     EXPECT_EQ(view.hints, std::vector<ViewHint>(2, HINT_FILTER_CHANGED));
     tree.RemoveListener(&mirror);

@@ -168,7 +168,8 @@ TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
     EXPECT_EQ(lab.farm.RequestCount(2), 0);
     EXPECT_TRUE(listed->IsInFavouriteGroup("clan"));
     // The selector lists the group from now on, once.
-    const std::vector<std::string> groups{"<Favourite groups>", "<Recently played>", "clan"};
+    const std::vector<std::string> groups{"<Favourite groups>", "<Recently played>",
+                                          "<Watched servers>", "clan"};
     EXPECT_EQ(doc->GetFilterTree().Entries(Selector::FavouriteGroup), groups);
 
     // A new server that answers: queried, no question.

@@ -16,6 +16,7 @@
 #include "core/servers/create_server.h"
 #include "core/settings/settings_store.h"
 #include "core/watch/slot_wait.h"
+#include "core/watch/watch_alerts.h"
 #include "core/watch/watch_list.h"
 
 #include <algorithm>
@@ -173,12 +174,14 @@ void PrintEvent(const char* event, const WatchedServer& watch, const GameServer&
     }
 }
 
-// Asks every watched server once (the servers' records in servers); what holds for each, nothing
-// for one that did not answer. Nothing when the queries could not run (err says why).
-std::optional<std::vector<WatchConditions>>
-Poll(const std::vector<WatchedServer>& watches, const GameDefinition& game,
-     const SettingsStore& settings, const CountryLookup& countries,
-     std::vector<std::unique_ptr<GameServer>>& servers, std::ostream& err) {
+// What holds for each watched server, nothing for one that did not answer.
+using Held = std::vector<std::optional<WatchConditions>>;
+
+// Asks every watched server once (the servers' records in servers). Nothing when the queries
+// could not run (err says why).
+std::optional<Held> Poll(const std::vector<WatchedServer>& watches, const GameDefinition& game,
+                         const SettingsStore& settings, const CountryLookup& countries,
+                         std::vector<std::unique_ptr<GameServer>>& servers, std::ostream& err) {
     servers.clear();
     std::vector<GameServer*> queue;
     for (const WatchedServer& watch : watches) {
@@ -194,7 +197,7 @@ Poll(const std::vector<WatchedServer>& watches, const GameDefinition& game,
         err << "tarnwick-cli: " << stats.failure->Describe() << '\n';
         return std::nullopt;
     }
-    std::vector<WatchConditions> held(watches.size());
+    Held held(watches.size());
     for (std::size_t i = 0; i < watches.size(); ++i) {
         if (servers[i]->LastOutcome() == QueryOutcome::Answered) {
             held[i] = ConditionsHeld(watches[i], *servers[i], game);
@@ -203,20 +206,28 @@ Poll(const std::vector<WatchedServer>& watches, const GameDefinition& game,
     return held;
 }
 
-// Prints the conditions that hold now and did not before.
-void PrintRises(const std::vector<WatchedServer>& watches,
-                const std::vector<std::unique_ptr<GameServer>>& servers,
-                const std::vector<WatchConditions>& before, const std::vector<WatchConditions>& now,
-                const GameDefinition& game, bool json, std::ostream& out) {
+// Prints the conditions that became true (as alerts decide) with these answers; true when some
+// condition holds.
+bool PrintRises(const std::vector<WatchedServer>& watches,
+                const std::vector<std::unique_ptr<GameServer>>& servers, const Held& held,
+                WatchAlerts& alerts, const GameDefinition& game, bool json, std::ostream& out) {
+    const auto now = WatchAlerts::Clock::now();
+    bool any = false;
     for (std::size_t i = 0; i < watches.size(); ++i) {
-        if (now[i].humans && !before[i].humans) {
+        if (!held[i]) {
+            continue;
+        }
+        any = any || held[i]->Any();
+        const WatchRise rise = alerts.Answered(watches[i].AddressKey(), *held[i], now);
+        if (rise.humans) {
             PrintEvent("humans", watches[i], *servers[i], game, json, out);
         }
-        if (now[i].freeSlot && !before[i].freeSlot) {
+        if (rise.freeSlot) {
             PrintEvent("free-slot", watches[i], *servers[i], game, json, out);
         }
     }
     out << std::flush;
+    return any;
 }
 
 int RunOnce(const std::vector<WatchedServer>& watches, const GameDefinition& game,
@@ -227,12 +238,9 @@ int RunOnce(const std::vector<WatchedServer>& watches, const GameDefinition& gam
     if (!held) {
         return kExitFailure;
     }
-    PrintRises(watches, servers, std::vector<WatchConditions>(watches.size()), *held, game, json,
-               out);
-    const bool any = std::any_of(held->begin(), held->end(), [](const WatchConditions& conditions) {
-        return conditions.Any();
-    });
-    return any ? 0 : kExitFailure;
+    // Every condition that holds is new to a first round.
+    WatchAlerts alerts(WatchAlerts::Clock::duration::zero());
+    return PrintRises(watches, servers, *held, alerts, game, json, out) ? 0 : kExitFailure;
 }
 
 // Asks in rounds interval apart and prints each condition as it becomes true, until Ctrl-C.
@@ -240,13 +248,13 @@ int RunRounds(const std::vector<WatchedServer>& watches, const GameDefinition& g
               const SettingsStore& settings, const CountryLookup& countries, bool json,
               std::chrono::seconds interval, std::ostream& out, std::ostream& err) {
     const InterruptCatcher catcher;
-    std::vector<WatchConditions> before(watches.size());
+    // Each rise prints: a script reading the lines decides what a flapping server is worth.
+    WatchAlerts alerts(WatchAlerts::Clock::duration::zero());
     std::vector<std::unique_ptr<GameServer>> servers;
     while (!InterruptCatcher::Caught()) {
         const auto round = std::chrono::steady_clock::now();
         if (const auto held = Poll(watches, game, settings, countries, servers, err)) {
-            PrintRises(watches, servers, before, *held, game, json, out);
-            before = *held;
+            PrintRises(watches, servers, *held, alerts, game, json, out);
         }
         // Ctrl-C reaches the wait between rounds, never a round itself.
         const InterruptCatcher::Listening listening;

@@ -22,7 +22,8 @@ FilterNode::FilterNode(FilterNode* parent, std::string text, std::string levelKe
 
 FilterTree::FilterTree() {
     versions_.entries = {std::string(kAllVersions)};
-    groups_.entries = {std::string(kAllGroups), std::string(kRecentlyPlayed)};
+    groups_.entries = {std::string(kAllGroups), std::string(kRecentlyPlayed),
+                       std::string(kWatchedServers)};
 }
 
 void FilterTree::AddListener(FilterTreeListener* listener) const {
@@ -226,7 +227,7 @@ void FilterTree::ResetSelectors() {
 }
 
 std::size_t FilterTree::FixedEntries(Selector selector) {
-    return selector == Selector::Version ? 1 : 2;
+    return selector == Selector::Version ? 1 : 3;
 }
 
 int FilterTree::FindEntry(Selector selector, std::string_view text) const {
@@ -243,7 +244,8 @@ bool FilterTree::AddEntry(Selector selector, std::string_view text) {
     if (FindEntry(selector, text) >= 0) {
         return false;
     }
-    // The fixed entries ("<All versions>"; "<Favourite groups>", "<Recently played>") stay
+    // The fixed entries ("<All versions>"; "<Favourite groups>", "<Recently played>",
+    // "<Watched servers>") stay
     // first; the rest are sorted.
     SelectorState& state = State(selector);
     const auto at = std::lower_bound(

@@ -80,6 +80,7 @@ public:
     static constexpr std::string_view kAllGroups = "<Favourite groups>";
     // The servers last played on, in place of a group.
     static constexpr std::string_view kRecentlyPlayed = "<Recently played>";
+    static constexpr std::string_view kWatchedServers = "<Watched servers>";
 
     FilterTree();
     FilterTree(const FilterTree&) = delete;

@@ -265,6 +265,7 @@ void CServerBrowserDoc::ApplyFilter() {
         return;
     }
     visible_ = IsRecentlyPlayedShown() ? RecentlyPlayedServers()
+               : IsWatchedShown()      ? WatchedServers()
                                        : FilterServers(*current_, show_, conditions_);
 }
 

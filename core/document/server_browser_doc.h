@@ -325,6 +325,10 @@ public:
     // holds the current game's recently played servers, newest first, whatever the show options
     // and the filter tree say. A server no longer listed shows with what it last said of itself.
     bool IsRecentlyPlayedShown() const;
+    // Whether the favourite-group selector shows "<Watched servers>": the visible list then holds
+    // the current game's listed servers that are watched ("Settings\Games\<name>\Watched"),
+    // whatever the show options and the filter tree say.
+    bool IsWatchedShown() const;
     // When the server was last played in the current game, or null.
     const PlayRecord* LastPlayed(const GameServer& server) const;
     // Writes the current game's list file now; false when it could not be written
@@ -380,6 +384,8 @@ private:
     // The current game's recently played servers, newest first: the listed record of each, or
     // one of pastServers_.
     std::vector<GameServer*> RecentlyPlayedServers();
+    // The current game's listed servers that are watched, in the order of the watches.
+    std::vector<GameServer*> WatchedServers() const;
     // The record kept for a recently played server that is not listed, made on first use.
     GameServer* PastServer(const PlayRecord& played);
     // Those of the servers that are such records join the current game's list (the same

@@ -122,7 +122,8 @@ bool CServerBrowserDoc::AddToFavourites(std::span<GameServer* const> servers,
 void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> servers,
                                              std::optional<std::size_t> listed) {
     const std::string group = ToLowerAscii(GetFavouritesFilter());
-    if (current_ == nullptr || busy_ || group.empty() || IsRecentlyPlayedShown()) {
+    if (current_ == nullptr || busy_ || group.empty() || IsRecentlyPlayedShown() ||
+        IsWatchedShown()) {
         return;
     }
     for (GameServer* server : servers) {

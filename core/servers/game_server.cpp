@@ -89,6 +89,14 @@ bool GameServer::FinishQueryWithoutReply(QueryOutcome outcome) {
     return false;
 }
 
+void GameServer::TakeAnswer(const GameServer& queried) {
+    ping = queried.ping;
+    info.MergeFrom(queried.info);
+    players = queried.players;
+    bots = queried.bots;
+    lastOutcome_ = queried.lastOutcome_;
+}
+
 bool GameServer::FinishQueryWithReply(std::string_view datagram, std::int64_t roundTripMilliseconds,
                                       int echoMilliseconds) {
     BeginQuery();

@@ -45,6 +45,10 @@ public:
     // How many queries of this record have ended in this run, so that a caller can tell which
     // records a refresh reached.
     std::uint32_t QueryCount() const { return queries_; }
+    // Takes the answer of another record of the same server that was queried in its stead (a
+    // copy queried on another thread), as though this record's own query had ended so: its
+    // info pairs are merged in, ping, players and bots replaced. Password and favourites stay.
+    void TakeAnswer(const GameServer& queried);
 
     // How a query ends, for every transport (Query() and the refresh engine), so that the
     // record reads the same whichever ran it. The record is written only here, at the end.

@@ -37,6 +37,11 @@ std::optional<std::pair<std::string, int>> SplitAddress(std::string_view address
 
 } // namespace
 
+int ReadWatchInterval(const SettingsStore& store) {
+    const int seconds = ReadSetting(store, kWatchInterval);
+    return seconds == 0 ? 0 : std::max(seconds, kMinWatchInterval);
+}
+
 std::string WatchedServer::AddressKey() const {
     return JoinHostPort(host, static_cast<std::uint16_t>(port));
 }

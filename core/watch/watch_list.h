@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/settings_layout.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,14 @@ namespace tarnwick {
 class GameDefinition;
 class GameServer;
 class SettingsStore;
+
+// "Settings\WatchInterval": seconds between the window's rounds of queries to the watched
+// servers; 0 stops watching.
+inline constexpr IntSetting kWatchInterval{
+    kSettingsSection, "WatchInterval", 60, IntRule::Range, 0, 3600};
+inline constexpr int kMinWatchInterval = 10;
+// The stored interval: 0, or 10 to 3,600 (1 to 9 read as 10, so a slip never floods servers).
+int ReadWatchInterval(const SettingsStore& store);
 
 // A server kept watch on, and what the player waits for there.
 struct WatchedServer {

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 namespace tarnwick::ui {
@@ -80,6 +81,10 @@ TEST(SettingsDialog, OkWritesEveryValueBackAndCancelNone) {
             Box(&dialog, text)->click();
         }
         dialog.findChild<QSlider*>()->setValue(1);
+        QSpinBox* watch = dialog.findChild<QSpinBox*>();
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(watch->value(), 60);
+        watch->setValue(300);
         const QList<ColourButton*> colours = dialog.findChildren<ColourButton*>();
         ASSERT_EQ(colours.size(), 2);
         EXPECT_EQ(colours[0]->Colour(), ColourFromValue(start.favouritesColour));
@@ -108,6 +113,26 @@ TEST(SettingsDialog, OkWritesEveryValueBackAndCancelNone) {
         EXPECT_EQ(values.queryServerCount, 1);
         EXPECT_EQ(values.fullColour, 0x302010u);
         EXPECT_EQ(values.favouritesColour, 0x00FF00u);
+        EXPECT_EQ(values.watchInterval, 300);
+    }
+}
+
+// Watching: "Never" for 0, and never more often than every 10 s.
+TEST(SettingsDialog, WatchIntervalIsOffOrTenSecondsToAnHour) {
+    const struct {
+        int typed;
+        int kept;
+    } cases[] = {{0, 0}, {3, 10}, {10, 10}, {3600, 3600}, {9000, 3600}};
+    for (const auto& test : cases) {
+        SettingsValues values;
+        CSettingsDlg dialog(values);
+        QSpinBox* watch = dialog.findChild<QSpinBox*>();
+        watch->setValue(test.typed);
+        if (test.typed == 0) {
+            EXPECT_EQ(watch->text(), QStringLiteral("Never"));
+        }
+        Click(&dialog, QStringLiteral("OK"));
+        EXPECT_EQ(values.watchInterval, test.kept) << test.typed;
     }
 }
 

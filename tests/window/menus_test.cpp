@@ -35,7 +35,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
          {"&Connect\tCtrl+J", "&Quick join\tCtrl+Shift+J", "Set &Password\tCtrl+P", "-",
           "Vie&w details\tCtrl+V", "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-",
           "&Refresh selected\tCtrl+F5", "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A",
-          "Re&move from favourites"}},
+          "Re&move from favourites", "-", "W&atch server", "Watch c&onditions..."}},
         {"&View",
          {"Select &Columns", "Edit filter &tree", "-", "Show &passworded", "Show &with PB",
           "Show without P&B", "Show &empty", "Show &full", "Show T&V Servers", "-", "T&oolbar",
@@ -386,14 +386,16 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     Check(TwoSelected);
 
     QComboBox* groups = FavouriteGroupSelector();
-    ASSERT_EQ(groups->count(), 3);
-    EXPECT_EQ(groups->itemText(2), "clan");
-    // "<Recently played>" is no group: nothing to take servers out of.
-    groups->setCurrentIndex(1);
-    emit groups->activated(1);
-    EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
-    groups->setCurrentIndex(2);
-    emit groups->activated(2);
+    ASSERT_EQ(groups->count(), 4);
+    EXPECT_EQ(groups->itemText(3), "clan");
+    // "<Recently played>" and "<Watched servers>" are no groups: nothing to take servers out of.
+    for (const int fixed : {1, 2}) {
+        groups->setCurrentIndex(fixed);
+        emit groups->activated(fixed);
+        EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
+    }
+    groups->setCurrentIndex(3);
+    emit groups->activated(3);
     ASSERT_EQ(Frame().GetServerListView()->model()->rowCount(), 2);
     SelectRows({0, 1});
     Check(GroupChosen);

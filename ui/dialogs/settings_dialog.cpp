@@ -1,5 +1,6 @@
 #include "ui/dialogs/settings_dialog.h"
 
+#include "core/watch/watch_list.h"
 #include "ui/widgets/buddy_label.h"
 #include "ui/widgets/colour_button.h"
 #include "ui/widgets/colour_value.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace tarnwick::ui {
@@ -46,7 +48,8 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
       lowest_(new QLabel(QStringLiteral("1"), this)),
       highest_(new QLabel(QStringLiteral("20"), this)),
       useICMPPing_(Box(QStringLiteral("Use ICMP ping"), values.useICMPPing, this)),
-      liveRefresh_(Box(QStringLiteral("Show servers as they answer"), values.liveRefresh, this)) {
+      liveRefresh_(Box(QStringLiteral("Show servers as they answer"), values.liveRefresh, this)),
+      watchInterval_(new QSpinBox(this)) {
     setWindowTitle(QStringLiteral("Settings"));
 
     queryCount_->setRange(1, 20);
@@ -54,6 +57,16 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
     queryCount_->setTickInterval(1);
     queryCount_->setTickPosition(QSlider::TicksBelow);
     queryCount_->setValue(values.queryServerCount);
+    // 0 stops watching; otherwise from 10 s (fewer would flood the servers) to an hour.
+    watchInterval_->setRange(0, kWatchInterval.max);
+    watchInterval_->setSpecialValueText(QStringLiteral("Never"));
+    watchInterval_->setSuffix(QStringLiteral(" s"));
+    watchInterval_->setValue(values.watchInterval);
+    connect(watchInterval_, &QSpinBox::editingFinished, this, [this] {
+        if (watchInterval_->value() > 0 && watchInterval_->value() < kMinWatchInterval) {
+            watchInterval_->setValue(kMinWatchInterval);
+        }
+    });
 
     auto* general = new QGroupBox(QStringLiteral("General "), this);
     auto* generalLayout = new QVBoxLayout(general);
@@ -82,6 +95,9 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
     queryLayout->addWidget(highest_, 1, 3);
     queryLayout->addWidget(useICMPPing_, 2, 0, 1, 4);
     queryLayout->addWidget(liveRefresh_, 3, 0, 1, 4);
+    queryLayout->addWidget(
+        MakeBuddyLabel(QStringLiteral("Query watched servers every:"), watchInterval_), 4, 0);
+    queryLayout->addWidget(watchInterval_, 4, 1, 1, 2, Qt::AlignLeft);
     queryLayout->setColumnStretch(2, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -118,6 +134,8 @@ void CSettingsDlg::accept() {
     values_.queryServerCount = queryCount_->value();
     values_.useICMPPing = useICMPPing_->isChecked();
     values_.liveRefresh = liveRefresh_->isChecked();
+    values_.watchInterval =
+        watchInterval_->value() == 0 ? 0 : std::max(watchInterval_->value(), kMinWatchInterval);
     QDialog::accept();
 }
 

@@ -6,6 +6,7 @@
 class QCheckBox;
 class QLabel;
 class QSlider;
+class QSpinBox;
 
 namespace tarnwick::ui {
 
@@ -25,6 +26,7 @@ struct SettingsValues {
     int queryServerCount = 20; // 1 to 20
     bool useICMPPing = false;
     bool liveRefresh = true;
+    int watchInterval = 60; // seconds between rounds to the watched servers; 0: no watching
 
     bool operator==(const SettingsValues&) const = default;
 };
@@ -57,6 +59,7 @@ private:
     QLabel* highest_;
     QCheckBox* useICMPPing_;
     QCheckBox* liveRefresh_;
+    QSpinBox* watchInterval_;
 };
 
 } // namespace tarnwick::ui

@@ -40,6 +40,8 @@ enum class CommandId {
     RemoteConsole,
     AddToFavourites,
     RemoveFromFavourites,
+    WatchServer,
+    WatchConditions,
     SelectColumns,
     EditFilterTree,
     ShowPassworded,

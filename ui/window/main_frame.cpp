@@ -18,6 +18,7 @@
 #include "ui/views/server_list_view.h"
 #include "ui/widgets/colour_value.h"
 #include "ui/window/pane_layout.h"
+#include "ui/window/server_watcher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,6 +115,7 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     tray_->setToolTip(QStringLiteral("Tarnwick"));
     MakeTrayMenu();
     notifier_ = new DesktopNotifier(tray_, this);
+    MakeWatcher();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -156,6 +158,7 @@ void CMainFrame::Start() {
     Run([this] { document_.OnNewDocument(); });
     UpdateCaption();
     UpdateCommands();
+    watcher_->Start();
 }
 
 void CMainFrame::ShowAtStart() {
@@ -496,6 +499,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     closed_ = true;
+    watcher_->Stop();
     tray_->hide();
     event->accept();
     emit Closed();

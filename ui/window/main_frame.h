@@ -45,6 +45,7 @@ class LiveRefreshBar;
 class LanFinder;
 class QtUiHost;
 class RconConsoles;
+class ServerWatcher;
 
 // The program's one window: the filter tree, server information and players in the left column
 // and the server list on the right, in two splitters with their saved sizes; the menu bar, the
@@ -118,6 +119,8 @@ public:
     DesktopNotifier* Notifier() const { return notifier_; }
     // The wait for a free slot that runs, or null.
     SlotWaiter* Waiter() const { return slotWaiter_.get(); }
+    // The watches, and the rounds that query the watched servers.
+    ServerWatcher* Watches() const { return watcher_; }
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -141,6 +144,8 @@ private:
     // Whether the command changes the list itself, and so waits while a live refresh runs.
     static bool ChangesTheList(CommandId id);
     void Connect();
+    // Connect on a server of the current game: a full one asks whether to wait for a slot.
+    void ConnectTo(const GameServer& server);
     // Selects the best server the list shows and says why in the status bar; pressed again
     // within kQuickJoinRepeatMilliseconds, the next best.
     void QuickJoin();
@@ -151,6 +156,15 @@ private:
     void EndSlotWait();
     // The wait saw a free slot: joins as Connect does, as soon as no work runs.
     void JoinWaitedServer();
+    // Watched servers: the watcher with its notifications, the Watch server toggle (the default
+    // condition), the conditions dialog, and Join on a notification.
+    void MakeWatcher();
+    bool AllSelectedWatched() const;
+    void ToggleWatch();
+    void ShowWatchesChanged();
+    void EditWatchConditions();
+    void OnWatchedServerRose(GameId game, const QString& addressKey, const QString& text);
+    void JoinWatched(const QString& joinKey);
     void CopyIP();
     void CopyDetails();
     // Reads the file and hands its lines to the document; "Unable to open %s to import servers"
@@ -227,6 +241,7 @@ private:
     LanFinder* lanFinder_ = nullptr; // the search of the local network that runs, or null
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
+    ServerWatcher* watcher_ = nullptr;
     // The server Quick join chose last and when, so that pressing it again moves on.
     std::string quickJoinKey_;
     QElapsedTimer quickJoinTime_;

@@ -24,6 +24,7 @@
 #include "ui/widgets/colour_value.h"
 #include "ui/window/main_frame.h"
 #include "ui/window/server_texts.h"
+#include "ui/window/server_watcher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -165,6 +166,12 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::RemoveFromFavourites:
             listView_->RemoveSelectedFromFavourites();
             return;
+        case CommandId::WatchServer:
+            ToggleWatch();
+            return;
+        case CommandId::WatchConditions:
+            EditWatchConditions();
+            return;
         case CommandId::SelectColumns:
             SelectColumns();
             return;
@@ -234,6 +241,13 @@ void CMainFrame::UpdateCommands() {
             break;
         case CommandId::RemoveFromFavourites:
             enabled = groupChosen && selected > 0;
+            break;
+        case CommandId::WatchServer:
+            enabled = hasGame && selected > 0;
+            action->setChecked(enabled && AllSelectedWatched());
+            break;
+        case CommandId::WatchConditions:
+            enabled = hasGame && selected > 0;
             break;
         case CommandId::Toolbar:
             action->setChecked(!toolBar_->isHidden());
@@ -307,20 +321,25 @@ void CMainFrame::DeleteOldServers() {
 }
 
 void CMainFrame::Connect() {
-    GameServer* server = SingleSelectedServer();
+    if (GameServer* server = SingleSelectedServer()) {
+        ConnectTo(*server);
+    }
+}
+
+void CMainFrame::ConnectTo(const GameServer& server) {
     const GameDefinition* game = document_.GetCurrentGame();
-    if (server == nullptr || game == nullptr) {
+    if (game == nullptr) {
         return;
     }
     // No answers the question as before: the game is started all the same.
-    if (!HasFreeSlot(*server, *game) && CanQuery(game->GetGameId()) &&
+    if (!HasFreeSlot(server, *game) && CanQuery(game->GetGameId()) &&
         host_.AskYesNo(std::string(kServerFullQuestion))) {
         if (!closeRequested_) {
-            StartSlotWait(*server);
+            StartSlotWait(server);
         }
         return;
     }
-    if (document_.Connect(*server)) {
+    if (document_.Connect(server)) {
         AfterConnect();
     }
 }
@@ -495,6 +514,7 @@ void CMainFrame::EditSettings() {
     values.queryServerCount = query.queryServerCount;
     values.useICMPPing = query.useICMPPing;
     values.liveRefresh = query.liveRefresh;
+    values.watchInterval = watcher_->Interval();
 
     CSettingsDlg dialog(values, this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -506,6 +526,7 @@ void CMainFrame::EditSettings() {
     settings_.closeOnConnect = values.closeOnConnect;
     document_.SetQuerySettings(
         {values.useICMPPing, values.queryServerCount, values.fastRefresh, values.liveRefresh});
+    watcher_->SetInterval(values.watchInterval);
     shading_.SetEnabled(values.shadeAlternateRows);
     listView_->Model()->SetColours(ColourFromValue(values.fullColour),
                                    ColourFromValue(values.favouritesColour));
