@@ -7,7 +7,8 @@ namespace tarnwick::cli {
 
 struct CliServices;
 
-// tarnwick-cli list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...
+// tarnwick-cli list --game GAME [--json] [--data-dir DIR] [--hide
+// passworded|pb|nopb|empty|full|botsonly]...
 //                   [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]
 // The servers of the stored list that pass the filter, in list order: the stored show options
 // with each --hide switching one off and --tv on (nothing is stored), and the tree conditions,

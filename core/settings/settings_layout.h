@@ -64,6 +64,8 @@ inline constexpr IntSetting kShadeAlternateRows{kSettingsSection, "ShadeAlternat
 // The refresh engine's mode: many queries in flight with paced sends and one resend (1), or at
 // most "QueryServerCount" at once, each sent once (0).
 inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
+// Whether a refresh that finds a buddy on a server tells of it.
+inline constexpr IntSetting kBuddyAlerts{kSettingsSection, "BuddyAlerts", 1};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -72,6 +74,7 @@ inline constexpr IntSetting kShowNoPunkBuster{kFiltersSection, "NoPunkBuster", 1
 inline constexpr IntSetting kShowEmpty{kFiltersSection, "Empty", 1};
 inline constexpr IntSetting kShowFull{kFiltersSection, "Full", 1};
 inline constexpr IntSetting kShowTV{kFiltersSection, "TV", 0};
+inline constexpr IntSetting kShowBotsOnly{kFiltersSection, "BotsOnly", 1};
 
 // "Positions": the main window. A window position may be negative (a screen left of the
 // first one); sizes are at least 1 pixel, pane sizes at least 0. No screen shows more than
@@ -96,14 +99,17 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 28> kApplicationSettings{{
-    &kQuake3Supported,    &kETQWSupported,   &kCurrentGame,       &kUseICMPPing,
-    &kQueryServerCount,   &kFirstTimeSetup,  &kMinimiseToSysTray, &kMinimiseOnConnect,
-    &kMinimiseOnStartup,  &kCloseOnConnect,  &kFavouritesColour,  &kFullColour,
-    &kShadeAlternateRows, &kFastRefresh,     &kShowPassword,      &kShowPunkBuster,
-    &kShowNoPunkBuster,   &kShowEmpty,       &kShowFull,          &kShowTV,
-    &kWindowLeft,         &kWindowTop,       &kWindowWidth,       &kWindowHeight,
-    &kIsMaximised,        &kFilterTreeWidth, &kFilterTreeHeight,  &kServerInfoHeight,
+inline constexpr std::array<const IntSetting*, 30> kApplicationSettings{{
+    &kQuake3Supported,    &kETQWSupported,     &kCurrentGame,
+    &kUseICMPPing,        &kQueryServerCount,  &kFirstTimeSetup,
+    &kMinimiseToSysTray,  &kMinimiseOnConnect, &kMinimiseOnStartup,
+    &kCloseOnConnect,     &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,       &kBuddyAlerts,
+    &kShowPassword,       &kShowPunkBuster,    &kShowNoPunkBuster,
+    &kShowEmpty,          &kShowFull,          &kShowTV,
+    &kShowBotsOnly,       &kWindowLeft,        &kWindowTop,
+    &kWindowWidth,        &kWindowHeight,      &kIsMaximised,
+    &kFilterTreeWidth,    &kFilterTreeHeight,  &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.

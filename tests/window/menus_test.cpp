@@ -34,11 +34,12 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
         {"&Server",
          {"&Connect\tCtrl+J", "Set &Password\tCtrl+P", "-", "Vie&w details\tCtrl+V",
           "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-", "&Refresh selected\tCtrl+F5",
-          "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A", "Re&move from favourites"}},
+          "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A", "Re&move from favourites", "-",
+          "Find pla&yer...\tCtrl+Shift+F", "&Buddies..."}},
         {"&View",
          {"Select &Columns", "Edit filter &tree", "-", "Show &passworded", "Show &with PB",
-          "Show without P&B", "Show &empty", "Show &full", "Show T&V Servers", "-", "T&oolbar",
-          "&Status Bar", "-", "Settin&gs"}},
+          "Show without P&B", "Show &empty", "Show servers with on&ly bots", "Show &full",
+          "Show T&V Servers", "-", "T&oolbar", "&Status Bar", "-", "Settin&gs"}},
         {"&Help", {"&About Tarnwick..."}},
     };
     const QList<QAction*> menus = Frame().menuBar()->actions();
@@ -201,6 +202,9 @@ TEST_F(WindowTest, PromptsAndToolTipsAreThoseOfTheCommands) {
         {CommandId::ToolShowEmpty, "When selected, will show servers that are empty.",
          "Show empty"},
         {CommandId::ToolShowFull, "When selected, will show servers that are full.", "Show full"},
+        {CommandId::ToolShowBotsOnly,
+         "When selected, will show servers whose players are all bots.",
+         "Show servers with only bots"},
         {CommandId::RefreshAllServers, "Checks for new servers, and then refreshes all servers",
          "Refresh all servers"},
         {CommandId::ShowTV,
@@ -255,6 +259,7 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
         std::nullopt,
         CommandId::ToolShowPassworded,
         CommandId::ToolShowEmpty,
+        CommandId::ToolShowBotsOnly,
         CommandId::ToolShowFull,
         CommandId::ToolShowWithoutPB,
         CommandId::ToolShowWithPB,
@@ -271,8 +276,8 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
             EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator()) << i;
         }
     }
-    EXPECT_EQ(ToolBar()->widgetForAction(actions[12]), VersionSelector());
-    EXPECT_EQ(ToolBar()->widgetForAction(actions[13]), FavouriteGroupSelector());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[13]), VersionSelector());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[14]), FavouriteGroupSelector());
     // 120 pixels, wider where the font needs more for the first entry.
     for (const QComboBox* selector : {VersionSelector(), FavouriteGroupSelector()}) {
         EXPECT_GE(selector->width(), 120);
@@ -323,12 +328,15 @@ const std::vector<EnablingRow> kEnabling = {
     {CommandId::RefreshSelected, kSomeRows},
     {CommandId::AddToFavourites, kSomeRows},
     {CommandId::RemoveFromFavourites, kGroupAndRows},
+    {CommandId::FindPlayer, kAlways},
+    {CommandId::Buddies, kAlways},
     {CommandId::SelectColumns, kWithGame},
     {CommandId::EditFilterTree, kWithGame},
     {CommandId::ShowPassworded, kAlways},
     {CommandId::ShowWithPB, kAlways},
     {CommandId::ShowWithoutPB, kAlways},
     {CommandId::ShowEmpty, kAlways},
+    {CommandId::ShowBotsOnly, kAlways},
     {CommandId::ShowFull, kAlways},
     {CommandId::ShowTV, kAlways},
     {CommandId::ToolShowTV, kAlways},
@@ -404,6 +412,7 @@ TEST_F(WindowTest, MenuAndToolbarTogglesShowTheDocumentsFlags) {
         {CommandId::ShowWithPB, CommandId::ToolShowWithPB, ShowFlag::PunkBuster},
         {CommandId::ShowWithoutPB, CommandId::ToolShowWithoutPB, ShowFlag::NoPunkBuster},
         {CommandId::ShowEmpty, CommandId::ToolShowEmpty, ShowFlag::Empty},
+        {CommandId::ShowBotsOnly, CommandId::ToolShowBotsOnly, ShowFlag::BotsOnly},
         {CommandId::ShowFull, CommandId::ToolShowFull, ShowFlag::Full},
         {CommandId::ShowTV, CommandId::ToolShowTV, ShowFlag::TV},
     };

@@ -12,6 +12,7 @@ enum class ToolbarPicture {
     CopyIP,
     ShowPassworded,
     ShowEmpty,
+    ShowBotsOnly,
     ShowFull,
     ShowWithoutPB,
     ShowWithPB,

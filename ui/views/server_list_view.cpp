@@ -468,6 +468,20 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     return count;
 }
 
+bool CServerBrowserView::SelectServer(const GameServer& server) {
+    for (int row = 0; row < model_.RowCount(); ++row) {
+        if (ServerAt(row) == &server) {
+            const QModelIndex shown = model_.index(row, 0);
+            selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            scrollTo(shown);
+            FlushSelection();
+            return true;
+        }
+    }
+    return false;
+}
+
 QString CServerBrowserView::EmptyListText() const {
     return game_ == nullptr
                ? QStringLiteral(u"No game is installed yet: choose Game > Configure Games\u2026")

@@ -52,6 +52,9 @@ std::optional<ShowFlag> ShowFlagOf(CommandId id) {
     case CommandId::ShowEmpty:
     case CommandId::ToolShowEmpty:
         return ShowFlag::Empty;
+    case CommandId::ShowBotsOnly:
+    case CommandId::ToolShowBotsOnly:
+        return ShowFlag::BotsOnly;
     case CommandId::ShowFull:
     case CommandId::ToolShowFull:
         return ShowFlag::Full;
@@ -113,12 +116,14 @@ void CMainFrame::Trigger(CommandId id) {
             return;
         case CommandId::CheckForNewServers:
             document_.CheckForNewServers();
+            TellBuddyArrivals();
             return;
         case CommandId::DeleteOldServers:
             DeleteOldServers();
             return;
         case CommandId::RefreshAllServers:
             document_.RefreshAllServers();
+            TellBuddyArrivals();
             return;
         case CommandId::RefreshVisible:
             listView_->RefreshVisibleServers();
@@ -155,6 +160,12 @@ void CMainFrame::Trigger(CommandId id) {
             return;
         case CommandId::AddToFavourites:
             listView_->AddSelectedToFavourites();
+            return;
+        case CommandId::FindPlayer:
+            ShowFindPlayer();
+            return;
+        case CommandId::Buddies:
+            EditBuddies();
             return;
         case CommandId::RemoveFromFavourites:
             listView_->RemoveSelectedFromFavourites();
