@@ -13,12 +13,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 
 namespace tarnwick::ui {
 
 namespace {
 
-enum Column { kPlayer, kScore, kPing, kServer, kMap, kPlayers, kServerPing, kGame };
+// A first letter can match a third of all players: the list shows this many, the count all.
+constexpr std::size_t kMaxShown = 1000;
 
 } // namespace
 
@@ -142,10 +145,11 @@ void FindPlayerWindow::Search() {
     const QByteArray typed = search_->text().toUtf8();
     const std::vector<PlayerHit> hits = index_.Find(std::string_view(typed.data(), typed.size()));
     found_.clear();
-    found_.reserve(hits.size());
+    const std::size_t shown = std::min(hits.size(), kMaxShown);
+    found_.reserve(shown);
     std::vector<ListRow> rows;
-    rows.reserve(hits.size());
-    for (const PlayerHit& hit : hits) {
+    rows.reserve(shown);
+    for (const PlayerHit& hit : std::span(hits).first(shown)) {
         const GameServer& server = *hit.server;
         const InfoMap& player = server.players[hit.player];
         ListRow row;
