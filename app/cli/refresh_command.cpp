@@ -7,10 +7,10 @@
 #include "app/cli/json_text.h"
 #include "app/cli/master_option.h"
 #include "app/cli/usage_error.h"
+#include "core/history/play_history.h"
 #include "core/players/buddy_alerts.h"
 #include "core/servers/game_server.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -64,9 +64,7 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
         for (const auto& server : run.Master().Servers()) {
             refreshed.push_back(server.get());
         }
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+        const std::int64_t now = PlayTimeNow();
         arrivals = NoteBuddyArrivals(services.settings, game, refreshed, now);
         if (!services.settings.Sync()) {
             services.err << "tarnwick-cli: the buddies seen could not be kept in the settings\n";

@@ -4,35 +4,12 @@
 #include "core/settings/settings_store.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace tarnwick {
 
 namespace {
 
 constexpr std::string_view kBuddiesKey = "Settings\\Buddies";
-
-// Folded UTF-8 as code points (a byte that starts no well-formed sequence stands for itself).
-std::u32string CodePoints(std::string_view utf8) {
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (length == 1 || i + length > utf8.size()) {
-            out += lead;
-            ++i;
-            continue;
-        }
-        char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < length; ++k) {
-            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
-        }
-        out += c;
-        i += length;
-    }
-    return out;
-}
 
 // "*" any run, "?" one character; the last star is returned to on a mismatch, which is enough
 // for globs (no exponential backtracking).
@@ -91,7 +68,7 @@ BuddyMatch DefaultBuddyMatch(std::string_view pattern) {
 
 BuddyMatcher::BuddyMatcher(const std::vector<Buddy>& buddies) {
     for (const Buddy& buddy : buddies) {
-        patterns_.push_back({CodePoints(FoldTypedName(buddy.pattern)), buddy.match});
+        patterns_.push_back({FoldTypedCodePoints(buddy.pattern), buddy.match});
     }
 }
 
@@ -111,7 +88,7 @@ std::optional<std::size_t> BuddyMatcher::Match(std::string_view name) const {
     if (patterns_.empty()) {
         return std::nullopt;
     }
-    const std::u32string folded = CodePoints(FoldName(name));
+    const std::u32string folded = FoldNameCodePoints(name);
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
         if (!patterns_[i].pattern.empty() && Meets(patterns_[i], folded)) {
             return i;
@@ -125,7 +102,7 @@ std::vector<std::size_t> BuddyMatcher::MatchAll(std::string_view name) const {
     if (patterns_.empty()) {
         return met;
     }
-    const std::u32string folded = CodePoints(FoldName(name));
+    const std::u32string folded = FoldNameCodePoints(name);
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
         if (!patterns_[i].pattern.empty() && Meets(patterns_[i], folded)) {
             met.push_back(i);

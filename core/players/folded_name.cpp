@@ -58,28 +58,25 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Lower-cases well-formed UTF-8.
-std::string FoldUtf8(std::string_view utf8) {
-    std::string out;
+// The code points of UTF-8 text; a byte that starts no sequence, or one cut short, stands for
+// itself.
+std::u32string CodePoints(std::string_view utf8) {
+    std::u32string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + 0x20 : lead);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (length == 1 || i + length > utf8.size()) {
+            out += lead;
             ++i;
             continue;
-        }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (i + length > utf8.size()) {
-            out.append(utf8.substr(i));
-            break;
         }
         char32_t c = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
         for (std::size_t k = 1; k < length; ++k) {
             c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
         }
-        AppendUtf8(out, LowerCase(c));
+        out += c;
         i += length;
     }
     return out;
@@ -96,15 +93,36 @@ bool IsAscii(std::string_view bytes) {
 
 } // namespace
 
+std::u32string FoldNameCodePoints(std::string_view bytes) {
+    std::u32string folded = CodePoints(IsAscii(bytes) ? std::string(bytes) : DisplayUtf8(bytes));
+    for (char32_t& c : folded) {
+        c = LowerCase(c);
+    }
+    return folded;
+}
+
 std::string FoldName(std::string_view bytes) {
     if (IsAscii(bytes)) {
-        return FoldUtf8(bytes); // the usual name, without the UTF-8 check's cost
+        // The usual name: no UTF-8 check or decoding.
+        std::string folded(bytes);
+        for (char& c : folded) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        return folded;
     }
-    return FoldUtf8(DisplayUtf8(bytes));
+    std::string out;
+    for (const char32_t c : FoldNameCodePoints(bytes)) {
+        AppendUtf8(out, c);
+    }
+    return out;
 }
 
 std::string FoldTypedName(std::string_view typed) {
     return FoldName(StripColours(typed, ColourRule::Doom3));
+}
+
+std::u32string FoldTypedCodePoints(std::string_view typed) {
+    return FoldNameCodePoints(StripColours(typed, ColourRule::Doom3));
 }
 
 } // namespace tarnwick

@@ -14,4 +14,8 @@ std::string FoldName(std::string_view bytes);
 // family strips them (which covers the Quake 3 family's), then folded as FoldName folds.
 std::string FoldTypedName(std::string_view typed);
 
+// The same as code points, for matches that count characters.
+std::u32string FoldNameCodePoints(std::string_view bytes);
+std::u32string FoldTypedCodePoints(std::string_view typed);
+
 } // namespace tarnwick

@@ -1,7 +1,9 @@
-// The main window's side of finding players: the Find player window and the server it chooses.
+// The main window's side of players and buddies: the Find player window and the server it
+// chooses, the buddy list, and the notifications of buddies' arrivals.
 
 #include "core/document/server_browser_doc.h"
 #include "core/games/game_definition.h"
+#include "core/history/play_history.h"
 #include "core/masters/master_server.h"
 #include "core/players/buddy_alerts.h"
 #include "core/players/buddy_list.h"
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <algorithm>
-#include <chrono>
 
 namespace tarnwick::ui {
 
@@ -133,11 +134,12 @@ void CMainFrame::TellBuddyArrivals() {
     for (const auto& server : game->GetMasterServer()->Servers()) {
         refreshed.push_back(server.get());
     }
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    for (const BuddyArrival& arrival :
-         NoteBuddyArrivals(store_, game->GetGameId(), refreshed, now)) {
+    const std::int64_t now = PlayTimeNow();
+    const std::vector<BuddyArrival> arrivals =
+        NoteBuddyArrivals(store_, game->GetGameId(), refreshed, now);
+    // What was told is on disk at once, for a tarnwick-cli refresh meanwhile.
+    store_.Sync();
+    for (const BuddyArrival& arrival : arrivals) {
         const QString server = ToDisplayText(arrival.serverName);
         notifier_->Notify(QStringLiteral("Tarnwick: ") + ToDisplayText(arrival.player) +
                               QStringLiteral(" is on ") + server,
