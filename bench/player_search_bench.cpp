@@ -64,10 +64,10 @@ int main() {
         }
         builds.push_back(Milliseconds(Clock::now() - start));
     }
-    std::printf("player search over %d servers x %d players (%zu names)\n", kServers, kPlayers,
-                index.Size());
-    std::printf("  index build: median %.2f ms (target: under 50 ms per keystroke)\n",
-                Median(builds));
+    std::printf("player search over %d servers x %d players (%zu names); target: under 50 ms "
+                "per keystroke\n",
+                kServers, kPlayers, index.Size());
+    std::printf("  index build (once after each refresh): median %.2f ms\n", Median(builds));
 
     // Each name typed one character at a time: every prefix is a keystroke's search.
     for (const std::string typed : {"zephyr", "a", "^1Sarg", "j\xC3\xB6rg", "[ftw]kill"}) {
