@@ -3,6 +3,7 @@
 // add, delete-old, favourite, password and config.
 
 #include "app/cli/buddies_command.h"
+#include "app/cli/best_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
@@ -697,6 +698,69 @@ TEST_F(CliDocument, ListOfAFileThatDoesNotParseFails) {
     EXPECT_TRUE(ran.err.ends_with("tarnwick-cli: cannot list the servers: " + file.string() +
                                   " could not be read\n"))
         << ran.err;
+}
+
+// best ranks the stored list's shown servers: none that is silent, full or passworded without a
+// stored password; those with humans first; --count cuts the list; nothing to join fails.
+TEST_F(CliDocument, BestRanksTheJoinableServers) {
+    std::vector<Behaviour> behaviours(16, Behaviour::Normal);
+    behaviours.back() = Behaviour::Silent;
+    Quake3Lab lab(behaviours);
+    settings_->WriteInt("Settings", "FastRefresh", 0);
+    settings_->WriteInt("Settings\\Games\\Quake 3", "IsInstalled", 1);
+    ASSERT_EQ(Run(RunRefreshCommand, {"--game", "quake3", "--master", MasterOption(lab)}).status,
+              0);
+
+    const nlohmann::json listed = ListJson({});
+    std::string passworded;
+    std::set<std::string> joinable;
+    for (const auto& server : listed) {
+        const int humans = static_cast<int>(server["players"].size()) - server["bots"].get<int>();
+        const int maximum = std::stoi(server["info"].value("sv_maxclients", "0"));
+        const bool full = maximum > 0 && humans >= maximum;
+        if (server["info"].value("g_needpass", "0") == "1") {
+            passworded = server["server"];
+        } else if (server["answered"].get<bool>() && !full) {
+            joinable.insert(server["server"].get<std::string>());
+        }
+    }
+    ASSERT_FALSE(passworded.empty()) << "the lab has passworded servers";
+    ASSERT_EQ(Run(RunPasswordCommand, {"--game", "quake3", passworded}, "s3cret\n").status, 0);
+    joinable.insert(passworded);
+
+    const Ran ran = Run(RunBestCommand, {"--game", "quake3", "--json"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const nlohmann::json best = nlohmann::json::parse(ran.out);
+    std::set<std::string> ranked;
+    bool emptySeen = false;
+    for (const auto& entry : best) {
+        ranked.insert(entry["server"].get<std::string>());
+        // Loopback pings are far under 150 ms: every server with humans comes first.
+        const bool empty = entry["humans"].get<int>() == 0;
+        EXPECT_FALSE(emptySeen && !empty) << entry.dump();
+        emptySeen = emptySeen || empty;
+        EXPECT_TRUE(entry["reasons"].get<std::string>().starts_with(
+            std::to_string(entry["ping"].get<int>()) + " ms, "));
+    }
+    EXPECT_EQ(ranked, joinable);
+
+    const nlohmann::json two = nlohmann::json::parse(
+        Run(RunBestCommand, {"--game", "quake3", "--json", "--count", "2"}).out);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], best[0]);
+    EXPECT_EQ(two[1], best[1]);
+
+    const Ran table = Run(RunBestCommand, {"--game", "quake3", "--count", "1"});
+    EXPECT_EQ(table.out.substr(0, table.out.find('\n')).substr(0, 13), "Rank  Address");
+    EXPECT_NE(table.out.find("1     " + best[0]["server"].get<std::string>()), std::string::npos)
+        << table.out;
+    EXPECT_NE(table.out.find(best[0]["reasons"].get<std::string>()), std::string::npos);
+
+    EXPECT_THROW(Run(RunBestCommand, {"--game", "quake3", "--count", "0"}), UsageError);
+    const Ran none = Run(RunBestCommand, {"--game", "quake4"});
+    EXPECT_EQ(none.status, kExitFailure);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no listed server can be joined now"), std::string::npos);
 }
 
 } // namespace

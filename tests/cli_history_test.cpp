@@ -2,8 +2,10 @@
 // as JSON, their server texts made safe for a terminal.
 
 #include "app/cli/history_command.h"
+#include "app/cli/ping_history_command.h"
 #include "app/cli/usage_error.h"
 #include "core/history/history_file.h"
+#include "core/history/ping_history_file.h"
 #include "tests/support/list_file_support.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,47 @@ TEST_F(CliHistory, UsageErrors) {
         std::string out;
         EXPECT_THROW(Run(args, out), UsageError) << testing::PrintToString(args);
     }
+}
+
+// ping-history: one server's points oldest first, silent ones without a ping, the map made safe
+// for a terminal; an IPv6 address in either form; nothing known is a failure.
+TEST(CliPingHistory, PrintsTheServersPointsOldestFirst) {
+    const TempFolder folder;
+    PingHistory history;
+    history.Add("[2001:db8::7]:27960", {1'797'375'660, 9999, 100, 0, 0, ""});
+    history.Add("[2001:db8::7]:27960", {1'797'375'600, 24, 20, 7, 3,
+                                        "q3\x1B]0;owned\x07"
+                                        "dm17"});
+    history.Add("192.0.2.1:27960", {1'797'375'600, 50, 0, 1, 0, "other"});
+    ASSERT_TRUE(SavePingHistory(PingHistoryPath(folder.path(), "Q3Servers.xml"), history));
+    CollectedMessages messages;
+    const auto run = [&](std::vector<std::string> args, std::string& out, std::string& err) {
+        args.insert(args.end(), {"--game", "quake3", "--data-dir", folder.path().string()});
+        std::ostringstream printed;
+        std::ostringstream warned;
+        const int status = RunPingHistory(args, messages, printed, warned);
+        out = printed.str();
+        err = warned.str();
+        return status;
+    };
+    std::string out;
+    std::string err;
+    ASSERT_EQ(run({"[2001:db8:0::7]:27960"}, out, err), 0) << err;
+    EXPECT_EQ(out, "Time                  Ping   Loss   Humans  Bots  Map\n"
+                   "2026-12-15T23:00:00Z  24 ms  20 %   7       3     q3?]0;owned?dm17\n"
+                   "2026-12-15T23:01:00Z  -      100 %  0       0     \n");
+    ASSERT_EQ(run({"--json", "[2001:db8::7]:27960"}, out, err), 0);
+    const nlohmann::json points = nlohmann::json::parse(out);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], nlohmann::json::parse(R"({"time": "2026-12-15T23:00:00Z", "ping": 24,
+        "loss": 20, "humans": 7, "bots": 3, "map": "q3\u001b]0;owned\u0007dm17"})"));
+    EXPECT_TRUE(points[1]["ping"].is_null());
+
+    EXPECT_EQ(run({"192.0.2.9:27960"}, out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("no ping history of 192.0.2.9:27960 yet"), std::string::npos);
+    EXPECT_THROW(run({"not an address"}, out, err), UsageError);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 } // namespace

@@ -490,5 +490,55 @@ TEST(DocumentMasterContact, AFloodIsCutAndAnEmptyListIsNoFailure) {
     }
 }
 
+// Every refresh adds one point per server it reached, and none for those a cancel left; the
+// points are in the data folder for the next run.
+TEST(DocumentRefresh, EachRefreshAddsAPointToTheServersItReached) {
+    std::vector<Behaviour> behaviours(12, Behaviour::Slow);
+    behaviours.back() = Behaviour::Silent;
+    Quake3Lab slow(behaviours);
+    for (std::size_t i = 0; i + 1 < behaviours.size(); ++i) {
+        slow.farm.SetDelay(i, 100);
+    }
+    DocumentBench bench;
+    bench.settings.WriteInt("Settings", "FastRefresh", 0);
+    bench.settings.WriteInt("Settings", "QueryServerCount", 1);
+    auto doc = OpenWithRecords(bench, slow);
+    const std::vector<GameServer*> records = Records(*doc);
+    bench.host.whileRunning = [](ProgressJob& job) {
+        while (job.Queried() < 2 && !job.WaitFor(std::chrono::milliseconds(5))) {
+        }
+        job.Cancel();
+    };
+    const RefreshResult cancelled = doc->RefreshServers(records);
+    ASSERT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(doc->GetPingHistory().Servers().size(), static_cast<std::size_t>(cancelled.queried));
+
+    bench.host.whileRunning = {};
+    doc->RefreshServers(records);
+    const PingHistory history = doc->GetPingHistory();
+    ASSERT_EQ(history.Servers().size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::vector<PingPoint>& points = history.Of(records[i]->GetAddressKey());
+        ASSERT_FALSE(points.empty()) << i;
+        const PingPoint& last = points.back();
+        if (i + 1 < records.size()) {
+            EXPECT_EQ(last.ping, records[i]->ping);
+            EXPECT_GE(last.ping, 100) << "the lab held the reply back";
+            EXPECT_EQ(last.lossPercent, 0);
+            EXPECT_EQ(last.map, records[i]->GetMap());
+            EXPECT_EQ(last.humans + last.bots, records[i]->GetPlayerCount());
+        } else {
+            EXPECT_EQ(last.ping, GameServer::kNoReply);
+            EXPECT_EQ(last.lossPercent, 100);
+        }
+        EXPECT_LE(points.size(), 2u);
+    }
+
+    doc.reset();
+    auto next = bench.Make();
+    ASSERT_TRUE(next->OpenSingleGame(GAME_QUAKE3));
+    EXPECT_EQ(next->GetPingHistory(), history) << "kept for the next run";
+}
+
 } // namespace
 } // namespace tarnwick

@@ -1,3 +1,4 @@
+#include "app/cli/best_command.h"
 #include "app/cli/buddies_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/country_command.h"
@@ -11,6 +12,7 @@
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
 #include "app/cli/master_command.h"
+#include "app/cli/ping_history_command.h"
 #include "app/cli/query_command.h"
 #include "app/cli/rcon_command.h"
 #include "app/cli/refresh_command.h"
@@ -47,6 +49,9 @@ constexpr const char* kUsage =
     "                                                   start the game joined to the server\n"
     "                                                   (once it has a free slot)\n"
     "  history --game GAME [--json] [--data-dir DIR]   the servers played on, newest first\n"
+    "  ping-history --game GAME [--json] [--data-dir DIR] ADDRESS\n"
+    "                                                   the server's pings and players over\n"
+    "                                                   time, oldest first\n"
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
@@ -57,6 +62,9 @@ constexpr const char* kUsage =
     "  find-player --game GAME [--all-games] [--data-dir DIR] [--json] TEXT\n"
     "                                                   the stored servers' players whose names\n"
     "                                                   hold TEXT (exit 1: none)\n"
+    "  best --game GAME [--json] [--count N] [--data-dir DIR]\n"
+    "                                                   the shown servers best to join first,\n"
+    "                                                   with the reasons\n"
     "  import --game GAME [--data-dir DIR] FILE         add and query host:port lines\n"
     "  add --game GAME [--data-dir DIR] [--group NAME] [--yes] HOST[:PORT]\n"
     "                                                   add one server\n"
@@ -87,10 +95,11 @@ using Command = int (*)(const std::vector<std::string>&, tarnwick::cli::CliServi
 Command DocumentCommand(const std::string& name) {
     using namespace tarnwick::cli;
     static const std::pair<const char*, Command> kCommands[] = {
-        {"refresh", RunRefreshCommand},      {"list", RunListCommand},
-        {"import", RunImportCommand},        {"add", RunAddCommand},
-        {"delete-old", RunDeleteOldCommand}, {"favourite", RunFavouriteCommand},
-        {"password", RunPasswordCommand},    {"find-player", RunFindPlayerCommand},
+        {"refresh", RunRefreshCommand},        {"list", RunListCommand},
+        {"import", RunImportCommand},          {"add", RunAddCommand},
+        {"delete-old", RunDeleteOldCommand},   {"favourite", RunFavouriteCommand},
+        {"password", RunPasswordCommand},      {"best", RunBestCommand},
+        {"find-player", RunFindPlayerCommand},
     };
     for (const auto& [known, run] : kCommands) {
         if (name == known) {
@@ -158,6 +167,10 @@ int main(int argc, char** argv) {
             StderrMessages messages;
             return RunHistory(args, messages, std::cout);
         }
+        if (command == "ping-history") {
+            StderrMessages messages;
+            return RunPingHistory(args, messages, std::cout, std::cerr);
+        }
         if (command == "watch") {
             StderrMessages messages;
             tarnwick::QtSettingsStore settings(&messages);
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
         throw UsageError(
             "unknown command \"" + ToTerminalText(command) +
             "\": use query, master, games, launch, country, refresh, list, import, "
-            "add, delete-old, favourite, password, find-player, buddies, rcon or config");
+            "add, delete-old, favourite, password, best, find-player, buddies, rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

@@ -25,7 +25,7 @@ CServerBrowserDoc::CServerBrowserDoc(const DocumentServices& services)
       countryTable6_(services.countryTable6), fetchLimits_(services.fetchLimits),
       messages_(services.host, "", MessageKind::Error),
       parseErrors_(services.host, std::string(kParseErrorTitle), MessageKind::Error),
-      treeFollower_(*this) {
+      pings_(dataFolder_, messages_), treeFollower_(*this) {
     for (GameId id :
          GameCreationOrder(services.start.quake3Supported, services.start.etqwSupported)) {
         std::optional<MasterEndpoint> endpoint;

@@ -7,6 +7,7 @@
 #include "core/document/query_settings.h"
 #include "core/document/show_flags.h"
 #include "core/games/game_definition.h"
+#include "core/history/ping_recorder.h"
 #include "core/history/play_history.h"
 #include "core/masters/master_endpoints.h"
 #include "core/masters/master_fetch.h"
@@ -281,6 +282,10 @@ public:
     bool SaveCurrentList();
     const std::optional<ListSaveFailure>& LastSaveFailure() const { return lastSaveFailure_; }
 
+    // The current game's ping and player history, read from its file when first wanted; every
+    // refresh adds a point for each server it queried. Empty without a current game.
+    const PingHistory& GetPingHistory();
+
 private:
     // The filter tree's place among the views: told first of every change.
     class TreeFollower : public DocumentView {
@@ -316,6 +321,10 @@ private:
     // Starts the job, lets the host show it until it ends, then hands over the messages that
     // arose meanwhile.
     void RunJob(ProgressJob& job);
+    // A point in the current game's ping history for each server whose query count moved past
+    // the count before the refresh (a cancel leaves the others as they were).
+    void AddPingPoints(const std::vector<GameServer*>& servers,
+                       const std::vector<std::uint32_t>& queriesBefore);
     // Notes in the result how the master's fetch went and tells the person (ContactMaster).
     void ReportFetch(const MasterServer& master, MasterContactResult& result);
     // The current game's recently played servers, newest first: the listed record of each, or
@@ -363,6 +372,7 @@ private:
     bool terminalRun_ = false;
 
     PlayHistory history_;
+    PingRecorder pings_;
     // Records of recently played servers that their game's list does not hold, with the game
     // each was played in; they live as long as the document, so no row or selection outlives
     // its record.

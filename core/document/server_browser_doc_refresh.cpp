@@ -84,6 +84,10 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
         if (pinger_ != nullptr) {
             pinger_->SetEnabled(query_.useICMPPing);
         }
+        std::vector<std::uint32_t> queriesBefore;
+        for (const GameServer* server : servers) {
+            queriesBefore.push_back(server->QueryCount());
+        }
         const RefreshSettings settings = MakeRefreshSettings(query_, pinger_);
         ProgressJob job("", result.total, [&](RefreshProgress& progress) {
             result.engine = RunRefresh(servers, settings, progress);
@@ -94,6 +98,7 @@ RefreshResult CServerBrowserDoc::RefreshQueue() {
         for (const GameServer* server : servers) {
             result.answered += server->LastOutcome() == QueryOutcome::Answered ? 1 : 0;
         }
+        AddPingPoints(servers, queriesBefore);
         if (result.engine.failure) {
             host_.ShowMessage(result.engine.failure->Describe(), "", MessageKind::Error);
         }

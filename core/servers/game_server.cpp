@@ -67,6 +67,7 @@ bool GameServer::FinishQueryWithoutReply(QueryOutcome outcome) {
         BeginQuery();
     }
     lastOutcome_ = outcome;
+    ++queries_;
     return false;
 }
 
@@ -80,10 +81,12 @@ bool GameServer::FinishQueryWithReply(std::string_view datagram, std::int64_t ro
                : static_cast<int>(std::clamp<std::int64_t>(roundTripMilliseconds, 0, kNoReply));
     if (!IsResponse(datagram)) {
         lastOutcome_ = QueryOutcome::WrongHeader;
+        ++queries_;
         return false;
     }
     ParseResponse(datagram);
     lastOutcome_ = QueryOutcome::Answered;
+    ++queries_;
     return true;
 }
 

@@ -41,6 +41,9 @@ public:
     // gives a round trip, that is the ping; otherwise the UDP round trip is.
     bool Query(const IcmpPinger* icmp = nullptr);
     QueryOutcome LastOutcome() const { return lastOutcome_; }
+    // How many queries of this record have ended in this run, so that a caller can tell which
+    // records a refresh reached.
+    std::uint32_t QueryCount() const { return queries_; }
 
     // How a query ends, for every transport (Query() and the refresh engine), so that the
     // record reads the same whichever ran it. The record is written only here, at the end.
@@ -101,6 +104,7 @@ private:
     std::string host_;
     std::uint16_t port_;
     QueryOutcome lastOutcome_ = QueryOutcome::NotQueried;
+    std::uint32_t queries_ = 0;
 };
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 #include "ui/dialogs/server_details_dialog.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
+#include "ui/widgets/history_chart.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -237,6 +239,27 @@ TEST_F(ServerDetailsDialogTest, RefreshQueriesTheServerWithTheProgressOverTheDia
     EXPECT_EQ(dialog.PlayerModel()->RowCount(), server.GetPlayerCount());
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Server Details: " + server.GetName());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Each Refresh adds a point to the server's history, which the History page charts.
+TEST_F(ServerDetailsDialogTest, TheHistoryPageChartsEachRefresh) {
+    Quake3Lab lab({Behaviour::Normal});
+    GameServer& server = *Master().CreateServer("127.0.0.1", lab.PortOf(0));
+    CServerDetailsDlg dialog(Doc(), server);
+    dialog.open();
+    ASSERT_EQ(dialog.Pages()->count(), 2);
+    EXPECT_EQ(dialog.Pages()->tabText(0), QStringLiteral("&Details"));
+    EXPECT_EQ(dialog.Pages()->tabText(1), QStringLiteral("&History"));
+    EXPECT_TRUE(dialog.History()->Points().empty());
+    Click(&dialog, QStringLiteral("Refresh"));
+    Click(&dialog, QStringLiteral("Refresh"));
+    const std::vector<PingPoint>& points = dialog.History()->Points();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points.back().ping, server.ping);
+    EXPECT_EQ(points.back().map, server.GetMap());
+    EXPECT_EQ(points, Doc().GetPingHistory().Of(server.GetAddressKey()));
+    dialog.Pages()->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.History()->isVisible());
 }
 
 TEST_F(ServerDetailsDialogTest, ConnectStartsTheGameAndLeavesTheDialogOpen) {

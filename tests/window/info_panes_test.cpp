@@ -1,10 +1,12 @@
 // The server information and player panes: their columns, sort kinds and first order, what
 // they show for the selected server, Copy, and what a change of game does to them.
+#include "core/history/ping_history_file.h"
 #include "tests/window/window_support.h"
 #include "ui/views/filter_view.h"
 #include "ui/views/player_info_view.h"
 #include "ui/views/server_info_view.h"
 #include "ui/views/server_list_view.h"
+#include "ui/widgets/history_chart.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -70,6 +72,43 @@ TEST_F(InfoPanes, TheKeyColumnIsAsWideAsItsKeys) {
     // The values keep a part of the pane.
     EXPECT_LE(Info()->columnWidth(0), Info()->viewport()->width() * 2 / 3);
     EXPECT_EQ(Info()->columnWidth(0) + Info()->columnWidth(1), Info()->viewport()->width());
+}
+
+// Under the settings, a line of the server's last pings from its history; none without one.
+TEST_F(InfoPanes, TheSparklineShowsTheLastPings) {
+    PingHistory history;
+    for (int i = 0; i < 40; ++i) {
+        history.Add("127.0.0.1:27960",
+                    {1'797'375'600 + i * 60, i == 35 ? 9999 : 20 + i, 0, 1, 0, "q3dm17"});
+    }
+    ASSERT_TRUE(SavePingHistory(PingHistoryPath(DataFolder(), "Q3Servers.xml"), history));
+    Open();
+    GameServer* known = AddServer(27960, {{"sv_hostname", "known"}});
+    GameServer* unknown = AddServer(27961, {{"sv_hostname", "unknown"}});
+    Select(known);
+    QApplication::processEvents();
+    Sparkline* line = Info()->PingSparkline();
+    ASSERT_TRUE(line->isVisible());
+    ASSERT_EQ(line->Points().size(), Sparkline::kPoints);
+    EXPECT_EQ(line->Points().front().ping, 30);
+    EXPECT_EQ(line->Points().back().ping, 59);
+    EXPECT_EQ(line->height(), CServerInfoView::kSparklineHeight);
+    EXPECT_EQ(line->geometry().top(), Info()->viewport()->geometry().bottom() + 1)
+        << "below the settings, not over them";
+    EXPECT_EQ(line->width(), Info()->viewport()->width());
+    // It keeps its place when the table lays itself out again, and the header keeps its own.
+    Info()->resize(Info()->size() + QSize(0, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(line->geometry().top(), Info()->viewport()->geometry().bottom() + 1);
+    EXPECT_EQ(line->geometry().bottom(), Info()->height() - 1 - Info()->frameWidth());
+    EXPECT_EQ(Info()->viewport()->geometry().top(),
+              Info()->horizontalHeader()->geometry().bottom() + 1);
+
+    Select(unknown);
+    QApplication::processEvents();
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(line->Points().empty());
+    EXPECT_GT(Info()->Model()->RowCount(), 0);
 }
 
 // When the filter hides the selected server, both panes empty; while it stays listed they keep

@@ -32,10 +32,10 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsMnemonicAndShortcutText) {
           "Refresh &all servers\tCtrl+R", "Refresh &visible\tF5", "-", "Add &server\tCtrl+S",
           "&Find Server\tCtrl+F", "&Import servers"}},
         {"&Server",
-         {"&Connect\tCtrl+J", "Set &Password\tCtrl+P", "-", "Vie&w details\tCtrl+V",
-          "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-", "&Refresh selected\tCtrl+F5",
-          "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A", "Re&move from favourites", "-",
-          "Find pla&yer...\tCtrl+Shift+F", "&Buddies..."}},
+         {"&Connect\tCtrl+J", "&Quick join\tCtrl+Shift+J", "Set &Password\tCtrl+P", "-",
+          "Vie&w details\tCtrl+V", "Copy &Details\tCtrl+Shift+C", "Copy &IP\tCtrl+C", "-",
+          "&Refresh selected\tCtrl+F5", "Remote co&nsole...", "-", "Add to &favourites\tCtrl+A",
+          "Re&move from favourites", "-", "Find pla&yer...\tCtrl+Shift+F", "&Buddies..."}},
         {"&View",
          {"Select &Columns", "Edit filter &tree", "-", "Show &passworded", "Show &with PB",
           "Show without P&B", "Show &empty", "Show servers with on&ly bots", "Show &full",
@@ -135,6 +135,7 @@ TEST_F(WindowTest, ShortcutsReachTheirCommandsFromTheServerList) {
         {Qt::CTRL | Qt::Key_F5, CommandId::RefreshSelected},
         {Qt::CTRL | Qt::Key_A, CommandId::AddToFavourites},
         {Qt::CTRL | Qt::Key_J, CommandId::Connect},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_J, CommandId::QuickJoin},
         {Qt::CTRL | Qt::Key_P, CommandId::SetPassword},
         {Qt::CTRL | Qt::Key_V, CommandId::ViewDetails},
         {Qt::CTRL | Qt::Key_S, CommandId::AddServer},
@@ -167,6 +168,9 @@ TEST_F(WindowTest, PromptsAndToolTipsAreThoseOfTheCommands) {
     };
     const std::vector<Row> rows = {
         {CommandId::Connect, "Connects to the currently highlighted server.", "Connect"},
+        {CommandId::QuickJoin,
+         "Selects the best server shown to join now; again within a few seconds, the next best.",
+         "Quick join"},
         {CommandId::ViewDetails, "Displays information about the selected server", "View details"},
         {CommandId::CopyDetails, "Copies information about the selected server into the clipboard.",
          "Copy details"},
@@ -253,6 +257,7 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
     Open();
     const std::vector<std::optional<CommandId>> expected = {
         CommandId::Connect,
+        CommandId::QuickJoin,
         CommandId::ViewDetails,
         CommandId::RefreshSelected,
         CommandId::CopyIP,
@@ -316,6 +321,7 @@ const std::vector<EnablingRow> kEnabling = {
     {CommandId::DeleteOldServers, kWithGame},
     {CommandId::RefreshAllServers, kWithGame},
     {CommandId::RefreshVisible, kWithRows},
+    {CommandId::QuickJoin, kWithRows},
     {CommandId::AddServer, kWithGame},
     {CommandId::FindServer, kAlways},
     {CommandId::ImportServers, kWithGame},

@@ -9,6 +9,7 @@
 #include "ui/text/plain_text.h"
 #include "ui/widgets/buddy_label.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/history_chart.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -101,7 +103,11 @@ CServerDetailsDlg::CServerDetailsDlg(CServerBrowserDoc& document, GameServer& se
     buttons->addStretch(1);
     buttons->addWidget(close);
 
-    auto* layout = new QGridLayout(this);
+    // The details and the server's history on two pages.
+    auto* details = new QWidget(this);
+    auto* layout = new QGridLayout(details);
+    // The page's frame already sets it apart: a narrow margin keeps the dialog's smallest size.
+    layout->setContentsMargins(4, 4, 4, 4);
     auto* addressRow = new QHBoxLayout;
     addressRow->addWidget(MakeBuddyLabel(QStringLiteral("Server &IP:"), address_));
     addressRow->addWidget(address_, 1);
@@ -109,9 +115,15 @@ CServerDetailsDlg::CServerDetailsDlg(CServerBrowserDoc& document, GameServer& se
     layout->addWidget(MakeBuddyLabel(QStringLiteral("&Serverinfo:"), infoList_), 1, 0);
     layout->addWidget(infoList_, 2, 0);
     layout->addWidget(side, 0, 1, 3, 1);
-    layout->addLayout(buttons, 3, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(2, 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(details, QStringLiteral("&Details"));
+    history_ = new HistoryChart(tabs_);
+    tabs_->addTab(history_, QStringLiteral("&History"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(tabs_, 1);
+    outer->addLayout(buttons);
 
     connect(refresh, &QPushButton::clicked, this, &CServerDetailsDlg::Refresh);
     connect(connectButton, &QPushButton::clicked, this, &CServerDetailsDlg::Connect);
@@ -191,6 +203,7 @@ void CServerDetailsDlg::Fill() {
     SetValue(passworded_, passworded && !server.password.empty() ? QStringLiteral("Yes (Stored)")
                                                                  : YesNo(passworded));
     SetValue(ping_, QString::number(server.ping));
+    history_->SetPoints(document_.GetPingHistory().Of(server.GetAddressKey()));
 }
 
 void CServerDetailsDlg::Refresh() {

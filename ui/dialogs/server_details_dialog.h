@@ -8,6 +8,7 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 
 namespace tarnwick {
 class CServerBrowserDoc;
@@ -16,6 +17,7 @@ class GameServer;
 
 namespace tarnwick::ui {
 
+class HistoryChart;
 class SortedListModel;
 class SortedTableView;
 
@@ -45,6 +47,9 @@ public:
     SortedListModel* PlayerModel() const { return playerModel_; }
     SortedTableView* InfoList() const { return infoList_; }
     SortedTableView* PlayerList() const { return playerList_; }
+    // The "Details" and "History" pages, and the chart of the server's pings and players.
+    QTabWidget* Pages() const { return tabs_; }
+    HistoryChart* History() const { return history_; }
     // The value text after the caption ("Name:", ..., "Ping:").
     QString ValueText(const QString& caption) const;
 
@@ -79,6 +84,8 @@ private:
     QLabel* passworded_ = nullptr;
     QLabel* ping_ = nullptr;
     bool columnsSized_ = false;
+    QTabWidget* tabs_ = nullptr;
+    HistoryChart* history_ = nullptr;
 };
 
 } // namespace tarnwick::ui

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <cmath>
 
 namespace tarnwick::ui {
 
@@ -70,6 +71,25 @@ void Draw(QPainter& painter, ToolbarPicture picture) {
         painter.setPen(Outline());
         painter.setBrush(kGreen);
         painter.drawPath(play);
+        return;
+    }
+    case ToolbarPicture::QuickJoin: {
+        // A star: the best one, picked for you.
+        QPainterPath star;
+        for (int point = 0; point < 10; ++point) {
+            const qreal radius = point % 2 == 0 ? 10.0 : 4.2;
+            const qreal angle = (point * 36.0 - 90.0) * 3.14159265358979 / 180.0;
+            const QPointF at(12.0 + radius * std::cos(angle), 12.5 + radius * std::sin(angle));
+            if (point == 0) {
+                star.moveTo(at);
+            } else {
+                star.lineTo(at);
+            }
+        }
+        star.closeSubpath();
+        painter.setPen(Outline());
+        painter.setBrush(QColor(0xf2, 0xb8, 0x22));
+        painter.drawPath(star);
         return;
     }
     case ToolbarPicture::ViewDetails: {

@@ -7,6 +7,7 @@ namespace tarnwick::ui {
 // The pictures of the toolbar's buttons.
 enum class ToolbarPicture {
     Connect,
+    QuickJoin,
     ViewDetails,
     RefreshSelected,
     CopyIP,

@@ -4,6 +4,7 @@
 #include "core/servers/game_server.h"
 #include "ui/text/clipboard.h"
 #include "ui/text/display_text.h"
+#include "ui/widgets/history_chart.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -15,6 +16,9 @@ CServerInfoView::CServerInfoView(CServerBrowserDoc& document, int leftColumnWidt
     model_.SetColumns(
         {{QStringLiteral("Key"), SortKind::Text}, {QStringLiteral("Value"), SortKind::Text}});
     SetListModel(&model_);
+    sparkline_ = new Sparkline(this);
+    sparkline_->setObjectName(QStringLiteral("sparkline"));
+    sparkline_->hide();
     const int width = std::max(0, (leftColumnWidth - 32) / 2);
     setColumnWidth(0, width);
     setColumnWidth(1, width);
@@ -52,11 +56,35 @@ void CServerInfoView::Fill(const GameServer* server) {
         }
     }
     model_.SetRows(std::move(rows));
+    // Below the settings, the last pings of the server's history.
+    sparkline_->SetPoints(server != nullptr ? document_.GetPingHistory().Of(server->GetAddressKey())
+                                            : std::vector<PingPoint>());
+    sparkline_->setVisible(!sparkline_->Points().empty());
+    updateGeometries();
     if (model_.RowCount() > 0) {
         // The keys show whole, unless they would leave the values less than a third.
         const int keys = std::max(sizeHintForColumn(0), horizontalHeader()->sectionSizeHint(0));
         setColumnWidth(0, std::min(keys, std::max(columnWidth(0), viewport()->width() * 2 / 3)));
     }
+}
+
+void CServerInfoView::PlaceSparkline() {
+    const QRect shown = viewport()->geometry();
+    sparkline_->setGeometry(shown.left(), shown.bottom() + 1, shown.width(), kSparklineHeight);
+}
+
+void CServerInfoView::updateGeometries() {
+    SortedTableView::updateGeometries();
+    if (sparkline_ == nullptr) {
+        return; // still being made
+    }
+    // The table keeps its headers in the viewport's margins; the sparkline takes the bottom one.
+    const QMargins margins = viewportMargins();
+    const int bottom = sparkline_->Points().empty() ? 0 : kSparklineHeight;
+    if (margins.bottom() != bottom) {
+        setViewportMargins(margins.left(), margins.top(), margins.right(), bottom);
+    }
+    PlaceSparkline();
 }
 
 QString CServerInfoView::CopyText() const {

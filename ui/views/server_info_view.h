@@ -11,6 +11,8 @@ class GameServer;
 
 namespace tarnwick::ui {
 
+class Sparkline;
+
 // The selected server's settings: one row per key and value it reported, sorted like any list
 // (the keys first appear Z to A, as the text rule says), the key column as wide as its keys and
 // the values in the rest of the pane. Rows hold copies of the texts. Ctrl+C copies the selected
@@ -33,13 +35,20 @@ public:
     QString CopyText() const;
     // Copies CopyText() to the clipboard.
     void Copy();
+    // The small line of the server's last pings under the settings (hidden without history).
+    Sparkline* PingSparkline() const { return sparkline_; }
+    static constexpr int kSparklineHeight = 28;
 
 protected:
     std::optional<QString> SelectionText() const override;
+    void updateGeometries() override;
 
 private:
     CServerBrowserDoc& document_;
     SortedListModel model_;
+    Sparkline* sparkline_ = nullptr;
+
+    void PlaceSparkline();
 };
 
 } // namespace tarnwick::ui

@@ -470,12 +470,13 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
 
 bool CServerBrowserView::SelectServer(const GameServer& server) {
     for (int row = 0; row < model_.RowCount(); ++row) {
-        if (ServerAt(row) == &server) {
+        if (model_.ServerAt(row) == &server) {
             const QModelIndex shown = model_.index(row, 0);
             selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
             scrollTo(shown);
             FlushSelection();
+            setFocus();
             return true;
         }
     }

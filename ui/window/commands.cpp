@@ -66,6 +66,12 @@ constexpr CommandInfo kCommands[] = {
      "Connects to the currently highlighted server.",
      "Connect",
      {Ctrl(Qt::Key_J)}},
+    // Ctrl+J stays Connect's, as players know it; Shift makes it the quick one.
+    {CommandId::QuickJoin,
+     "&Quick join\tCtrl+Shift+J",
+     "Selects the best server shown to join now; again within a few seconds, the next best.",
+     "Quick join",
+     {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_J)}},
     {CommandId::SetPassword,
      "Set &Password\tCtrl+P",
      "Allows you to store a password for the server, which will be used when connecting.",
@@ -251,6 +257,7 @@ constexpr Item kServerListMenu[] = {
 };
 constexpr Item kServerMenu[] = {
     CommandId::Connect,
+    CommandId::QuickJoin,
     CommandId::SetPassword,
     kSeparator,
     CommandId::ViewDetails,
@@ -293,6 +300,7 @@ constexpr MenuInfo kMenus[] = {
 
 constexpr Item kToolbar[] = {
     CommandId::Connect,
+    CommandId::QuickJoin,
     CommandId::ViewDetails,
     CommandId::RefreshSelected,
     CommandId::CopyIP,

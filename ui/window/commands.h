@@ -30,6 +30,7 @@ enum class CommandId {
     FindServer,
     ImportServers,
     Connect,
+    QuickJoin,
     SetPassword,
     ViewDetails,
     CopyDetails,

@@ -65,6 +65,8 @@ std::optional<ToolbarPicture> PictureOf(CommandId id) {
     switch (id) {
     case CommandId::Connect:
         return ToolbarPicture::Connect;
+    case CommandId::QuickJoin:
+        return ToolbarPicture::QuickJoin;
     case CommandId::ViewDetails:
         return ToolbarPicture::ViewDetails;
     case CommandId::RefreshSelected:

@@ -7,10 +7,12 @@
 #include "ui/window/slot_waiter.h"
 #include "ui/window/window_settings.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +105,9 @@ public:
     static constexpr const char* kSlotWaitStatusName = "slotWaitStatus";
     static constexpr const char* kSlotWaitCancelName = "slotWaitCancel";
 
+    // Quick join pressed again within this time takes the next best server.
+    static constexpr int kQuickJoinRepeatMilliseconds = 5000;
+
     static constexpr std::string_view kServerFullQuestion =
         "The server is full. Wait for a free slot and join when one opens?";
 
@@ -132,6 +137,9 @@ private:
     // Enables, disables and ticks every command as the document and the selection say.
     void UpdateCommands();
     void Connect();
+    // Selects the best server the list shows and says why in the status bar; pressed again
+    // within kQuickJoinRepeatMilliseconds, the next best.
+    void QuickJoin();
     // After a Connect that started the game: closes or minimises as the settings say.
     void AfterConnect();
     // Waits for a free slot on the server (asking first whether it replaces a wait that runs).
@@ -218,6 +226,9 @@ private:
     QPushButton* waitCancel_ = nullptr;
     DesktopNotifier* notifier_ = nullptr;
     std::unique_ptr<SlotWaiter> slotWaiter_;
+    // The server Quick join chose last and when, so that pressing it again moves on.
+    std::string quickJoinKey_;
+    QElapsedTimer quickJoinTime_;
 
     QSplitter* outer_ = nullptr;
     QSplitter* inner_ = nullptr;

@@ -140,6 +140,9 @@ void CMainFrame::Trigger(CommandId id) {
         case CommandId::Connect:
             Connect();
             return;
+        case CommandId::QuickJoin:
+            QuickJoin();
+            return;
         case CommandId::SetPassword:
             SetPassword();
             return;
@@ -217,6 +220,7 @@ void CMainFrame::UpdateCommands() {
             enabled = hasGame;
             break;
         case CommandId::RefreshVisible:
+        case CommandId::QuickJoin:
             enabled = rows > 0;
             break;
         case CommandId::Connect:
