@@ -3,9 +3,11 @@
 // add, delete-old, favourite, password and config.
 
 #include "app/cli/best_command.h"
+#include "app/cli/buddies_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
+#include "app/cli/find_player_command.h"
 #include "app/cli/lan_command.h"
 #include "app/cli/list_command.h"
 #include "app/cli/list_commands.h"
@@ -17,6 +19,7 @@
 #include "tests/support/closed_port.h"
 #include "tests/support/descriptor_room.h"
 #include "tests/support/document_support.h"
+#include "tests/support/scripted_lab.h"
 
 #include <csignal>
 #include <fstream>
@@ -234,6 +237,151 @@ TEST_F(CliDocument, CtrlCCancelsAnImportsQueriesAndKeepsItsServers) {
     EXPECT_EQ(ran.out, "Successfully imported 30 servers\n");
     EXPECT_EQ(lab.farm.RequestCount(29), 0) << "the queries stopped";
     EXPECT_EQ(ListJson({"--tv"}).size() + ListJson({}).size(), 30u);
+}
+
+// --hide botsonly leaves out the servers whose players are all bots, and nothing else.
+TEST_F(CliDocument, ListHidesServersOfOnlyBots) {
+    test::ScriptedLab lab(lab::LabGame::Quake3,
+                          {
+                              {"only bots", {test::Bot("Sarge"), test::Bot("Grism")}},
+                              {"mixed", {test::Bot("Sarge"), test::Player("^1Zeph", "Zeph")}},
+                              {"humans", {test::Player("Ann", "Ann")}},
+                              {"empty", {}},
+                          });
+    const auto file = folder_ / "servers.txt";
+    std::ofstream(file) << lab.AddressLines();
+    ASSERT_EQ(Run(RunImportCommand, {"--game", "quake3", file.string()}).status, 0);
+    const auto names = [](const nlohmann::json& servers) {
+        std::set<std::string> found;
+        for (const auto& server : servers) {
+            found.insert(server["info"]["sv_hostname"].get<std::string>());
+        }
+        return found;
+    };
+    EXPECT_EQ(names(ListJson({})),
+              (std::set<std::string>{"only bots", "mixed", "humans", "empty"}));
+    EXPECT_EQ(names(ListJson({"--hide", "botsonly"})),
+              (std::set<std::string>{"mixed", "humans", "empty"}));
+    EXPECT_EQ(names(ListJson({"--hide", "empty"})), (std::set<std::string>{"mixed", "humans"}));
+    settings_->WriteInt("Settings\\Filters", "BotsOnly", 0);
+    EXPECT_EQ(names(ListJson({})), (std::set<std::string>{"mixed", "humans", "empty"}));
+}
+
+// find-player reads the stored lists: names through their colour codes of either family, case
+// ignored in Latin-1 and UTF-8 names, one game or all of them.
+TEST_F(CliDocument, FindPlayerLooksThroughColourCodesAndCase) {
+    test::ScriptedLab quake3(
+        lab::LabGame::Quake3,
+        {
+            {"Fragfest", {test::Player("^1Ze^3phyr", "Zephyr", false, 12), test::Bot("Sarge")}},
+            {"Nordic",
+             {test::Player("J\xF6rg", "J\xF6rg"), test::Player("Zo\xC3\xAB", "Zo\xC3\xAB")}},
+        });
+    test::ScriptedLab quake4(lab::LabGame::Quake4,
+                             {{"Strogg", {test::Player("^c900zE^iabcPHYR", "zEPHYR")}}});
+    for (const auto& [game, lab] :
+         {std::pair<std::string, test::ScriptedLab*>{"quake3", &quake3}, {"quake4", &quake4}}) {
+        const auto file = folder_ / (game + ".txt");
+        std::ofstream(file) << lab->AddressLines();
+        ASSERT_EQ(Run(RunImportCommand, {"--game", game, file.string()}).status, 0);
+    }
+
+    Ran ran = Run(RunFindPlayerCommand, {"--game", "quake3", "zephyr"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "Zephyr\t" + quake3.AddressOf(0) + "\tFragfest\n");
+    ran = Run(RunFindPlayerCommand, {"--game", "quake3", "--all-games", "^2ZEPH"});
+    EXPECT_EQ(ran.out, "Zephyr\t" + quake3.AddressOf(0) + "\tFragfest\tquake3\n" + "zEPHYR\t" +
+                           quake4.AddressOf(0) + "\tStrogg\tquake4\n");
+    EXPECT_EQ(Run(RunFindPlayerCommand, {"--game", "quake3", "j\xC3\x96rg"}).out,
+              "J\xC3\xB6rg\t" + quake3.AddressOf(1) + "\tNordic\n");
+    EXPECT_EQ(Run(RunFindPlayerCommand, {"--game", "quake3", "ZO\xC3\x8B"}).out,
+              "Zo\xC3\xAB\t" + quake3.AddressOf(1) + "\tNordic\n");
+
+    ran = Run(RunFindPlayerCommand, {"--game", "quake3", "--json", "sarge"});
+    ASSERT_EQ(ran.status, 0);
+    const nlohmann::json found = nlohmann::json::parse(ran.out);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["player"], "Sarge");
+    EXPECT_EQ(found[0]["bot"], true);
+    EXPECT_EQ(found[0]["game"], "quake3");
+    EXPECT_EQ(found[0]["server"], quake3.AddressOf(0));
+    EXPECT_EQ(found[0]["name"], "Fragfest");
+    EXPECT_EQ(found[0]["players"], "1+1 / 16");
+
+    ran = Run(RunFindPlayerCommand, {"--game", "quake3", "--all-games", "nobody"});
+    EXPECT_EQ(ran.status, kExitFailure);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(Run(RunFindPlayerCommand, {"--game", "quake3", "--json", "nobody"}).out, "[]\n");
+    EXPECT_THROW(Run(RunFindPlayerCommand, {"--game", "quake3"}), UsageError);
+    EXPECT_THROW(Run(RunFindPlayerCommand, {"--game", "quake3", "a", "b"}), UsageError);
+}
+
+// The buddy list in the settings, and refresh --json telling each buddy's arrival once: a
+// buddy on a server the filter hides counts, one who stays or comes back within ten minutes is
+// not told again, and "BuddyAlerts" 0 tells nothing.
+TEST_F(CliDocument, BuddiesAndTheirArrivalsAfterARefresh) {
+    const auto buddies = [this](std::vector<std::string> args) {
+        std::ostringstream out;
+        const int status = RunBuddiesCommand(args, *settings_, out);
+        return std::pair{status, out.str()};
+    };
+    EXPECT_EQ(buddies({"add", "Zephyr"}).first, 0);
+    EXPECT_EQ(buddies({"add", "j?rg"}).first, 0);
+    EXPECT_EQ(buddies({"add", "ann", "--match", "exact"}).first, 0);
+    EXPECT_EQ(buddies({"add", "ann", "--match", "contains"}).first, 0); // changes the match
+    EXPECT_EQ(buddies({"list"}).second, "Zephyr\tcontains\nj?rg\twildcard\nann\tcontains\n");
+    EXPECT_EQ(buddies({"remove", "ann"}).first, 0);
+    EXPECT_THROW(buddies({"remove", "ann"}), CommandFailure);
+    EXPECT_THROW(buddies({"add", "x", "--match", "regex"}), UsageError);
+    EXPECT_THROW(buddies({"add", "^1"}), UsageError);
+    EXPECT_THROW(buddies({"frobnicate"}), UsageError);
+    EXPECT_EQ(nlohmann::json::parse(buddies({"list", "--json"}).second),
+              nlohmann::json::parse(R"([{"pattern": "Zephyr", "match": "contains"},
+                                        {"pattern": "j?rg", "match": "wildcard"}])"));
+
+    test::ScriptedLab lab(
+        lab::LabGame::Quake3,
+        {
+            {"Fragfest", {test::Player("^1[FTW]Zeph^7yr", "[FTW]Zephyr")}},
+            {"Locked", {test::Player("J\xF6rg", "J\xF6rg")}, {{"g_needpass", "1"}}},
+            {"Quiet", {test::Player("Ann", "Ann")}},
+        });
+    const std::string master = "127.0.0.1:" + std::to_string(lab.StartMaster());
+    settings_->WriteInt("Settings\\Filters", "Password", 0);
+    const auto arrivals = [&] {
+        const Ran ran = Run(RunRefreshCommand, {"--game", "quake3", "--master", master, "--json"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return nlohmann::json::parse(ran.out)["buddies"];
+    };
+    const nlohmann::json first = arrivals();
+    ASSERT_EQ(first.size(), 2u) << first.dump();
+    EXPECT_EQ(first[0]["buddy"], "Zephyr");
+    EXPECT_EQ(first[0]["player"], "[FTW]Zephyr");
+    EXPECT_EQ(first[0]["server"], lab.AddressOf(0));
+    EXPECT_EQ(first[0]["name"], "Fragfest");
+    EXPECT_EQ(first[1]["player"], "J\xC3\xB6rg"); // on a server the filter hides
+    EXPECT_EQ(ListJson({}).size(), 2u);
+
+    EXPECT_TRUE(arrivals().empty()); // they stay
+    lab.farm.SetHumans(0, 0);
+    EXPECT_TRUE(arrivals().empty()); // Zephyr leaves
+    lab.farm.SetHumans(0, -1);
+    EXPECT_TRUE(arrivals().empty()); // and is back within ten minutes
+
+    // A buddy just added is told at the next refresh, unless the alerts are off.
+    EXPECT_EQ(buddies({"add", "ANN", "--match", "exact"}).first, 0);
+    settings_->WriteInt("Settings", "BuddyAlerts", 0);
+    EXPECT_TRUE(arrivals().empty());
+    settings_->WriteInt("Settings", "BuddyAlerts", 1);
+    const nlohmann::json added = arrivals();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]["player"], "Ann");
+    // The readable form says the same in a line.
+    EXPECT_EQ(buddies({"remove", "ANN"}).first, 0);
+    EXPECT_EQ(buddies({"add", "ann"}).first, 0);
+    const Ran text = Run(RunRefreshCommand, {"--game", "quake3", "--master", master});
+    EXPECT_NE(text.out.find("Ann is on Quiet (" + lab.AddressOf(2) + ")\n"), std::string::npos)
+        << text.out;
 }
 
 TEST_F(CliDocument, ImportAddDeleteOldFavouritesAndPassword) {

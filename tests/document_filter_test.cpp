@@ -108,6 +108,36 @@ TEST_F(Filtering, ShowOptions) {
     }
 }
 
+// "Servers with only bots" off hides a server whose players are all bots; "Show empty" keeps
+// its meaning (no humans), so a server of bots is empty as well.
+TEST(BotsOnlyFilter, OnlyBotsMixedHumansAndEmpty) {
+    DocumentBench bench;
+    const std::unique_ptr<CServerBrowserDoc> doc = bench.Make();
+    ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    AddServers(*doc, {
+                         {"only bots", {{"sv_maxclients", "16"}}, 3, 3},
+                         {"mixed", {{"sv_maxclients", "16"}}, 3, 1},
+                         {"humans", {{"sv_maxclients", "16"}}, 3, 0},
+                         {"empty", {{"sv_maxclients", "16"}}, 0, 0},
+                     });
+    const struct {
+        ShowFlags flags;
+        std::set<std::string> visible;
+    } cases[] = {
+        {{}, {"only bots", "mixed", "humans", "empty"}},
+        {{.botsOnly = false}, {"mixed", "humans", "empty"}},
+        {{.empty = false}, {"mixed", "humans"}},
+        {{.empty = false, .botsOnly = false}, {"mixed", "humans"}},
+    };
+    for (const auto& c : cases) {
+        doc->SetShowFlags(c.flags);
+        doc->ApplyFilter();
+        EXPECT_EQ(VisibleNames(*doc), c.visible);
+    }
+    // Stored as "Settings/Filters/BotsOnly", on unless switched off.
+    EXPECT_TRUE(ShowFlags{}.botsOnly);
+}
+
 TEST_F(Filtering, ThePunkBusterFlagsAreCoupled) {
     const struct {
         bool punkBuster, noPunkBuster;
@@ -137,7 +167,8 @@ TEST_F(Filtering, ThePunkBusterFlagsAreCoupled) {
         view.senders.clear();
     }
     // Each other flag simply flips.
-    for (ShowFlag flag : {ShowFlag::Password, ShowFlag::Empty, ShowFlag::Full, ShowFlag::TV}) {
+    for (ShowFlag flag :
+         {ShowFlag::Password, ShowFlag::Empty, ShowFlag::Full, ShowFlag::TV, ShowFlag::BotsOnly}) {
         ShowFlags flags;
         const bool before = flags.Get(flag);
         flags.Toggle(flag);

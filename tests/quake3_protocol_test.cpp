@@ -100,6 +100,43 @@ TEST(Quake3Protocol, BotsAreCountedInThePlayersText) {
     EXPECT_EQ(server.players[0].Get("bot", "absent"), "absent");
 }
 
+// A server that says how many humans it has is believed over the ping-0 guess; a count that
+// cannot be right (not a number, more than the players) leaves the guess.
+TEST(Quake3Protocol, HumanPlayersCountBeatsThePings) {
+    const std::string players = "3 50 \"a\"\n2 0 \"b\"\n1 0 \"c\"\n";
+    const struct {
+        std::string told; // "" sends no count
+        int bots;
+        std::string text;
+        std::vector<bool> marked;
+    } cases[] = {
+        {"", 2, "1+2 / 16", {false, true, true}},
+        {"1", 2, "1+2 / 16", {false, true, true}},
+        {"3", 0, "3 / 16", {false, false, false}}, // connecting humans ping 0 too
+        {"0", 3, "0+3 / 16", {true, true, true}},
+        {"2", 1, "2+1 / 16", {false, true, true}}, // which one is the bot is unknown
+        {"4", 2, "1+2 / 16", {false, true, true}},
+        {"-1", 2, "1+2 / 16", {false, true, true}},
+        {"2x", 2, "1+2 / 16", {false, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        Quake3Server server("127.0.0.1", 1);
+        const std::string pair = c.told.empty() ? "" : "\\g_humanplayers\\" + c.told;
+        Feed(server, kHeader + "\\sv_maxclients\\16" + pair + "\n" + players);
+        EXPECT_EQ(server.bots, c.bots);
+        EXPECT_EQ(server.info.Get("players", ""), c.text);
+        for (std::size_t i = 0; i < c.marked.size(); ++i) {
+            EXPECT_EQ(server.players[i].GetBool("bot", "0"), c.marked[i]) << i;
+        }
+    }
+    // A count from an earlier reply does not outlive a reply without one.
+    Quake3Server server("127.0.0.1", 1);
+    Feed(server, kHeader + "\\sv_maxclients\\16\\g_humanplayers\\3\n" + players);
+    Feed(server, kHeader + "\\sv_maxclients\\16\n" + players);
+    EXPECT_EQ(server.bots, 2);
+}
+
 // The first step of a query clears what the reply will bring and shows the provisional players
 // text: no players over the maximum the last reply gave. The other pairs stay.
 TEST(Quake3Protocol, ProvisionalPlayersTextUntilTheReply) {

@@ -18,14 +18,14 @@ ShowFlag HiddenFlag(const std::string& name) {
     static const std::pair<const char*, ShowFlag> kNames[] = {
         {"passworded", ShowFlag::Password}, {"pb", ShowFlag::PunkBuster},
         {"nopb", ShowFlag::NoPunkBuster},   {"empty", ShowFlag::Empty},
-        {"full", ShowFlag::Full},
+        {"full", ShowFlag::Full},           {"botsonly", ShowFlag::BotsOnly},
     };
     for (const auto& [text, flag] : kNames) {
         if (name == text) {
             return flag;
         }
     }
-    throw UsageError("--hide takes passworded, pb, nopb, empty or full, not \"" +
+    throw UsageError("--hide takes passworded, pb, nopb, empty, full or botsonly, not \"" +
                      ToTerminalText(name) + "\"");
 }
 

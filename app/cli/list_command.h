@@ -19,7 +19,8 @@ void PrintServerTable(const GameDefinition& game, const std::vector<GameServer*>
                       std::ostream& out);
 void PrintServerJson(const std::vector<GameServer*>& servers, std::ostream& out);
 
-// tarnwick-cli list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...
+// tarnwick-cli list --game GAME [--json] [--data-dir DIR] [--hide
+// passworded|pb|nopb|empty|full|botsonly]...
 //                   [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]
 // The servers of the stored list that pass the filter, in list order: the stored show options
 // with each --hide switching one off and --tv on (nothing is stored), and the tree conditions,

@@ -1,9 +1,11 @@
 #include "app/cli/best_command.h"
+#include "app/cli/buddies_command.h"
 #include "app/cli/config_command.h"
 #include "app/cli/country_command.h"
 #include "app/cli/display_text.h"
 #include "app/cli/document_run.h"
 #include "app/cli/exit_status.h"
+#include "app/cli/find_player_command.h"
 #include "app/cli/games_command.h"
 #include "app/cli/history_command.h"
 #include "app/cli/lan_command.h"
@@ -54,9 +56,13 @@ constexpr const char* kUsage =
     "  refresh --game GAME [--new-only] [--master HOST:PORT | --url URL] [--data-dir DIR]\n"
     "          [--json]                                 ask the master, query the servers\n"
     "                                                   (or only the new ones), keep the list\n"
-    "  list --game GAME [--json] [--data-dir DIR] [--hide passworded|pb|nopb|empty|full]...\n"
+    "  list --game GAME [--json] [--data-dir DIR]\n"
+    "       [--hide passworded|pb|nopb|empty|full|botsonly]...\n"
     "       [--tv] [--where KEY=VALUE]... [--version TEXT] [--group NAME]\n"
     "                                                   the stored servers that pass the filter\n"
+    "  find-player --game GAME [--all-games] [--data-dir DIR] [--json] TEXT\n"
+    "                                                   the stored servers' players whose names\n"
+    "                                                   hold TEXT (exit 1: none)\n"
     "  best --game GAME [--json] [--count N] [--data-dir DIR]\n"
     "                                                   the shown servers best to join first,\n"
     "                                                   with the reasons\n"
@@ -82,6 +88,8 @@ constexpr const char* kUsage =
     "                                                   condition that holds (exit 1: none)\n"
     "  watch --game GAME run [--interval S] [--json]    ask them every S seconds (default 60):\n"
     "                                                   a line as each condition becomes true\n"
+    "  buddies add|remove PATTERN [--match exact|contains|wildcard]\n"
+    "  buddies list [--json]                            the buddy list every game shares\n"
     "  config get KEY | config set KEY VALUE            read or change a setting\n"
     "                                                   (KEY like Settings/Games/Quake "
     "3/IsInstalled)\n";
@@ -101,6 +109,7 @@ Command DocumentCommand(const std::string& name) {
         {"password", RunPasswordCommand},
         {"best", RunBestCommand},
         {"lan", RunLanCommand},
+        {"find-player", RunFindPlayerCommand},
     };
     for (const auto& [known, run] : kCommands) {
         if (name == known) {
@@ -185,6 +194,11 @@ int main(int argc, char** argv) {
             return RunRcon(args, passwords, std::cin, std::cout, std::cerr,
                            ::isatty(STDIN_FILENO) == 1);
         }
+        if (command == "buddies") {
+            StderrMessages messages;
+            tarnwick::QtSettingsStore settings(&messages);
+            return RunBuddiesCommand(args, settings, std::cout);
+        }
         if (command == "config") {
             StderrMessages messages;
             tarnwick::QtSettingsStore settings(&messages);
@@ -207,7 +221,8 @@ int main(int argc, char** argv) {
         }
         throw UsageError("unknown command \"" + ToTerminalText(command) +
                          "\": use query, master, games, launch, country, refresh, list, import, "
-                         "add, delete-old, favourite, password, best, lan, rcon or config");
+                         "add, delete-old, favourite, password, best, lan, find-player, buddies, "
+                         "rcon or config");
     } catch (const UsageError& error) {
         // Usage errors quote the command line, which may hold anything.
         std::cerr << "tarnwick-cli: " << tarnwick::cli::ToTerminalMessage(error.what()) << '\n';

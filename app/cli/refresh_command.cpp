@@ -7,6 +7,9 @@
 #include "app/cli/json_text.h"
 #include "app/cli/master_option.h"
 #include "app/cli/usage_error.h"
+#include "core/history/play_history.h"
+#include "core/players/buddy_alerts.h"
+#include "core/servers/game_server.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -53,6 +56,20 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
     }
 
     const int listed = static_cast<int>(run.Master().Servers().size());
+    // The buddies found, by the rule the window follows and with what it keeps; a cancelled
+    // refresh left records unasked, which say nothing of who is there now.
+    std::vector<BuddyArrival> arrivals;
+    if (!result.cancelled) {
+        std::vector<const GameServer*> refreshed;
+        for (const auto& server : run.Master().Servers()) {
+            refreshed.push_back(server.get());
+        }
+        const std::int64_t now = PlayTimeNow();
+        arrivals = NoteBuddyArrivals(services.settings, game, refreshed, now);
+        if (!services.settings.Sync()) {
+            services.err << "tarnwick-cli: the buddies seen could not be kept in the settings\n";
+        }
+    }
     if (options.json) {
         nlohmann::ordered_json report = {{"added", result.added},
                                          {"queried", result.refresh.queried},
@@ -66,11 +83,24 @@ int RunRefreshCommand(const std::vector<std::string>& args, CliServices& service
         if (result.masterNote) {
             report["note"] = ToUtf8(*result.masterNote);
         }
+        nlohmann::ordered_json buddies = nlohmann::ordered_json::array();
+        for (const BuddyArrival& arrival : arrivals) {
+            buddies.push_back({{"buddy", ToUtf8(arrival.buddy.pattern)},
+                               {"player", ToUtf8(arrival.player)},
+                               {"server", ToUtf8(arrival.server)},
+                               {"name", ToUtf8(arrival.serverName)}});
+        }
+        report["buddies"] = std::move(buddies);
         services.out << JsonText(report) << '\n';
     } else {
         services.out << "added " << result.added << ", queried " << result.refresh.queried << " of "
                      << result.refresh.total << ", answered " << result.refresh.answered
                      << ", listed " << listed << (result.cancelled ? " (cancelled)" : "") << '\n';
+        for (const BuddyArrival& arrival : arrivals) {
+            services.out << ToTerminalText(arrival.player) << " is on "
+                         << ToTerminalText(arrival.serverName) << " ("
+                         << ToTerminalText(arrival.server) << ")\n";
+        }
     }
     if (result.cancelled) {
         return kExitInterrupted;

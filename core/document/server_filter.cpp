@@ -29,6 +29,9 @@ bool PassesFilter(const GameServer& server, const GameDefinition& game, const Sh
     if (!show.empty && humans == 0) {
         return false;
     }
+    if (!show.botsOnly && humans == 0 && server.bots > 0) {
+        return false;
+    }
     if (!show.full && IsFullServer(server, game)) {
         return false;
     }

@@ -16,9 +16,9 @@ bool IsFullServer(const GameServer& server, const GameDefinition& game);
 
 // Whether the server passes every rule of the filter: the tree conditions (each key's value
 // equal, case ignored; a condition "" asks for a missing or empty value), the show options
-// (passworded, PunkBuster or not, empty, full, TV), the game's favourites filter (membership of
-// that group) and its protocol filter (the "protocol" value equal, case ignored). The keys of
-// the passworded, PunkBuster and full tests are the game's.
+// (passworded, PunkBuster or not, empty, full, TV, only bots), the game's favourites filter
+// (membership of that group) and its protocol filter (the "protocol" value equal, case ignored).
+// The keys of the passworded, PunkBuster and full tests are the game's.
 bool PassesFilter(const GameServer& server, const GameDefinition& game, const ShowFlags& show,
                   const InfoMap& conditions);
 

@@ -18,6 +18,7 @@ constexpr StoredFlag kStoredFlags[] = {
     {ShowFlag::Empty, kShowEmpty},
     {ShowFlag::Full, kShowFull},
     {ShowFlag::TV, kShowTV},
+    {ShowFlag::BotsOnly, kShowBotsOnly},
 };
 
 } // namespace
@@ -34,6 +35,8 @@ bool ShowFlags::*ShowFlags::Member(ShowFlag flag) {
         return &ShowFlags::empty;
     case ShowFlag::Full:
         return &ShowFlags::full;
+    case ShowFlag::BotsOnly:
+        return &ShowFlags::botsOnly;
     case ShowFlag::TV:
         break;
     }

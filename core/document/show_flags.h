@@ -4,8 +4,8 @@ namespace tarnwick {
 
 class SettingsStore;
 
-// The six show options of the View menu, stored under "Settings\Filters".
-enum class ShowFlag { Password, PunkBuster, NoPunkBuster, Empty, Full, TV };
+// The show options of the View menu, stored under "Settings\Filters".
+enum class ShowFlag { Password, PunkBuster, NoPunkBuster, Empty, Full, TV, BotsOnly };
 
 struct ShowFlags {
     bool password = true;     // "Password": passworded servers
@@ -14,6 +14,7 @@ struct ShowFlags {
     bool empty = true;        // "Empty": servers without human players
     bool full = true;         // "Full": servers whose human players fill every slot
     bool tv = false;          // "TV": only TV servers when on, none when off
+    bool botsOnly = true;     // "BotsOnly": servers whose players are all bots
 
     bool Get(ShowFlag flag) const;
     void Set(ShowFlag flag, bool on);

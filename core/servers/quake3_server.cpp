@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace tarnwick {
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::string_view kStatusRequest{"\xFF\xFF\xFF\xFFgetstatus", 13};
 constexpr std::string_view kStatusHeader{"\xFF\xFF\xFF\xFFstatusResponse", 18};
+constexpr std::string_view kHumanPlayersKey{"g_humanplayers"};
 
 constexpr std::array<bool, 256> kEndsToken = [] {
     std::array<bool, 256> ends{};
@@ -133,7 +135,10 @@ void Quake3Server::BeginQuery() {
 }
 
 void Quake3Server::ParseResponse(std::string_view datagram) {
+    // A head count describes one reply only: an older one must not outlive a reply without it.
+    info.Remove(kHumanPlayersKey);
     WalkStatusText(datagram.substr(std::min(SkipResponseHeader(), datagram.size())));
+    CountHumansAsTold();
     info.SetInt("ping", ping);
     const std::string modKey = GetModKey();
     if (info.Get(modKey, "").empty()) {
@@ -189,6 +194,36 @@ void Quake3Server::ParsePlayerLine(std::string_view line, InfoMap& player) {
     if (playerPing == 0) {
         player.SetAt("bot", "1");
         ++bots;
+    }
+}
+
+void Quake3Server::CountHumansAsTold() {
+    if (!info.Contains(kHumanPlayersKey)) {
+        return;
+    }
+    const std::string told = info.Get(kHumanPlayersKey, "");
+    int humans = -1;
+    const auto [end, error] = std::from_chars(told.data(), told.data() + told.size(), humans);
+    const int count = GetPlayerCount();
+    if (error != std::errc() || end != told.data() + told.size() || humans < 0 || humans > count) {
+        return; // not a count of these players: the pings decide
+    }
+    bots = count - humans;
+    // Which players are the bots is known only when the pings agree with the count, or when the
+    // count leaves no doubt; otherwise the ping-0 guess marks them.
+    int marked = 0;
+    for (const InfoMap& player : players) {
+        marked += player.GetBool("bot", "0") ? 1 : 0;
+    }
+    if (marked == bots || (bots != 0 && bots != count)) {
+        return;
+    }
+    for (InfoMap& player : players) {
+        if (bots == count) {
+            player.SetAt("bot", "1");
+        } else {
+            player.Remove("bot");
+        }
     }
 }
 

@@ -34,6 +34,9 @@ public:
 
 private:
     void WalkStatusText(std::string_view text);
+    // Servers that send "g_humanplayers" say how many humans they have; that count beats the
+    // ping-0 guess at bots.
+    void CountHumansAsTold();
 };
 
 } // namespace tarnwick

@@ -67,6 +67,8 @@ inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
 // Whether a refresh in the window shows each server as it answers, with the list usable (1), or
 // behind the modal progress window until it ends (0).
 inline constexpr IntSetting kLiveRefresh{kSettingsSection, "LiveRefresh", 1};
+// Whether a refresh that finds a buddy on a server tells of it.
+inline constexpr IntSetting kBuddyAlerts{kSettingsSection, "BuddyAlerts", 1};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -75,6 +77,7 @@ inline constexpr IntSetting kShowNoPunkBuster{kFiltersSection, "NoPunkBuster", 1
 inline constexpr IntSetting kShowEmpty{kFiltersSection, "Empty", 1};
 inline constexpr IntSetting kShowFull{kFiltersSection, "Full", 1};
 inline constexpr IntSetting kShowTV{kFiltersSection, "TV", 0};
+inline constexpr IntSetting kShowBotsOnly{kFiltersSection, "BotsOnly", 1};
 
 // "Positions": the main window. A window position may be negative (a screen left of the
 // first one); sizes are at least 1 pixel, pane sizes at least 0. No screen shows more than
@@ -99,17 +102,15 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 29> kApplicationSettings{{
-    &kQuake3Supported,    &kETQWSupported,     &kCurrentGame,
-    &kUseICMPPing,        &kQueryServerCount,  &kFirstTimeSetup,
-    &kMinimiseToSysTray,  &kMinimiseOnConnect, &kMinimiseOnStartup,
-    &kCloseOnConnect,     &kFavouritesColour,  &kFullColour,
-    &kShadeAlternateRows, &kFastRefresh,       &kLiveRefresh,
-    &kShowPassword,       &kShowPunkBuster,    &kShowNoPunkBuster,
-    &kShowEmpty,          &kShowFull,          &kShowTV,
-    &kWindowLeft,         &kWindowTop,         &kWindowWidth,
-    &kWindowHeight,       &kIsMaximised,       &kFilterTreeWidth,
-    &kFilterTreeHeight,   &kServerInfoHeight,
+inline constexpr std::array<const IntSetting*, 31> kApplicationSettings{{
+    &kQuake3Supported,    &kETQWSupported,    &kCurrentGame,       &kUseICMPPing,
+    &kQueryServerCount,   &kFirstTimeSetup,   &kMinimiseToSysTray, &kMinimiseOnConnect,
+    &kMinimiseOnStartup,  &kCloseOnConnect,   &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,      &kLiveRefresh,       &kBuddyAlerts,
+    &kShowPassword,       &kShowPunkBuster,   &kShowNoPunkBuster,  &kShowEmpty,
+    &kShowFull,           &kShowTV,           &kShowBotsOnly,      &kWindowLeft,
+    &kWindowTop,          &kWindowWidth,      &kWindowHeight,      &kIsMaximised,
+    &kFilterTreeWidth,    &kFilterTreeHeight, &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.

@@ -171,6 +171,24 @@ TEST_F(InfoPanes, ShowTheSelectedServersSettingsAndPlayersInTheirFirstOrder) {
     EXPECT_EQ(Players()->Model()->columnCount(), 3);
 }
 
+// Bots (ping 0 in the Quake 3 family) say so after their names and stay below the humans
+// whichever column sorts and which way.
+TEST_F(InfoPanes, BotsAreMarkedAndListedAfterTheHumans) {
+    Open();
+    Select(AddServer(27960, {{"sv_hostname", "X"}},
+                     {{"zed", 1, 40}, {"Sarge", 30, 0}, {"amy", 2, 50}, {"Major", 4, 0}}));
+    const std::vector<std::string> byName = {"zed", "amy", "Sarge (bot)", "Major (bot)"};
+    EXPECT_EQ(Column(Players()->Model(), 0), byName);
+    Players()->Model()->ClickColumn(0);
+    EXPECT_EQ(Column(Players()->Model(), 0),
+              (std::vector<std::string>{"amy", "zed", "Major (bot)", "Sarge (bot)"}));
+    for (int clicks = 0; clicks < 2; ++clicks) {
+        Players()->Model()->ClickColumn(1);
+        const std::vector<std::string> names = Column(Players()->Model(), 0);
+        EXPECT_TRUE(names[2].ends_with(" (bot)") && names[3].ends_with(" (bot)"));
+    }
+}
+
 TEST_F(InfoPanes, CopyJoinsTheSelectedRowsInRowOrder) {
     Open();
     Select(AddServer(27960, {{"sv_hostname", "X"}, {"mapname", "4"}}));

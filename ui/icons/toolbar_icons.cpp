@@ -138,6 +138,20 @@ void Draw(QPainter& painter, ToolbarPicture picture) {
         // One hollow player: nobody there.
         DrawPerson(painter, 12.0, 6.0, 1.4, false);
         return;
+    case ToolbarPicture::ShowBotsOnly:
+        // A robot's head: antenna, square face, two eyes.
+        painter.setPen(Outline(1.3));
+        painter.drawLine(QPointF(12.0, 2.5), QPointF(12.0, 6.5));
+        painter.setBrush(kBlue);
+        painter.drawEllipse(QPointF(12.0, 2.5), 1.5, 1.5);
+        painter.setBrush(QColor(0xb8, 0xc2, 0xcc));
+        painter.drawRoundedRect(QRectF(4.5, 6.5, 15.0, 13.0), 2.5, 2.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kBlue);
+        painter.drawEllipse(QPointF(9.0, 11.5), 1.8, 1.8);
+        painter.drawEllipse(QPointF(15.0, 11.5), 1.8, 1.8);
+        painter.drawRect(QRectF(8.5, 15.5, 7.0, 1.6));
+        return;
     case ToolbarPicture::ShowFull:
         // A crowd.
         DrawPerson(painter, 6.5, 6.5, 0.95, true);

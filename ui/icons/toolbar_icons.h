@@ -13,6 +13,7 @@ enum class ToolbarPicture {
     CopyIP,
     ShowPassworded,
     ShowEmpty,
+    ShowBotsOnly,
     ShowFull,
     ShowWithoutPB,
     ShowWithPB,

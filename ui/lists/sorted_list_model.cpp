@@ -127,6 +127,9 @@ std::vector<int> SortedListModel::SortRows() {
     }
     const SortKind kind = column.sortKind;
     std::vector<int> order = SortedRowOrder(cells, kind, reverse_);
+    std::stable_partition(order.begin(), order.end(), [this](int row) {
+        return !rows_[static_cast<std::size_t>(row)].sortsLast;
+    });
     std::vector<ListRow> sorted;
     sorted.reserve(rows_.size());
     for (const int from : order) {

@@ -40,6 +40,8 @@ struct ListRow {
     std::vector<std::string> cells;
     std::uintptr_t data = 0;
     std::uint8_t mark = 0;
+    // Kept below the other rows whichever column sorts and which way (a bot after the humans).
+    bool sortsLast = false;
 };
 
 // The rows of a sortable report list. Sorting follows the list rules: a sort column with its

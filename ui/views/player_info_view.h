@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/document_view.h"
+#include "core/players/buddy_list.h"
 #include "ui/lists/sorted_list_model.h"
 #include "ui/lists/sorted_table_view.h"
 
@@ -32,13 +33,31 @@ public:
     // The server's players, filled by the player columns of the server's own game; none for
     // null.
     void Fill(const GameServer* server);
+    // The buddies, whose rows show in bold with a buddy's colour; the rows are marked anew.
+    void SetBuddies(const std::vector<Buddy>& buddies);
+    // Whether the row's player is a buddy.
+    bool IsBuddyRow(int row) const;
+
+signals:
+    // "Add to buddies" on the player of a row: the name as stored.
+    void AddBuddyRequested(const std::string& name);
 
 protected:
     std::optional<QString> SelectionText() const override;
 
 private:
+    void ShowPlayerMenu(const QPoint& position);
+
+    // The rows with the buddies' looks.
+    class PlayerListModel : public SortedListModel {
+    public:
+        using SortedListModel::SortedListModel;
+        QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    };
+
     CServerBrowserDoc& document_;
-    SortedListModel model_;
+    PlayerListModel model_;
+    BuddyMatcher buddies_{{}};
     int leftColumnWidth_;
 };
 

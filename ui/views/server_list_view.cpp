@@ -526,6 +526,7 @@ bool CServerBrowserView::SelectServer(const GameServer& server) {
             selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
             scrollTo(shown);
+            FlushSelection();
             setFocus();
             return true;
         }

@@ -86,7 +86,8 @@ public:
     // Selects the rows with a cell (or, name only, a server name) holding the text, shows the
     // first and takes the focus; "No matching servers" when there is none. Returns how many.
     int FindServers(const QString& text, bool nameOnly, bool caseSensitive);
-    // Selects the server's row alone, shows it and takes the focus; false when no row shows it.
+    // Selects the server's row alone, shows it, sends the selection to the panes at once and
+    // takes the focus; false when no row shows it.
     bool SelectServer(const GameServer& server);
 
     // Sends a selection change waiting for its timer now (before work that must not be

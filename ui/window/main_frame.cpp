@@ -2,6 +2,7 @@
 
 #include "core/document/progress_job.h"
 #include "core/document/server_browser_doc.h"
+#include "core/players/buddy_list.h"
 #include "core/settings/settings_layout.h"
 #include "core/settings/settings_store.h"
 #include "ui/host/progress_dialog.h"
@@ -77,6 +78,8 @@ std::optional<ToolbarPicture> PictureOf(CommandId id) {
         return ToolbarPicture::ShowPassworded;
     case CommandId::ToolShowEmpty:
         return ToolbarPicture::ShowEmpty;
+    case CommandId::ToolShowBotsOnly:
+        return ToolbarPicture::ShowBotsOnly;
     case CommandId::ToolShowFull:
         return ToolbarPicture::ShowFull;
     case CommandId::ToolShowWithoutPB:
@@ -116,6 +119,8 @@ CMainFrame::CMainFrame(CServerBrowserDoc& document, SettingsStore& settings, QtU
     MakeTrayMenu();
     notifier_ = new DesktopNotifier(tray_, this);
     MakeWatcher();
+    connect(notifier_, &DesktopNotifier::JoinRequested, this,
+            &CMainFrame::JoinFromBuddyNotification);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -324,6 +329,8 @@ void CMainFrame::MakePanes() {
     filterView_ = new CFilterView(document_);
     infoView_ = new CServerInfoView(document_, settings_.filterTreeWidth);
     playerView_ = new CPlayerInfoView(document_, settings_.filterTreeWidth);
+    connect(playerView_, &CPlayerInfoView::AddBuddyRequested, this, &CMainFrame::AddBuddy);
+    playerView_->SetBuddies(ReadBuddies(store_));
     outer_->setObjectName(QString::fromLatin1(kOuterSplitterName));
     inner_->setObjectName(QString::fromLatin1(kInnerSplitterName));
     listView_->setObjectName(QString::fromLatin1(kServerListName));
@@ -405,6 +412,9 @@ void CMainFrame::OnUpdate(DocumentView* /*sender*/, ViewHint hint) {
         if (slotWaiter_ != nullptr && &slotWaiter_->Game() != document_.GetCurrentGame()) {
             EndSlotWait();
         }
+    }
+    if (hint == HINT_SERVERS_REFRESHED) {
+        TellBuddyArrivals(); // rows refreshed in the list
     }
     UpdateCommands();
 }

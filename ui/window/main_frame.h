@@ -43,6 +43,7 @@ class CServerInfoView;
 class DesktopNotifier;
 class LiveRefreshBar;
 class LanFinder;
+class FindPlayerWindow;
 class QtUiHost;
 class RconConsoles;
 class ServerWatcher;
@@ -121,6 +122,15 @@ public:
     SlotWaiter* Waiter() const { return slotWaiter_.get(); }
     // The watches, and the rounds that query the watched servers.
     ServerWatcher* Watches() const { return watcher_; }
+    // The Find player window once it was opened, else null.
+    FindPlayerWindow* FindPlayer() const { return findPlayer_; }
+    // Makes the server at "host:port" of the game the selected one: the game made current, and
+    // the filter tree, version and group moved to "All" when they hide it; then joins it when
+    // join is set. False (the person told why) when it cannot be shown.
+    bool ChooseFoundServer(GameId game, const std::string& address, bool join);
+    // After a refresh: one desktop notification, with Join, per buddy arrival the current game's
+    // records show (the rule and the memory shared with the terminal).
+    void TellBuddyArrivals();
 
 signals:
     // The window has closed and saved what it keeps; the program may end.
@@ -204,6 +214,13 @@ private:
     void OpenRemoteConsole();
     void ViewDetails();
     void FindServer();
+    void ShowFindPlayer();
+    // The Buddies dialog; what it keeps goes into the settings at once.
+    void EditBuddies();
+    // "Add to buddies" on a player: the name, matched exactly, joins the list.
+    void AddBuddy(const std::string& name);
+    // A notification's Join for a buddy's server; other keys are not the buddies'.
+    void JoinFromBuddyNotification(const QString& joinKey);
     void SelectColumns();
     void EditFilterTree();
     void EditSettings();
@@ -231,6 +248,7 @@ private:
     QMenu* serverMenu_ = nullptr;
     std::vector<QMenu*> menus_;
     QToolBar* toolBar_ = nullptr;
+    FindPlayerWindow* findPlayer_ = nullptr;
     QComboBox* versionSelector_ = nullptr;
     QComboBox* groupSelector_ = nullptr;
     QLabel* prompt_ = nullptr;

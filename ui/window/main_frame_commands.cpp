@@ -53,6 +53,9 @@ std::optional<ShowFlag> ShowFlagOf(CommandId id) {
     case CommandId::ShowEmpty:
     case CommandId::ToolShowEmpty:
         return ShowFlag::Empty;
+    case CommandId::ShowBotsOnly:
+    case CommandId::ToolShowBotsOnly:
+        return ShowFlag::BotsOnly;
     case CommandId::ShowFull:
     case CommandId::ToolShowFull:
         return ShowFlag::Full;
@@ -162,6 +165,12 @@ void CMainFrame::Trigger(CommandId id) {
             return;
         case CommandId::AddToFavourites:
             listView_->AddSelectedToFavourites();
+            return;
+        case CommandId::FindPlayer:
+            ShowFindPlayer();
+            return;
+        case CommandId::Buddies:
+            EditBuddies();
             return;
         case CommandId::RemoveFromFavourites:
             listView_->RemoveSelectedFromFavourites();

@@ -55,6 +55,8 @@ void CMainFrame::ContactMaster(bool all) {
     if (live && document_.IsLiveRefreshing()) {
         // The servers came in as the master listed them; at the end the filter decides again.
         FollowLiveRefresh([this] { document_.UpdateAllViews(nullptr, HINT_SERVERS_CHANGED); });
+    } else {
+        TellBuddyArrivals();
     }
 }
 
@@ -68,6 +70,7 @@ void CMainFrame::OnLiveRefreshEnded() {
     if (std::function<void()> end = std::exchange(liveEnd_, {})) {
         end();
     }
+    TellBuddyArrivals();
     UpdateCommands();
 }
 
