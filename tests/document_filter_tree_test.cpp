@@ -249,7 +249,7 @@ TEST_F(TreeTest, SelectorsListVersionsAndGroupsAndResetFiltersNothingMatches) {
     doc_->ChooseVersion(3);
     EXPECT_EQ(doc_->GetProtocolFilter(), "ET 2.60b");
     EXPECT_EQ(Visible(*doc_).size(), 2u);
-    doc_->ChooseFavouriteGroup(3);
+    doc_->ChooseFavouriteGroup(4);
     EXPECT_EQ(doc_->GetFavouritesFilter(), "zeta");
     EXPECT_EQ(Visible(*doc_).size(), 1u);
     doc_->ChooseVersion(0);
@@ -283,7 +283,7 @@ TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
     EXPECT_EQ(mirror.selectorChanges, std::vector<Selector>{Selector::FavouriteGroup});
     EXPECT_EQ(Visible(*doc_).size(), 3u) << "the filter is not applied again";
 
-    doc_->ChooseFavouriteGroup(2);
+    doc_->ChooseFavouriteGroup(3);
     ASSERT_EQ(Visible(*doc_).size(), 2u);
     RecorderView view;
     doc_->AddView(&view);

@@ -164,7 +164,8 @@ TEST_F(AddServerDialogTest, ALiveServerIsQueriedUnderTheDialogAndJoinsTheGroup) 
     EXPECT_EQ(server->GetName(), lab_.servers[0].Info("sv_hostname"));
     EXPECT_TRUE(server->IsInFavouriteGroup("clan"));
     EXPECT_EQ(doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "clan"}));
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
+                                        "<Watched servers>", "clan"}));
     ASSERT_EQ(host_.progress.size(), 1u);
     EXPECT_EQ(host_.progress[0].over, dialog.get()) << "the progress shows over the dialog";
     EXPECT_TRUE(host_.questions.empty());
@@ -268,8 +269,9 @@ TEST_F(AddServerDialogTest, CancelChangesNothingEvenDuringTheLookUp) {
     EXPECT_TRUE(Master().Servers().empty());
     EXPECT_TRUE(host_.progress.empty());
     EXPECT_EQ(lab_.farm.RequestCount(0), 0);
-    EXPECT_EQ(doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>"}));
+    EXPECT_EQ(
+        doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>"}));
 }
 
 } // namespace

@@ -282,8 +282,9 @@ TEST_F(WindowTest, ToolbarHoldsItsButtonsThenTheTwoSelectors) {
             EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator()) << i;
         }
     }
-    EXPECT_EQ(ToolBar()->widgetForAction(actions[13]), VersionSelector());
-    EXPECT_EQ(ToolBar()->widgetForAction(actions[14]), FavouriteGroupSelector());
+    const auto selectors = static_cast<qsizetype>(expected.size());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[selectors]), VersionSelector());
+    EXPECT_EQ(ToolBar()->widgetForAction(actions[selectors + 1]), FavouriteGroupSelector());
     // 120 pixels, wider where the font needs more for the first entry.
     for (const QComboBox* selector : {VersionSelector(), FavouriteGroupSelector()}) {
         EXPECT_GE(selector->width(), 120);
