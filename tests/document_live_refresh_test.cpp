@@ -236,6 +236,8 @@ TEST(DocumentLiveRefresh, AnEngineThatCannotRunSaysWhyAtTheEnd) {
             const std::vector<GameServer*> records = Records(*first);
             first->StartLiveRefresh(records);
             AdvanceToEnd(*first, records);
+            UiHost& host = spare.host; // the failure is told through the host
+            host.ShowStatus("");
         }
         DocumentBench bench;
         auto doc = OpenWithRecords(bench, lab);
