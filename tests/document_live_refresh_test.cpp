@@ -225,6 +225,135 @@ TEST(DocumentLiveRefresh, AMasterContactListsTheServersAtOnceAndRefreshesThemLiv
     EXPECT_EQ(named, 3);
 }
 
+// Steps a live master contact until its fetch has ended, reading every record and the game's
+// list itself between steps as the views do (under ThreadSanitizer a write from the fetch would
+// be a race); the list holds `listed` servers all along. Returns the step that ended the fetch.
+CServerBrowserDoc::LiveStep StepThroughContact(CServerBrowserDoc& doc, std::size_t listed) {
+    for (;;) {
+        CServerBrowserDoc::LiveStep step = doc.AdvanceLiveRefresh();
+        if (step.contacted) {
+            return step;
+        }
+        EXPECT_TRUE(step.written.empty());
+        EXPECT_TRUE(doc.IsContactingMaster());
+        const std::vector<GameServer*> records = Records(doc);
+        EXPECT_EQ(records.size(), listed);
+        ReadAll(records);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Without the progress window: the master's list is fetched apart while the list and its records
+// are read, the commands that change the list wait, and the step that ends the fetch lists the
+// new servers (the views are told) and starts the live refresh of every server or the new ones.
+TEST(DocumentLiveRefresh, AMasterContactFetchesApartAndThenRefreshesLive) {
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "Refresh all" : "Check for new servers");
+        Quake3Lab lab(std::vector<Behaviour>{Behaviour::Normal, Behaviour::Normal,
+                                             Behaviour::Normal, Behaviour::Silent});
+        DocumentBench bench;
+        bench.settings.WriteInt("Settings", "FastRefresh", 1);
+        test::PointMastersAt(bench.settings, lab.MasterPort());
+        auto doc = bench.Make();
+        MasterServer& master = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
+        master.CreateServer("127.0.0.1", lab.PortOf(0));
+        master.CreateServer("127.0.0.1", lab.PortOf(1));
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+        test::RecorderView view;
+        doc->AddView(&view);
+
+        ASSERT_TRUE(doc->StartLiveMasterContact(all));
+        EXPECT_TRUE(doc->IsContactingMaster());
+        EXPECT_TRUE(doc->IsLiveRefreshing());
+        EXPECT_TRUE(doc->IsListLocked());
+        EXPECT_FALSE(doc->IsBusy()) << "the panes may read the records";
+        EXPECT_FALSE(doc->StartLiveMasterContact(all)) << "one at a time";
+        EXPECT_FALSE(doc->StartLiveRefresh(Records(*doc)));
+        EXPECT_EQ(doc->RefreshAllServers().added, 0);
+        EXPECT_EQ(doc->ImportServers(lab.AddressLines(2, 3)), 0);
+        EXPECT_EQ(doc->DeleteOldServers(), 0);
+
+        const CServerBrowserDoc::LiveStep contacted = StepThroughContact(*doc, 2);
+        EXPECT_FALSE(contacted.ended);
+        EXPECT_EQ(contacted.contacted->added, 2);
+        EXPECT_FALSE(contacted.contacted->masterFailure);
+        EXPECT_FALSE(contacted.contacted->cancelled);
+        EXPECT_EQ(contacted.contacted->refresh.total, all ? 4 : 2);
+        EXPECT_FALSE(doc->IsContactingMaster());
+        EXPECT_TRUE(doc->IsLiveRefreshing());
+        EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_SERVERS_CHANGED});
+        EXPECT_EQ(Records(*doc).size(), 4U);
+        EXPECT_TRUE(master.NewServers().empty());
+
+        const LiveRun run = AdvanceToEnd(*doc, Records(*doc));
+        EXPECT_EQ(run.result.total, all ? 4 : 2);
+        EXPECT_EQ(run.result.answered, all ? 3 : 1);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(lab.farm.RequestCount(i), all ? 1 : 0) << i;
+        }
+        EXPECT_EQ(lab.farm.RequestCount(2), 1);
+        EXPECT_EQ(master.FindServer("127.0.0.1", lab.PortOf(2))->GetName(),
+                  lab.servers[2].plainHostname);
+        EXPECT_TRUE(bench.host.progress.empty()) << "no progress window at all";
+        EXPECT_TRUE(bench.host.messages.empty());
+        EXPECT_FALSE(doc->IsListLocked());
+        doc->RemoveView(&view);
+    }
+}
+
+// A Cancel while the master is asked, or the close: the fetch runs to its end, what it listed
+// stays unqueried, and no refresh follows.
+TEST(DocumentLiveRefresh, CancelAndCloseDuringAMasterContactKeepWhatItListedUnqueried) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the window closes" : "Cancel");
+        Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+        DocumentBench bench;
+        test::PointMastersAt(bench.settings, lab.MasterPort());
+        auto doc = bench.Make();
+        ASSERT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+        ASSERT_TRUE(doc->StartLiveMasterContact(true));
+        if (close) {
+            doc->StopLiveRefresh();
+        } else {
+            doc->CancelLiveRefresh();
+            const CServerBrowserDoc::LiveStep step = StepThroughContact(*doc, 0);
+            ASSERT_TRUE(step.ended) << "the contact was the whole refresh";
+            EXPECT_TRUE(step.ended->cancelled);
+            EXPECT_EQ(step.ended->total, 0);
+            EXPECT_TRUE(step.contacted->cancelled);
+            EXPECT_EQ(step.contacted->added, 3);
+        }
+        EXPECT_FALSE(doc->IsLiveRefreshing());
+        EXPECT_FALSE(doc->IsListLocked());
+        ASSERT_EQ(Records(*doc).size(), 3U);
+        for (const GameServer* record : Records(*doc)) {
+            EXPECT_EQ(record->LastOutcome(), QueryOutcome::NotQueried);
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(lab.farm.RequestCount(i), 0) << i;
+        }
+        EXPECT_TRUE(doc->GetCurrentGame()->GetMasterServer()->NewServers().empty());
+    }
+}
+
+// A master that gives no list is named once, and Refresh all refreshes the stored servers live
+// all the same.
+TEST(DocumentLiveRefresh, AMasterWithoutAListIsNamedAndTheStoredServersAreRefreshed) {
+    Quake3Lab lab(std::vector<Behaviour>(2, Behaviour::Normal));
+    DocumentBench bench; // its masters are asked at the discard port, where nothing listens
+    auto doc = OpenWithRecords(bench, lab);
+    ASSERT_TRUE(doc->StartLiveMasterContact(true));
+    const CServerBrowserDoc::LiveStep step = StepThroughContact(*doc, 2);
+    ASSERT_TRUE(step.contacted->masterFailure);
+    ASSERT_EQ(bench.host.messages.size(), 1U);
+    EXPECT_EQ(bench.host.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(step.contacted->added, 0);
+    ASSERT_FALSE(step.ended);
+    const LiveRun run = AdvanceToEnd(*doc, Records(*doc));
+    EXPECT_EQ(run.result.total, 2);
+    EXPECT_EQ(run.result.answered, 2);
+}
+
 TEST(DocumentLiveRefresh, AnEngineThatCannotRunSaysWhyAtTheEnd) {
     CHILD_VALUES_OR_SKIP(values, [] {
         Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));

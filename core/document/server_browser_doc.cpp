@@ -1,6 +1,7 @@
 #include "core/document/server_browser_doc.h"
 
 #include "core/country/country_lookup.h"
+#include "core/document/live_master_contact.h"
 #include "core/document/live_refresh.h"
 #include "core/document/server_filter.h"
 #include "core/games/create_games.h"

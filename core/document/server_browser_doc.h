@@ -27,6 +27,7 @@ namespace tarnwick {
 
 class CountryLookup;
 class IcmpPinger;
+class LiveMasterContact;
 class LiveRefresh;
 class PasswordStore;
 class ProgressJob;
@@ -242,6 +243,17 @@ public:
     // With live, the refresh after the contact is a live one (StartLiveRefresh) that the caller
     // follows; the views are told of the master's servers at once.
     MasterContactResult ContactMaster(bool all, bool live = false);
+    // The same contact without the progress window: the master's list is fetched into a list of
+    // its own on another thread while the views go on reading the game's records, and the
+    // caller follows it as a live refresh (IsLiveRefreshing, AdvanceLiveRefresh). Once the
+    // fetch has ended, a step hands the new servers to the game's list (the views are told of
+    // them), says how the fetch went as ContactMaster does, and starts the live refresh of
+    // every server (all) or of the new ones; after a Cancel, or with nothing to query, that
+    // step ends it instead. False when no game is current, the list is refused or the master
+    // cannot fetch apart (ContactMaster with live then does the same behind the window).
+    bool StartLiveMasterContact(bool all);
+    // True while such a contact's fetch runs (the live refresh has not started yet).
+    bool IsContactingMaster() const { return contact_ != nullptr; }
     // True while a refresh or master contact runs; the document then refuses every command.
     bool IsBusy() const { return busy_; }
 
@@ -254,7 +266,7 @@ public:
     // Starts one over the servers of the current game; false when there is none to query, no
     // game is current or the list is refused. When the engine cannot run, the end says why.
     bool StartLiveRefresh(std::span<GameServer* const> servers);
-    bool IsLiveRefreshing() const { return live_ != nullptr; }
+    bool IsLiveRefreshing() const { return live_ != nullptr || contact_ != nullptr; }
     // Queries that have ended so far and servers in the refresh; 0 when none runs.
     int LiveQueried() const;
     int LiveTotal() const;
@@ -266,13 +278,17 @@ public:
         // Set when the refresh ended in this step: the filter was applied (the views not told),
         // held messages were delivered and the person read why the engine could not run.
         std::optional<RefreshResult> ended;
+        // Set when a master contact's fetch ended in this step (StartLiveMasterContact): what
+        // it added and how it went; its refresh, when one follows, ends in a later step.
+        std::optional<MasterContactResult> contacted;
     };
     LiveStep AdvanceLiveRefresh();
-    // Cancels the live refresh, waits for its engine and writes what had finished; the close.
+    // Cancels the live refresh, waits for its engine and writes what had finished; the close. A
+    // master contact's fetch is waited for and what it listed joins the list, unqueried.
     void StopLiveRefresh();
     // Whether a command that changes the list itself must wait: network work or a live refresh
     // runs.
-    bool IsListLocked() const { return busy_ || live_ != nullptr; }
+    bool IsListLocked() const { return busy_ || IsLiveRefreshing(); }
 
     // List maintenance on the current game; each does nothing without a current game.
     MasterContactResult CheckForNewServers() { return ContactMaster(false); }
@@ -381,6 +397,8 @@ private:
                        const std::vector<std::uint32_t>& queriesBefore);
     // Notes in the result how the master's fetch went and tells the person (ContactMaster).
     void ReportFetch(const MasterServer& master, MasterContactResult& result);
+    // The step of AdvanceLiveRefresh that ends a live master contact's fetch.
+    void EndLiveMasterContact(LiveStep& step);
     // The current game's recently played servers, newest first: the listed record of each, or
     // one of pastServers_.
     std::vector<GameServer*> RecentlyPlayedServers();
@@ -426,6 +444,8 @@ private:
     std::vector<GameServer*> queue_;
     bool busy_ = false;
     std::unique_ptr<LiveRefresh> live_;
+    // A master contact followed as a live refresh, until its fetch ends.
+    std::unique_ptr<LiveMasterContact> contact_;
     // The live refresh's records' query counts at its start, to tell which it reached.
     std::vector<std::uint32_t> liveQueriesBefore_;
     bool terminalRun_ = false;

@@ -1,3 +1,4 @@
+#include "core/document/live_master_contact.h"
 #include "core/document/live_refresh.h"
 #include "core/document/progress_job.h"
 #include "core/document/server_browser_doc.h"
@@ -157,6 +158,62 @@ MasterContactResult CServerBrowserDoc::ContactMaster(bool all, bool live) {
     return result;
 }
 
+bool CServerBrowserDoc::StartLiveMasterContact(bool all) {
+    if (current_ == nullptr || IsListLocked()) {
+        return false;
+    }
+    MasterServer& master = *current_->GetMasterServer();
+    std::unique_ptr<MasterServer> copy = master.MakeFetchCopy();
+    if (!copy) {
+        return false;
+    }
+    contact_ = std::make_unique<LiveMasterContact>(master, std::move(copy), fetchLimits_,
+                                                   query_.fastRefresh, all);
+    contact_->Start();
+    return true;
+}
+
+void CServerBrowserDoc::EndLiveMasterContact(LiveStep& step) {
+    const std::unique_ptr<LiveMasterContact> contact = std::move(contact_);
+    MasterServer& master = contact->Adopt();
+    // An error report of the list server came while the fetch ran.
+    messages_.DeliverHeld();
+    MasterContactResult result;
+    result.added = static_cast<int>(master.NewServers().size());
+    ReportFetch(master, result);
+    result.cancelled = contact->IsCancelled();
+    if (!result.cancelled) {
+        if (contact->RefreshesAll()) {
+            for (const auto& server : master.Servers()) {
+                QueueServer(server.get());
+            }
+        } else {
+            for (GameServer* server : master.NewServers()) {
+                QueueServer(server);
+            }
+        }
+    }
+    master.ClearNewServers();
+    std::vector<GameServer*> servers;
+    servers.swap(queue_);
+    // The servers the master listed show at once, unqueried, as they do after a contact behind
+    // the progress window.
+    if (result.added > 0) {
+        ApplyFilter();
+        UpdateAllViews(nullptr, HINT_SERVERS_CHANGED);
+    }
+    if (!servers.empty() && StartLiveRefresh(servers)) {
+        result.refresh.total = LiveTotal();
+    } else {
+        // A Cancel, or nothing to query: the contact was the whole refresh.
+        ApplyFilter();
+        RefreshResult ended;
+        ended.cancelled = result.cancelled;
+        step.ended = ended;
+    }
+    step.contacted = result;
+}
+
 bool CServerBrowserDoc::StartLiveRefresh(std::span<GameServer* const> servers) {
     if (current_ == nullptr || IsListLocked() || servers.empty()) {
         return false;
@@ -186,6 +243,9 @@ int CServerBrowserDoc::LiveTotal() const {
 }
 
 void CServerBrowserDoc::CancelLiveRefresh() {
+    if (contact_) {
+        contact_->Cancel();
+    }
     if (live_) {
         live_->Cancel();
     }
@@ -193,6 +253,12 @@ void CServerBrowserDoc::CancelLiveRefresh() {
 
 CServerBrowserDoc::LiveStep CServerBrowserDoc::AdvanceLiveRefresh() {
     LiveStep step;
+    if (contact_) {
+        if (contact_->HasEnded()) {
+            EndLiveMasterContact(step);
+        }
+        return step;
+    }
     if (!live_) {
         return step;
     }
@@ -221,6 +287,14 @@ CServerBrowserDoc::LiveStep CServerBrowserDoc::AdvanceLiveRefresh() {
 }
 
 void CServerBrowserDoc::StopLiveRefresh() {
+    if (contact_) {
+        // The fetch cannot be stopped; its own bounds end it soon.
+        contact_->Cancel();
+        contact_->Wait();
+        contact_->Adopt().ClearNewServers();
+        contact_.reset();
+        ApplyFilter();
+    }
     if (!live_) {
         return;
     }

@@ -33,6 +33,9 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override {
+        return EmptyCopyAs<Doom3Master>();
+    }
 };
 
 } // namespace tarnwick

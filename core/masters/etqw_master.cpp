@@ -11,6 +11,12 @@ ETQWMaster::ETQWMaster(const CountryLookup* countries, MessageSink* messages, st
     : MasterServer(std::string(kHost), kPort, countries), messages_(messages),
       listUrl_(std::move(listUrl)) {}
 
+std::unique_ptr<MasterServer> ETQWMaster::MakeEmptyCopy() const {
+    auto copy = std::make_unique<ETQWMaster>(Countries(), messages_, listUrl_);
+    copy->SetFetchTimeout(fetchTimeout_);
+    return copy;
+}
+
 bool ETQWMaster::QueryMaster(int /*option*/) {
     BeginFetch();
     std::string body;

@@ -47,6 +47,7 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override;
 
 private:
     MessageSink* messages_;

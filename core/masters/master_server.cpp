@@ -64,7 +64,39 @@ GameServer* MasterServer::CreateServer(const std::string& host, long port) {
 }
 
 bool MasterServer::IsNewAddress(std::string_view host, std::uint16_t port) const {
-    return !serverIndex_.contains(AddressKey(host, port));
+    const std::string key = AddressKey(host, port);
+    return !serverIndex_.contains(key) && (listedBefore_.empty() || !listedBefore_.contains(key));
+}
+
+std::unique_ptr<MasterServer> MasterServer::MakeFetchCopy() const {
+    std::unique_ptr<MasterServer> copy = MakeEmptyCopy();
+    if (!copy) {
+        return copy;
+    }
+    copy->limits_ = limits_;
+    copy->SetTimeout(TimeoutSeconds(), TimeoutMicroseconds());
+    copy->listedBefore_.reserve(serverIndex_.size() + listedBefore_.size());
+    for (const auto& [key, server] : serverIndex_) {
+        copy->listedBefore_.insert(key);
+    }
+    copy->listedBefore_.insert(listedBefore_.begin(), listedBefore_.end());
+    return copy;
+}
+
+void MasterServer::AdoptFetch(MasterServer& copy) {
+    lastFetch_ = copy.lastFetch_;
+    lastFetch_.newRecords = 0;
+    // This list may have taken an address meanwhile (a recently played server put into a
+    // group): that record stays, the copy's goes.
+    for (std::unique_ptr<GameServer>& server : copy.servers_) {
+        if (IsNewAddress(server->GetHost(), server->GetPort())) {
+            newServers_.push_back(AddServer(std::move(server)));
+            ++lastFetch_.newRecords;
+        }
+    }
+    copy.newServers_.clear();
+    copy.serverIndex_.clear();
+    copy.servers_.clear();
 }
 
 GameServer* MasterServer::FindServer(std::string_view host, std::uint16_t port) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -74,6 +75,16 @@ public:
     // How the last QueryMaster went.
     const MasterFetchReport& LastFetch() const { return lastFetch_; }
 
+    // A master of the same class that asks the same place with the same settings and limits,
+    // its list empty but this list's addresses counted as listed: a fetch can run on it on
+    // another thread while this list and its records stay untouched. Null for a master that
+    // cannot make one.
+    std::unique_ptr<MasterServer> MakeFetchCopy() const;
+    // On the thread that owns this list, once the copy's fetch has ended: takes the copy's
+    // records of addresses this list does not hold yet, appended to NewServers() in the order
+    // they came, and how its fetch went (LastFetch(), counting the records taken as new).
+    void AdoptFetch(MasterServer& copy);
+
     // The list file as the last load found it (the list file's reader and writer keep it).
     ListFileState& ListFile() { return listFile_; }
     const ListFileState& ListFile() const { return listFile_; }
@@ -99,6 +110,15 @@ protected:
     // The game's server class for a new record.
     virtual std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                                    std::string nationality) const = 0;
+    // A new master of this class and its settings with an empty list (MakeFetchCopy); null
+    // where there is none.
+    virtual std::unique_ptr<MasterServer> MakeEmptyCopy() const { return nullptr; }
+    // That of a class made from a host, a port and the country lookup.
+    template <class Master>
+    std::unique_ptr<Master> EmptyCopyAs() const {
+        return std::make_unique<Master>(host_, port_, countries_);
+    }
+    const CountryLookup* Countries() const { return countries_; }
     // Creates and appends to NewServers() when the address is unseen; true when it was. During
     // a fetch, nothing more is added once the fetch holds its number of new records.
     bool AddNewAddress(const std::string& host, std::uint16_t port);
@@ -134,6 +154,8 @@ private:
     std::vector<std::unique_ptr<GameServer>> servers_;
     std::vector<GameServer*> newServers_;
     std::unordered_map<std::string, GameServer*> serverIndex_;
+    // A fetch copy's addresses of the list it was made from, which count as listed.
+    std::unordered_set<std::string> listedBefore_;
 
     MasterFetchLimits limits_;
     MasterFetchReport lastFetch_;

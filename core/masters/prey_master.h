@@ -11,6 +11,11 @@ public:
     using Doom3Master::Doom3Master;
 
     std::string GetListFileName() const override;
+
+protected:
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override {
+        return EmptyCopyAs<PreyMaster>();
+    }
 };
 
 } // namespace tarnwick

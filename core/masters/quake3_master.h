@@ -50,6 +50,16 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override {
+        return Quake3CopyAs<Quake3Master>();
+    }
+    // An empty copy of a family class that asks as this one does (for IPv6 too or not).
+    template <class Family>
+    std::unique_ptr<MasterServer> Quake3CopyAs() const {
+        std::unique_ptr<Family> copy = EmptyCopyAs<Family>();
+        copy->SetAsksForIPv6(asksForIPv6_);
+        return copy;
+    }
 
 private:
     // How a datagram ended.

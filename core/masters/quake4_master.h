@@ -16,6 +16,9 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override {
+        return EmptyCopyAs<Quake4Master>();
+    }
 };
 
 } // namespace tarnwick

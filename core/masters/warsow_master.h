@@ -17,6 +17,9 @@ public:
 protected:
     std::unique_ptr<GameServer> MakeServer(std::string host, std::uint16_t port,
                                            std::string nationality) const override;
+    std::unique_ptr<MasterServer> MakeEmptyCopy() const override {
+        return Quake3CopyAs<WarsowMaster>();
+    }
 };
 
 } // namespace tarnwick

@@ -54,6 +54,27 @@ TEST(SortedListModel, HeaderClicksFollowTheListRules) {
     EXPECT_EQ(ColumnCells(t.model, 0), (std::vector<std::string>{"c", "b", "a"}));
 }
 
+// A marker column is no data: its header click leaves the sort alone; its header's tool tip
+// says what an untitled column shows, and a titled one's tip is its title.
+TEST(SortedListModel, AColumnThatDoesNotSortIgnoresClicks) {
+    TestedModel t;
+    std::vector<ListColumn> columns = NameAndPlayers();
+    columns.push_back({QString(), SortKind::WholeNumber, CellIcon::Eye, QString(), -1, false,
+                       QStringLiteral("Watched")});
+    t.model.SetColumns(std::move(columns));
+    t.model.SetSortColumn(1);
+    t.model.SetRows(Rows({{"a", "100", ""}, {"b", "20", "1"}, {"c", "35", ""}}));
+    for (int click = 0; click < 2; ++click) {
+        t.model.ClickColumn(2);
+        EXPECT_EQ(t.model.SortColumn(), 1);
+        EXPECT_FALSE(t.model.IsReverse());
+        EXPECT_EQ(ColumnCells(t.model, 1), (std::vector<std::string>{"20", "35", "100"}));
+    }
+    EXPECT_EQ(t.model.headerData(2, Qt::Horizontal).toString(), QString());
+    EXPECT_EQ(t.model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), "Watched");
+    EXPECT_EQ(t.model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), "Name");
+}
+
 TEST(SortedListModel, EqualCellsKeepTheirOrderAndRowDataTravelsWithTheRow) {
     TestedModel t;
     t.model.SetColumns(NameAndPlayers());

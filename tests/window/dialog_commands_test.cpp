@@ -51,10 +51,13 @@ TEST_F(WindowTest, SelectColumnsStartsFromTheListsLayoutAndTheListFollowsIt) {
     CServerBrowserView& list = *Frame().GetServerListView();
     QStringList titles = ShownTitles(list);
     ASSERT_TRUE(titles.contains("Ping"));
-    // The person drags Map to the front; then hides Ping in the dialog.
-    const int map = static_cast<int>(titles.indexOf("Map"));
+    // The person drags Map to the front, where it lands behind the eye column that always shows
+    // first; then hides Ping in the dialog.
+    ASSERT_EQ(titles.front(), QString());
+    const int map = Column("Map");
     list.horizontalHeader()->moveSection(list.horizontalHeader()->visualIndex(map), 0);
-    titles.move(titles.indexOf("Map"), 0);
+    titles.move(titles.indexOf("Map"), 1);
+    EXPECT_EQ(ShownTitles(list), titles);
     WithDialog<CSelectColumnsDlg>(
         [&] { Frame().Action(CommandId::SelectColumns)->trigger(); },
         [](CSelectColumnsDlg& dialog) {

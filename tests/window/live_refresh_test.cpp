@@ -222,6 +222,108 @@ TEST_F(LiveList, ClosingTheWindowStopsTheRefreshAndSavesWhatFinished) {
     EXPECT_EQ(named, answered);
 }
 
+// Refresh all asks the master without the progress window too: the status bar says so with
+// Cancel, the list stays usable and the commands that change it wait; then the new servers show
+// and everything is refreshed live.
+TEST_F(LiveList, RefreshAllAsksTheMasterWithoutTheProgressWindow) {
+    Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+    Configure([&](SettingsStore& store) {
+        WriteFlag(store, kLiveRefresh, true);
+        tarnwick::test::PointMastersAt(store, lab.MasterPort());
+    });
+    Open();
+    GameServer* listed = Master().CreateServer("127.0.0.1", lab.PortOf(0));
+    ShowServers();
+    QAbstractItemModelTester tester(List()->Model());
+    SelectRows({0});
+    bool shown = false;
+    const QObject scope;
+    QObject::connect(&program_->Host(), &QtUiHost::ProgressShown, &scope,
+                     [&](CProgressDlg*) { shown = true; });
+
+    Frame().Action(CommandId::RefreshAllServers)->trigger();
+    ASSERT_TRUE(Document().IsContactingMaster()) << "the command returns at once";
+    EXPECT_EQ(Progress()->text(), "Contacting master server...");
+    EXPECT_TRUE(Progress()->isVisible());
+    EXPECT_TRUE(CancelButton()->isVisible());
+    EXPECT_TRUE(CancelButton()->isEnabled());
+    for (const CommandId id : ListCommands()) {
+        EXPECT_FALSE(Enabled(id)) << static_cast<int>(id);
+    }
+    for (const CommandId id : {CommandId::Connect, CommandId::ViewDetails, CommandId::CopyIP}) {
+        EXPECT_TRUE(Enabled(id)) << static_cast<int>(id);
+    }
+    // The person sorts meanwhile; the selection holds.
+    List()->Model()->sort(Column("Name"), Qt::AscendingOrder);
+    EXPECT_EQ(List()->SelectedServers(), std::vector<GameServer*>{listed});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!Document().IsLiveRefreshing(), 10000);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown) << "no progress window";
+    EXPECT_FALSE(Progress()->isVisible());
+    ASSERT_EQ(Master().Servers().size(), 3U);
+    for (const auto& server : Master().Servers()) {
+        EXPECT_EQ(server->LastOutcome(), QueryOutcome::Answered) << server->GetAddressKey();
+    }
+    // The rows the filter admits (the lab draws some servers the default show options hide).
+    ASSERT_EQ(List()->Model()->RowCount(), static_cast<int>(Document().GetVisibleServers().size()));
+    ASSERT_GT(List()->Model()->RowCount(), 0);
+    for (int row = 0; row < List()->Model()->RowCount(); ++row) {
+        EXPECT_FALSE(List()->Model()->Cell(row, Column("Name")).empty()) << row;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lab.farm.RequestCount(i), 1) << i;
+    }
+    // The fill at the end cleared the selection; Refresh selected wants one.
+    SelectRows({0});
+    for (const CommandId id : ListCommands()) {
+        EXPECT_TRUE(Enabled(id)) << static_cast<int>(id);
+    }
+}
+
+// Cancel, Escape or the close while the master is asked: what it lists joins the list
+// unqueried, and no refresh follows.
+TEST_F(LiveList, CancelOrCloseWhileTheMasterIsAskedQueriesNothing) {
+    const struct {
+        const char* way;
+        std::function<void()> stop;
+    } cases[] = {
+        {"Cancel button", [this] { QTest::mouseClick(CancelButton(), Qt::LeftButton); }},
+        {"Escape in the list", [this] { QTest::keyClick(List(), Qt::Key_Escape); }},
+        {"the close", [this] { EXPECT_TRUE(Frame().close()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+        Configure([&](SettingsStore& store) {
+            WriteFlag(store, kLiveRefresh, true);
+            tarnwick::test::PointMastersAt(store, lab.MasterPort());
+        });
+        Open();
+        Frame().Action(CommandId::CheckForNewServers)->trigger();
+        ASSERT_TRUE(Document().IsContactingMaster());
+        c.stop();
+        if (Frame().isVisible()) {
+            EXPECT_FALSE(CancelButton()->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!Document().IsLiveRefreshing(), 10000);
+            QApplication::processEvents();
+            EXPECT_EQ(List()->Model()->RowCount(), 3);
+            EXPECT_TRUE(Enabled(CommandId::CheckForNewServers));
+        }
+        EXPECT_FALSE(Document().IsLiveRefreshing());
+        ASSERT_EQ(Master().Servers().size(), 3U);
+        for (const auto& server : Master().Servers()) {
+            EXPECT_EQ(server->LastOutcome(), QueryOutcome::NotQueried);
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(lab.farm.RequestCount(i), 0) << i;
+        }
+        Close();
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::remove(DataFolder() / "Q3Servers.xml");
+    }
+}
+
 TEST_F(LiveList, TheSettingsBoxChoosesTheLiveList) {
     Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
     OpenWithRecords(lab);

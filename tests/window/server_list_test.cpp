@@ -1,5 +1,6 @@
 // The server list: its columns from the game, the layout stored back, the sort rules through
 // header clicks, colours, shading, icons and flags, the selection timer, Find and favourites.
+#include "core/games/game_definition.h"
 #include "core/history/history_file.h"
 #include "tests/window/window_support.h"
 #include "ui/dialogs/favourites_dialog.h"
@@ -59,9 +60,11 @@ protected:
 
 TEST_F(ServerList, ShowsTheGamesShownColumnsWithTheirTitlesAndWidths) {
     Open();
+    // Then the list's own eye column, untitled (its tool tip says what it shows).
     EXPECT_EQ(Titles(), (std::vector<QString>{"Nationality", "Passworded", "Server IP", "Gametype",
                                               "Name", "Map", "Game Name", "Players", "Ping",
-                                              "Gameplay", "Min Ping", "Max Ping"}));
+                                              "Gameplay", "Min Ping", "Max Ping", ""}));
+    EXPECT_EQ(List()->EyeColumn(), 12);
     // Without stored widths and without servers: the game's widths, wider where a title needs
     // more; the flag column is as narrow as the game says.
     const std::vector<int> widths = List()->ColumnWidths();
@@ -91,13 +94,15 @@ TEST_F(ServerList, TakesTheStoredLayoutAndStoresItBackAtClose) {
     EXPECT_NE(Column("Punkbuster"), -1);
     EXPECT_EQ(Column("Game Name"), -1);
     const QHeaderView* header = List()->horizontalHeader();
-    EXPECT_EQ(header->logicalIndex(0), Column("Ping"));
+    EXPECT_EQ(header->logicalIndex(0), List()->EyeColumn());
+    EXPECT_EQ(header->logicalIndex(1), Column("Ping"));
     EXPECT_EQ(List()->columnWidth(Column("Map")), 140);
     EXPECT_EQ(Model()->SortColumn(), 5);
     EXPECT_TRUE(Model()->IsReverse());
 
-    // The person drags Name to the front, widens it and sorts by Map.
+    // The person drags Name to the front (behind the eye), widens it and sorts by Map.
     List()->horizontalHeader()->moveSection(header->visualIndex(Column("Name")), 0);
+    EXPECT_EQ(header->logicalIndex(1), Column("Name"));
     List()->setColumnWidth(Column("Name"), 222);
     ClickHeader(Column("Map"));
     const int mapColumn = Column("Map");
@@ -110,6 +115,56 @@ TEST_F(ServerList, TakesTheStoredLayoutAndStoresItBackAtClose) {
     EXPECT_EQ(store.GetInt(columns + "\\Order", "gamename"), -1);
     EXPECT_EQ(store.GetInt(columns, "SortColumn"), mapColumn);
     EXPECT_EQ(store.GetInt(columns, "ReverseSort"), 1);
+}
+
+// Closing stores each column's place among the game's columns, wherever the list's own columns
+// (the eye, "Last played") stand: opening and closing again changes nothing stored.
+TEST_F(ServerList, AStoredLayoutSurvivesOpenAndCloseUnchanged) {
+    const std::string columns = GameSettingsKey("Quake 3") + "\\Columns";
+    Open();
+    // Every column's key (hidden ones too), and the shown columns' keys in list order.
+    std::vector<std::string> keys;
+    for (const ColumnDefinition& definition : Document().GetCurrentGame()->GetColumns()) {
+        keys.push_back(definition.key);
+    }
+    std::vector<std::string> shownKeys;
+    for (const int definition : List()->ColumnMap()) {
+        shownKeys.push_back(keys[static_cast<std::size_t>(definition)]);
+    }
+    // The person puts the last column first and the first one last.
+    QHeaderView* header = List()->horizontalHeader();
+    const int game = List()->EyeColumn();
+    header->moveSection(header->visualIndex(game - 1), 0);
+    header->moveSection(header->visualIndex(0), game);
+    const std::vector<int> shown = List()->ColumnOrder();
+    Close();
+    const auto stored = [&] {
+        QtSettingsStore store(SettingsFile(), nullptr);
+        std::vector<std::optional<int>> values;
+        for (const std::string& key : keys) {
+            values.push_back(store.GetInt(columns + "\\Order", key));
+            values.push_back(store.GetInt(columns + "\\Widths", key));
+        }
+        return values;
+    };
+    const std::vector<std::optional<int>> first = stored();
+    QtSettingsStore store(SettingsFile(), nullptr);
+    EXPECT_EQ(store.GetInt(columns + "\\Order", shownKeys.front()), game - 1);
+    EXPECT_EQ(store.GetInt(columns + "\\Order", shownKeys.back()), 0);
+
+    // Twice more, the second time closed while "<Recently played>" shows "Last played" in front.
+    for (const bool recentlyPlayed : {false, true}) {
+        Open();
+        EXPECT_EQ(List()->ColumnOrder(), shown);
+        if (recentlyPlayed) {
+            QComboBox* groups = FavouriteGroupSelector();
+            groups->setCurrentIndex(1);
+            emit groups->activated(1);
+            ASSERT_GE(Column("Last played"), 0);
+        }
+        Close();
+        EXPECT_EQ(stored(), first) << recentlyPlayed;
+    }
 }
 
 // Header clicks as the list rules say: whole numbers by their leading integer, text by bytes
@@ -190,7 +245,8 @@ TEST_F(ServerList, RecentlyPlayedShowsLastPlayedNewestFirst) {
     emit groups->activated(1);
     const int lastPlayed = Column("Last played");
     ASSERT_GE(lastPlayed, 0);
-    EXPECT_EQ(List()->horizontalHeader()->visualIndex(lastPlayed), 0);
+    EXPECT_EQ(List()->horizontalHeader()->visualIndex(List()->EyeColumn()), 0);
+    EXPECT_EQ(List()->horizontalHeader()->visualIndex(lastPlayed), 1);
     EXPECT_EQ(Cells("Name"), (std::vector<std::string>{"bravo", "alpha", "gone"}));
     const std::vector<std::string> when = Cells("Last played");
     ASSERT_EQ(when.size(), 3u);

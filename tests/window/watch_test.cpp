@@ -13,6 +13,8 @@
 #include "ui/notify/desktop_notifier.h"
 #include "ui/window/server_watcher.h"
 
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QThread>
@@ -138,6 +140,73 @@ TEST_F(WatchWindow, TheSelectorShowsWatchedServers) {
     Frame().Action(CommandId::WatchServer)->trigger();
     EXPECT_EQ(List()->Model()->RowCount(), 0);
     EXPECT_EQ(Document().GetFavouritesFilter(), "<Watched servers>");
+}
+
+// The eye column: first of all columns wherever another is dragged, narrow, untitled with a tool
+// tip, no sort of its own; it marks the watched servers from the start and follows Watch server
+// and the rounds' rewrites.
+TEST_F(WatchWindow, TheEyeColumnMarksWatchedServers) {
+    OpenWith(3600, true);
+    AddServer(farm_.PortOf(watched_) == 1 ? 2 : 1, {{"sv_hostname", "Other"}});
+    ShowServers();
+    QAbstractItemModelTester tester(List()->Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int eye = List()->EyeColumn();
+    ServerListModel* model = List()->Model();
+    QHeaderView* header = List()->horizontalHeader();
+    EXPECT_EQ(model->headerData(eye, Qt::Horizontal).toString(), QString());
+    EXPECT_EQ(model->headerData(eye, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Watched server"));
+    EXPECT_EQ(model->index(0, eye).data(SortedListModel::CellIconRole).toInt(),
+              static_cast<int>(CellIcon::Eye));
+    EXPECT_EQ(header->visualIndex(eye), 0);
+    EXPECT_LE(List()->columnWidth(eye), 40) << "a narrow one";
+    const auto marked = [&](const char* name) {
+        for (int row = 0; row < model->RowCount(); ++row) {
+            if (model->ServerAt(row)->GetName() == name) {
+                return model->Cell(row, eye) == "1";
+            }
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return false;
+    };
+    const auto selectNamed = [&](const char* name) {
+        for (int row = 0; row < model->RowCount(); ++row) {
+            if (model->ServerAt(row)->GetName() == name) {
+                SelectRows({row});
+            }
+        }
+    };
+    EXPECT_TRUE(marked("Watched")) << "watched before the window opened";
+    EXPECT_FALSE(marked("Other"));
+
+    selectNamed("Other");
+    Frame().Action(CommandId::WatchServer)->trigger();
+    EXPECT_TRUE(marked("Other"));
+    selectNamed("Other");
+    Frame().Action(CommandId::WatchServer)->trigger();
+    EXPECT_FALSE(marked("Other"));
+    EXPECT_TRUE(marked("Watched"));
+
+    // A round rewrites the watched row: the eye stays.
+    farm_.SetHumans(watched_, 2);
+    EXPECT_EQ(Round(), 1);
+    EXPECT_EQ(listed_->GetPlayerCount(), 2);
+    EXPECT_TRUE(marked("Watched"));
+
+    // A click on its header sorts nothing.
+    const int sortColumn = model->SortColumn();
+    const bool reverse = model->IsReverse();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(eye) + header->sectionSize(eye) / 2, 5));
+    EXPECT_EQ(model->SortColumn(), sortColumn);
+    EXPECT_EQ(model->IsReverse(), reverse);
+    // A column dragged to the front lands behind it.
+    const int name = Column("Name");
+    header->moveSection(header->visualIndex(name), 0);
+    EXPECT_EQ(header->visualIndex(eye), 0);
+    EXPECT_EQ(header->visualIndex(name), 1);
 }
 
 // The rounds go through the window's own notifier on the session bus, here a private one where

@@ -73,4 +73,24 @@ QPixmap PunkBusterPixmap(qreal devicePixelRatio) {
     });
 }
 
+QPixmap EyePixmap(qreal devicePixelRatio) {
+    return Painted(devicePixelRatio, [](QPainter& painter) {
+        // The lids: two arcs meeting at the corners, the white of the eye between them.
+        QPainterPath lids;
+        lids.moveTo(0.75, 6.0);
+        lids.quadTo(6.0, -0.5, 11.25, 6.0);
+        lids.quadTo(6.0, 12.5, 0.75, 6.0);
+        lids.closeSubpath();
+        painter.setPen(QPen(QColor(0x1f, 0x2a, 0x36), 1.0));
+        painter.setBrush(Qt::white);
+        painter.drawPath(lids);
+        // The iris and the pupil.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2e, 0x7d, 0x5b));
+        painter.drawEllipse(QPointF(6.0, 6.0), 2.4, 2.4);
+        painter.setBrush(QColor(0x10, 0x14, 0x18));
+        painter.drawEllipse(QPointF(6.0, 6.0), 1.1, 1.1);
+    });
+}
+
 } // namespace tarnwick::ui

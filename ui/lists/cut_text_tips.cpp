@@ -41,7 +41,7 @@ protected:
 private:
     static bool DrawsAPicture(const QModelIndex& index) {
         const auto icon = static_cast<CellIcon>(index.data(SortedListModel::CellIconRole).toInt());
-        return icon == CellIcon::Padlock || icon == CellIcon::PunkBuster;
+        return icon == CellIcon::Padlock || icon == CellIcon::PunkBuster || icon == CellIcon::Eye;
     }
 
     QAbstractItemView& view_;

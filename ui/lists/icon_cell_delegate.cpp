@@ -19,7 +19,7 @@ QRect IconCellDelegate::IconRect(const QRect& cell) {
 void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const auto icon = static_cast<CellIcon>(index.data(SortedListModel::CellIconRole).toInt());
-    if (icon != CellIcon::Padlock && icon != CellIcon::PunkBuster) {
+    if (icon != CellIcon::Padlock && icon != CellIcon::PunkBuster && icon != CellIcon::Eye) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -42,9 +42,13 @@ void IconCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (ratio != pixelRatio_) {
         padlock_ = PadlockPixmap(ratio);
         punkBuster_ = PunkBusterPixmap(ratio);
+        eye_ = EyePixmap(ratio);
         pixelRatio_ = ratio;
     }
-    painter->drawPixmap(IconRect(option.rect), icon == CellIcon::Padlock ? padlock_ : punkBuster_);
+    const QPixmap& picture = icon == CellIcon::Padlock      ? padlock_
+                             : icon == CellIcon::PunkBuster ? punkBuster_
+                                                            : eye_;
+    painter->drawPixmap(IconRect(option.rect), picture);
 }
 
 } // namespace tarnwick::ui

@@ -5,8 +5,8 @@
 
 namespace tarnwick::ui {
 
-// Paints the cells of the padlock and PunkBuster columns (SortedListModel::CellIconRole): the
-// row's background, then the picture when the cell is a non-zero integer, at the cell's top,
+// Paints the cells of the padlock, PunkBuster and watched columns (SortedListModel::CellIconRole):
+// the row's background, then the picture when the cell is a non-zero integer, at the cell's top,
 // its left edge moved right by half the width the cell has to spare. The text never shows.
 // Every other cell paints as usual.
 class IconCellDelegate : public QStyledItemDelegate {
@@ -23,6 +23,7 @@ public:
 private:
     mutable QPixmap padlock_;
     mutable QPixmap punkBuster_;
+    mutable QPixmap eye_;
     mutable qreal pixelRatio_ = 0;
 };
 

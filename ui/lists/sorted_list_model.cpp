@@ -163,6 +163,10 @@ void SortedListModel::Sort() {
 }
 
 void SortedListModel::ClickColumn(int column) {
+    if (column >= 0 && column < columnCount() &&
+        !columns_[static_cast<std::size_t>(column)].sortable) {
+        return;
+    }
     if (column == sortColumn_) {
         reverse_ = !reverse_;
     }
@@ -221,9 +225,13 @@ QVariant SortedListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
+    const ListColumn& column = columns_[static_cast<std::size_t>(section)];
     // The title is also the header's tool tip, for a column too narrow to show it.
+    if (role == Qt::ToolTipRole && !column.toolTip.isEmpty()) {
+        return column.toolTip;
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return columns_[static_cast<std::size_t>(section)].title;
+        return column.title;
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class CellIcon : int {
     CountryFlag, // the flag of the country code in the cell, before the code
     Padlock,     // a padlock when the cell is a non-zero integer; never the text
     PunkBuster,  // the PunkBuster emblem likewise
+    Eye,         // an eye likewise: a watched server
 };
 
 struct ListColumn {
@@ -31,6 +32,10 @@ struct ListColumn {
     // The row's cell the column sorts by, when not its own: a key kept beyond the shown cells,
     // for a text that does not sort as it reads (such as "yesterday"). -1: its own cell.
     int sortCell = -1;
+    // A column whose header click leaves the sort as it is (a marker column that is no data).
+    bool sortable = true;
+    // The header's tool tip, when it should say more than the title (an untitled column).
+    QString toolTip = {};
 };
 
 // One row: copies of its cell texts as wire bytes (never pointers into a record another thread
@@ -91,7 +96,7 @@ public:
     // are. Selections and other persistent indexes follow their rows.
     void Sort();
     // A header click: on the sort column the reverse flag flips; another column becomes the
-    // sort column and the flag stays. Then Sort.
+    // sort column and the flag stays. Then Sort. A column that is not sortable changes nothing.
     void ClickColumn(int column);
 
     // Flags for CellIcon::CountryFlag columns; null shows none. Not owned.

@@ -5,6 +5,7 @@
 #include "core/history/play_history.h"
 #include "core/servers/game_server.h"
 #include "ui/dialogs/favourites_dialog.h"
+#include "ui/icons/list_icons.h"
 #include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
 #include "ui/views/server_rows.h"
@@ -72,6 +73,7 @@ CServerBrowserView::CServerBrowserView(CServerBrowserDoc& document, const FlagPi
             });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int /*before*/, int width) { OnColumnResized(column, width); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { KeepEyeFirst(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit ConnectRequested(); });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         emit ContextMenuRequested(viewport()->mapToGlobal(position));
@@ -137,13 +139,19 @@ void CServerBrowserView::RebuildColumns() {
                                    : QString()});
         }
     }
-    const int lastPlayed = static_cast<int>(columnMap_.size());
+    // The eye ("1" or "", AddWatchedCell) is no data to sort by.
+    const int eye = EyeColumn();
+    columns.push_back({QString(), SortKind::WholeNumber, CellIcon::Eye, QString(), -1, false,
+                       QStringLiteral("Watched server")});
+    const int lastPlayed = LastPlayedColumn();
     if (lastPlayedShown_) {
         // Sorted by the time, kept as the row's last cell (AddLastPlayedCells).
         columns.push_back({QStringLiteral("Last played"), SortKind::WholeNumber, CellIcon::None,
                            QString(), lastPlayed + 2});
     }
     model_.SetColumns(std::move(columns));
+    setColumnWidth(eye, kListIconSize + 2 * fontMetrics().averageCharWidth());
+    horizontalHeader()->setSectionResizeMode(eye, QHeaderView::Fixed);
     if (game_ == nullptr) {
         return;
     }
@@ -163,14 +171,24 @@ void CServerBrowserView::RebuildColumns() {
         return positions[static_cast<std::size_t>(a)] < positions[static_cast<std::size_t>(b)];
     });
     if (lastPlayedShown_) {
-        // First, where the eye starts.
+        // In front of the game's columns, right after the eye.
         order.insert(order.begin(), lastPlayed);
         setColumnWidth(lastPlayed, std::max(horizontalHeader()->sectionSizeHint(lastPlayed),
                                             fontMetrics().horizontalAdvance(
                                                 QStringLiteral("0000-00-00 00:00")) +
                                                 fontMetrics().averageCharWidth() * 2));
     }
+    order.insert(order.begin(), eye);
     SetColumnOrder(order);
+}
+
+void CServerBrowserView::KeepEyeFirst() {
+    QHeaderView* header = horizontalHeader();
+    const int eye = EyeColumn();
+    // The move tells the table to repaint, and comes back here with the eye first.
+    if (eye < header->count() && header->visualIndex(eye) != 0) {
+        header->moveSection(header->visualIndex(eye), 0);
+    }
 }
 
 void CServerBrowserView::FollowRecentlyPlayed() {
@@ -188,7 +206,7 @@ void CServerBrowserView::FollowRecentlyPlayed() {
     lastPlayedShown_ = true;
     RebuildColumns();
     // Newest first.
-    model_.SetSortColumn(static_cast<int>(columnMap_.size()));
+    model_.SetSortColumn(LastPlayedColumn());
     model_.SetReverse(true);
 }
 
@@ -205,7 +223,13 @@ ListRow CServerBrowserView::RowOf(const GameServer& server) const {
     if (lastPlayedShown_) {
         AddLastPlayedCells(row, columnMap_, document_.LastPlayed(server), PlayTimeNow());
     }
+    AddWatchedCell(row, columnMap_, watchedTest_ && watchedTest_(server));
     return row;
+}
+
+int CServerBrowserView::NameCell() const {
+    // After the eye's cell and the "Last played" cell.
+    return NameCellOf(columnMap_) + 1 + (lastPlayedShown_ ? 1 : 0);
 }
 
 void CServerBrowserView::StoreLayout() {
@@ -215,10 +239,20 @@ void CServerBrowserView::StoreLayout() {
     std::vector<ColumnDefinition>& definitions = game_->GetColumns();
     const QHeaderView* header = horizontalHeader();
     const int count = std::min(static_cast<int>(columnMap_.size()), header->count());
+    // Each column's place among the game's own columns: the list's own columns (the eye, "Last
+    // played") are not the game's, and wherever they stand the stored order stays as it was.
+    std::vector<int> places(static_cast<std::size_t>(count));
+    std::iota(places.begin(), places.end(), 0);
+    std::sort(places.begin(), places.end(),
+              [header](int a, int b) { return header->visualIndex(a) < header->visualIndex(b); });
+    std::vector<int> rank(static_cast<std::size_t>(count));
+    for (int place = 0; place < count; ++place) {
+        rank[static_cast<std::size_t>(places[static_cast<std::size_t>(place)])] = place;
+    }
     for (int column = 0; column < count; ++column) {
         ColumnDefinition& definition =
             definitions[static_cast<std::size_t>(columnMap_[static_cast<std::size_t>(column)])];
-        definition.order = header->visualIndex(column);
+        definition.order = rank[static_cast<std::size_t>(column)];
         definition.width = columnWidth(column);
         definition.widthKnown = true;
     }
@@ -487,7 +521,8 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     }
     const Qt::CaseSensitivity sensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int columns = model_.columnCount();
-    const int nameCell = NameCellOf(columnMap_) + (lastPlayedShown_ ? 1 : 0);
+    const int nameCell = NameCell();
+    const int eye = EyeColumn();
     QItemSelection matches;
     int first = -1;
     int count = 0;
@@ -496,8 +531,10 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
         if (nameOnly) {
             match = ToDisplayText(model_.Cell(row, nameCell)).contains(text, sensitivity);
         } else {
+            // The eye's "1" is no text of the server's.
             for (int column = 0; column < columns && !match; ++column) {
-                match = ToDisplayText(model_.Cell(row, column)).contains(text, sensitivity);
+                match = column != eye &&
+                        ToDisplayText(model_.Cell(row, column)).contains(text, sensitivity);
             }
         }
         if (match) {

@@ -5,6 +5,7 @@
 #include "ui/views/server_list_model.h"
 
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 namespace tarnwick {
@@ -21,8 +22,10 @@ class FlagPictures;
 // The server list: one row per visible server of the document, one column per shown column of
 // the current game, sorted by the clicked column (the list rules), full and favourite servers
 // coloured, padlock and PunkBuster pictures in place of those columns' numbers and the country
-// flag beside the nationality code. Rows hold copies of their cells, so painting never reads a
-// record while a refresh writes it. Carries out the row commands of the window.
+// flag beside the nationality code. A narrow column of eyes for the watched servers always shows
+// first; it is the list's own, so the game's stored layout never counts it. Rows hold copies of
+// their cells, so painting never reads a record while a refresh writes it. Carries out the row
+// commands of the window.
 class CServerBrowserView : public SortedTableView, public DocumentView {
     Q_OBJECT
 public:
@@ -94,6 +97,14 @@ public:
     // interrupted by it).
     void FlushSelection();
 
+    // Which servers the eye column marks as watched (none until set); rows take it as they are
+    // made or rewritten.
+    void SetWatchedTest(std::function<bool(const GameServer&)> watched) {
+        watchedTest_ = std::move(watched);
+    }
+    // The eye column: it follows the game's columns in the model and shows first.
+    int EyeColumn() const { return static_cast<int>(columnMap_.size()); }
+
     // The sentence the empty list shows while no game is current (none is installed), else "".
     QString EmptyListText() const;
 
@@ -133,6 +144,11 @@ private:
     void FollowRecentlyPlayed();
     // Takes the column's sort away; RebuildColumns then takes the column.
     void HideLastPlayed();
+    int LastPlayedColumn() const { return EyeColumn() + 1; }
+    // The row's cell with the server's name alone (for a name-only search).
+    int NameCell() const;
+    // A column dragged before the eye column leaves it first all the same.
+    void KeepEyeFirst();
 
     CServerBrowserDoc& document_;
     ServerListModel model_;
@@ -145,6 +161,7 @@ private:
     bool lastPlayedShown_ = false;
     int savedSortColumn_ = 0;
     bool savedReverse_ = false;
+    std::function<bool(const GameServer&)> watchedTest_;
 };
 
 } // namespace tarnwick::ui

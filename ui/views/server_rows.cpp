@@ -39,6 +39,11 @@ void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const P
     row.cells.push_back(played != nullptr ? std::to_string(played->time) : std::string());
 }
 
+void AddWatchedCell(ListRow& row, const std::vector<int>& columnMap, bool watched) {
+    const auto at = row.cells.begin() + static_cast<std::ptrdiff_t>(columnMap.size());
+    row.cells.insert(at, watched ? "1" : "");
+}
+
 PlayerTotals CountPlayers(std::span<GameServer* const> servers) {
     PlayerTotals totals;
     totals.servers = static_cast<int>(servers.size());

@@ -40,6 +40,10 @@ int NameCellOf(const std::vector<int>& columnMap);
 void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const PlayRecord* played,
                         std::int64_t now);
 
+// Gives a row of MakeServerRow the eye column's cell ("1" for a watched server, else "") right
+// after the list columns, before the cells that follow them (which move one on).
+void AddWatchedCell(ListRow& row, const std::vector<int>& columnMap, bool watched);
+
 // The status bar's figures over some servers: how many, their human players and their bots.
 struct PlayerTotals {
     int servers = 0;

@@ -1,10 +1,12 @@
 #include "ui/window/live_refresh_bar.h"
 
+#include "ui/text/display_text.h"
 #include "ui/text/plain_text.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 
 namespace tarnwick::ui {
@@ -32,7 +34,7 @@ QString LiveRefreshBar::ProgressText(int queried, int total) {
 }
 
 void LiveRefreshBar::Follow() {
-    status_->setText(ProgressText(document_.LiveQueried(), document_.LiveTotal()));
+    status_->setText(StatusText());
     cancel_->setEnabled(true);
     status_->show();
     cancel_->show();
@@ -46,14 +48,25 @@ void LiveRefreshBar::Cancel() {
     }
 }
 
+QString LiveRefreshBar::StatusText() const {
+    if (document_.IsContactingMaster()) {
+        return ToDisplayText(CServerBrowserDoc::kContactingMaster);
+    }
+    return ProgressText(document_.LiveQueried(), document_.LiveTotal());
+}
+
 void LiveRefreshBar::Step() {
+    if (stepping_) {
+        return;
+    }
+    const QScopedValueRollback busy(stepping_, true);
     if (!document_.IsLiveRefreshing()) {
         // Stopped elsewhere (the window's close): nothing is left to show.
         Hide();
         return;
     }
-    const int queried = document_.LiveQueried();
-    const int total = document_.LiveTotal();
+    // The figures before the step, so that the last rows shown are never ahead of them.
+    const QString text = StatusText();
     CServerBrowserDoc::LiveStep step = document_.AdvanceLiveRefresh();
     if (!step.written.empty()) {
         emit Written(step.written);
@@ -63,7 +76,7 @@ void LiveRefreshBar::Step() {
         emit Ended(*step.ended);
         return;
     }
-    status_->setText(ProgressText(queried, total));
+    status_->setText(text);
 }
 
 void LiveRefreshBar::Hide() {

@@ -17,9 +17,10 @@ class GameServer;
 
 namespace tarnwick::ui {
 
-// The status bar's part of a live refresh: "Queried 2,931 of 3,672 servers" and a Cancel button.
-// While the document's live refresh runs it takes the finished servers every interval, so that
-// thousands of answers cost a few list updates, and hands them on.
+// The status bar's part of a live refresh: "Contacting master server..." while the master's list
+// is fetched, then "Queried 2,931 of 3,672 servers", with a Cancel button. While the document's
+// live refresh runs it takes the finished servers every interval, so that thousands of answers
+// cost a few list updates, and hands them on.
 class LiveRefreshBar : public QObject {
     Q_OBJECT
 public:
@@ -47,11 +48,15 @@ signals:
 private:
     void Step();
     void Hide();
+    // What the status shows now: the master contact, or the queries' progress.
+    QString StatusText() const;
 
     CServerBrowserDoc& document_;
     QLabel* status_;
     QPushButton* cancel_;
     QTimer timer_;
+    // Set while a step runs: a message it shows keeps the events going, and the timer with them.
+    bool stepping_ = false;
 };
 
 } // namespace tarnwick::ui

@@ -51,6 +51,11 @@ void CMainFrame::RefreshListed(bool allRows) {
 
 void CMainFrame::ContactMaster(bool all) {
     const bool live = document_.GetQuerySettings().liveRefresh;
+    // The master is asked without the progress window too, where it can be.
+    if (live && document_.StartLiveMasterContact(all)) {
+        FollowLiveRefresh([this] { document_.UpdateAllViews(nullptr, HINT_SERVERS_CHANGED); });
+        return;
+    }
     document_.ContactMaster(all, live);
     if (live && document_.IsLiveRefreshing()) {
         // The servers came in as the master listed them; at the end the filter decides again.

@@ -30,6 +30,11 @@ QString JoinKeyOf(GameId game, const QString& addressKey) {
 
 void CMainFrame::MakeWatcher() {
     watcher_ = new ServerWatcher(document_, store_, this);
+    // The list's eye column marks the current game's watched servers.
+    listView_->SetWatchedTest([this](const GameServer& server) {
+        const GameDefinition* game = document_.GetCurrentGame();
+        return game != nullptr && watcher_->Find(*game, server.GetAddressKey()) != nullptr;
+    });
     connect(watcher_, &ServerWatcher::ServerUpdated, this,
             [this](GameServer* record) { listView_->RewriteServerRow(*record); });
     connect(watcher_, &ServerWatcher::ConditionRose, this, &CMainFrame::OnWatchedServerRose);
