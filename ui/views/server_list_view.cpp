@@ -141,11 +141,19 @@ void CServerBrowserView::RebuildColumns() {
     if (lastPlayedShown_) {
         // Sorted by the time, kept as the row's last cell (AddLastPlayedCells).
         columns.push_back({QStringLiteral("Last played"), SortKind::WholeNumber, CellIcon::None,
-                           QString(), lastPlayed + 2});
+                           QString(), NameCell() + 1});
+    }
+    if (BuddiesColumn() >= 0) {
+        columns.push_back({QStringLiteral("Buddies"), SortKind::WholeNumber});
     }
     model_.SetColumns(std::move(columns));
     if (game_ == nullptr) {
         return;
+    }
+    // Not among the game's columns: as wide as its title, and after them (SetColumnOrder puts
+    // the columns it is not given last), so the stored layout stays the game's own.
+    if (const int buddies = BuddiesColumn(); buddies >= 0) {
+        setColumnWidth(buddies, horizontalHeader()->sectionSizeHint(buddies));
     }
     const std::vector<ColumnDefinition>& definitions = game_->GetColumns();
     const int count = static_cast<int>(columnMap_.size());
@@ -205,7 +213,38 @@ ListRow CServerBrowserView::RowOf(const GameServer& server) const {
     if (lastPlayedShown_) {
         AddLastPlayedCells(row, columnMap_, document_.LastPlayed(server), PlayTimeNow());
     }
+    if (const int buddies = BuddiesColumn(); buddies >= 0) {
+        AddBuddiesCell(row, buddies, CountBuddies(server, buddies_));
+    }
     return row;
+}
+
+int CServerBrowserView::BuddiesColumn() const {
+    if (game_ == nullptr || buddies_.Empty()) {
+        return -1;
+    }
+    return static_cast<int>(columnMap_.size()) + (lastPlayedShown_ ? 1 : 0);
+}
+
+int CServerBrowserView::NameCell() const {
+    return NameCellOf(columnMap_) + (lastPlayedShown_ ? 1 : 0) + (BuddiesColumn() >= 0 ? 1 : 0);
+}
+
+void CServerBrowserView::SetBuddies(const std::vector<Buddy>& buddies) {
+    const bool shown = BuddiesColumn() >= 0;
+    buddies_ = BuddyMatcher(buddies);
+    if (game_ == nullptr) {
+        return;
+    }
+    if (shown != (BuddiesColumn() >= 0)) {
+        RebuildColumns();
+        FillList();
+        return;
+    }
+    if (shown) {
+        model_.RewriteServers([this](const GameServer& server) { return RowOf(server); });
+        model_.Sort();
+    }
 }
 
 void CServerBrowserView::StoreLayout() {
@@ -487,7 +526,7 @@ int CServerBrowserView::FindServers(const QString& text, bool nameOnly, bool cas
     }
     const Qt::CaseSensitivity sensitivity = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int columns = model_.columnCount();
-    const int nameCell = NameCellOf(columnMap_) + (lastPlayedShown_ ? 1 : 0);
+    const int nameCell = NameCell();
     QItemSelection matches;
     int first = -1;
     int count = 0;

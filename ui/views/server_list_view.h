@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/document_view.h"
+#include "core/players/buddy_list.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/views/server_list_model.h"
 
@@ -21,8 +22,10 @@ class FlagPictures;
 // The server list: one row per visible server of the document, one column per shown column of
 // the current game, sorted by the clicked column (the list rules), full and favourite servers
 // coloured, padlock and PunkBuster pictures in place of those columns' numbers and the country
-// flag beside the nationality code. Rows hold copies of their cells, so painting never reads a
-// record while a refresh writes it. Carries out the row commands of the window.
+// flag beside the nationality code; a "Buddies" column after the game's columns counts the
+// buddies on each server while the buddy list has any. Rows hold copies of their cells, so
+// painting never reads a record while a refresh writes it. Carries out the row commands of the
+// window.
 class CServerBrowserView : public SortedTableView, public DocumentView {
     Q_OBJECT
 public:
@@ -94,6 +97,11 @@ public:
     // interrupted by it).
     void FlushSelection();
 
+    // The buddies the "Buddies" column counts; an empty list takes the column away.
+    void SetBuddies(const std::vector<Buddy>& buddies);
+    // The "Buddies" column, or -1 while it is not shown.
+    int BuddiesColumn() const;
+
     // The sentence the empty list shows while no game is current (none is installed), else "".
     QString EmptyListText() const;
 
@@ -133,6 +141,8 @@ private:
     void FollowRecentlyPlayed();
     // Takes the column's sort away; RebuildColumns then takes the column.
     void HideLastPlayed();
+    // The row's cell with the server's name (for a name-only search): after the shown columns.
+    int NameCell() const;
 
     CServerBrowserDoc& document_;
     ServerListModel model_;
@@ -145,6 +155,7 @@ private:
     bool lastPlayedShown_ = false;
     int savedSortColumn_ = 0;
     bool savedReverse_ = false;
+    BuddyMatcher buddies_{{}};
 };
 
 } // namespace tarnwick::ui

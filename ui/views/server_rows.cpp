@@ -39,6 +39,11 @@ void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const P
     row.cells.push_back(played != nullptr ? std::to_string(played->time) : std::string());
 }
 
+void AddBuddiesCell(ListRow& row, int cell, int buddies) {
+    row.cells.insert(row.cells.begin() + cell,
+                     buddies > 0 ? std::to_string(buddies) : std::string());
+}
+
 PlayerTotals CountPlayers(std::span<GameServer* const> servers) {
     PlayerTotals totals;
     totals.servers = static_cast<int>(servers.size());

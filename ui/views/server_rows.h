@@ -40,6 +40,10 @@ int NameCellOf(const std::vector<int>& columnMap);
 void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const PlayRecord* played,
                         std::int64_t now);
 
+// Gives a row the "Buddies" cell at the cell index given (the cells from there move one on): the
+// number of buddies on the server, "" for none, so that the servers with buddies stand out.
+void AddBuddiesCell(ListRow& row, int cell, int buddies);
+
 // The status bar's figures over some servers: how many, their human players and their bots.
 struct PlayerTotals {
     int servers = 0;
