@@ -228,6 +228,17 @@ TEST(DocumentLiveRefresh, AMasterContactListsTheServersAtOnceAndRefreshesThemLiv
 TEST(DocumentLiveRefresh, AnEngineThatCannotRunSaysWhyAtTheEnd) {
     CHILD_VALUES_OR_SKIP(values, [] {
         Quake3Lab lab(std::vector<Behaviour>(3, Behaviour::Normal));
+        {
+            // A live refresh with descriptors to spare first, so that the sanitizers have
+            // checked its types before none is left (see descriptor_room.h).
+            DocumentBench spare;
+            auto first = OpenWithRecords(spare, lab);
+            const std::vector<GameServer*> records = Records(*first);
+            first->StartLiveRefresh(records);
+            AdvanceToEnd(*first, records);
+            UiHost& host = spare.host; // the failure is told through the host
+            host.ShowStatus("");
+        }
         DocumentBench bench;
         auto doc = OpenWithRecords(bench, lab);
         const std::vector<GameServer*> records = Records(*doc);
