@@ -14,10 +14,6 @@ class GameDefinition;
 class GameServer;
 class SettingsStore;
 
-// "Settings\WatchInterval": seconds between the window's rounds of queries to the watched
-// servers; 0 stops watching.
-inline constexpr IntSetting kWatchInterval{
-    kSettingsSection, "WatchInterval", 60, IntRule::Range, 0, 3600};
 inline constexpr int kMinWatchInterval = 10;
 // The stored interval: 0, or 10 to 3,600 (1 to 9 read as 10, so a slip never floods servers).
 int ReadWatchInterval(const SettingsStore& store);
