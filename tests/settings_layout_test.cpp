@@ -29,6 +29,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Settings", "FastRefresh", 1},
         {"Settings", "LiveRefresh", 1},
         {"Settings", "BuddyAlerts", 1},
+        {"Settings", "PingSamples", 3},
         {"Settings\\Filters", "Password", 1},
         {"Settings\\Filters", "PunkBuster", 1},
         {"Settings\\Filters", "NoPunkBuster", 1},

@@ -69,6 +69,8 @@ inline constexpr IntSetting kFastRefresh{kSettingsSection, "FastRefresh", 1};
 inline constexpr IntSetting kLiveRefresh{kSettingsSection, "LiveRefresh", 1};
 // Whether a refresh that finds a buddy on a server tells of it.
 inline constexpr IntSetting kBuddyAlerts{kSettingsSection, "BuddyAlerts", 1};
+// How many ping samples a refresh takes of each server that answers (1: its reply alone).
+inline constexpr IntSetting kPingSamples{kSettingsSection, "PingSamples", 3, IntRule::Range, 1, 10};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -102,15 +104,39 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 31> kApplicationSettings{{
-    &kQuake3Supported,    &kETQWSupported,    &kCurrentGame,       &kUseICMPPing,
-    &kQueryServerCount,   &kFirstTimeSetup,   &kMinimiseToSysTray, &kMinimiseOnConnect,
-    &kMinimiseOnStartup,  &kCloseOnConnect,   &kFavouritesColour,  &kFullColour,
-    &kShadeAlternateRows, &kFastRefresh,      &kLiveRefresh,       &kBuddyAlerts,
-    &kShowPassword,       &kShowPunkBuster,   &kShowNoPunkBuster,  &kShowEmpty,
-    &kShowFull,           &kShowTV,           &kShowBotsOnly,      &kWindowLeft,
-    &kWindowTop,          &kWindowWidth,      &kWindowHeight,      &kIsMaximised,
-    &kFilterTreeWidth,    &kFilterTreeHeight, &kServerInfoHeight,
+inline constexpr std::array<const IntSetting*, 32> kApplicationSettings{{
+    &kQuake3Supported,
+    &kETQWSupported,
+    &kCurrentGame,
+    &kUseICMPPing,
+    &kQueryServerCount,
+    &kFirstTimeSetup,
+    &kMinimiseToSysTray,
+    &kMinimiseOnConnect,
+    &kMinimiseOnStartup,
+    &kCloseOnConnect,
+    &kFavouritesColour,
+    &kFullColour,
+    &kShadeAlternateRows,
+    &kFastRefresh,
+    &kLiveRefresh,
+    &kBuddyAlerts,
+    &kPingSamples,
+    &kShowPassword,
+    &kShowPunkBuster,
+    &kShowNoPunkBuster,
+    &kShowEmpty,
+    &kShowFull,
+    &kShowTV,
+    &kShowBotsOnly,
+    &kWindowLeft,
+    &kWindowTop,
+    &kWindowWidth,
+    &kWindowHeight,
+    &kIsMaximised,
+    &kFilterTreeWidth,
+    &kFilterTreeHeight,
+    &kServerInfoHeight,
 }};
 
 // The default of a value; clientHeight matters only for the two pane heights.
