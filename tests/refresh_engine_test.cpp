@@ -518,6 +518,33 @@ TEST(RefreshEngine, PingIsTheMedianOfSamplesTakenOneAtATime) {
     }
 }
 
+// The Quake 3 family's samples are answered with "infoResponse", not the status reply: while
+// one record of a server listed twice takes samples, the other still gets its status reply.
+TEST(RefreshEngine, AServerListedTwiceIsQueriedAndSampledTwice) {
+    constexpr int kLatency = 30;
+    ServerFarm farm("127.0.0.1", lab::NetworkFaults{.latencyMs = kLatency});
+    farm.Add(LabServer(Behaviour::Normal, 0));
+    farm.Start();
+    Records records;
+    records.Add(OldRecord(farm.Host(), farm.PortOf(0)));
+    records.Add(OldRecord(farm.Host(), farm.PortOf(0)));
+    RefreshSettings settings = Fast(3000ms, 1000ms);
+    // The second query goes out while the first takes its samples.
+    settings.sendInterval = 100ms;
+    settings.pingSamples = 3;
+    RefreshProgress progress;
+    RunRefresh(records.list, settings, progress);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].LastOutcome(), QueryOutcome::Answered);
+        EXPECT_NE(records[i].GetName(), kOldName);
+        EXPECT_GE(records[i].ping, kLatency);
+        EXPECT_LT(records[i].ping, kLatency + 40);
+        EXPECT_EQ(records[i].pingSamples.sent, 3);
+        EXPECT_EQ(records[i].pingSamples.lost, 0);
+    }
+}
+
 TEST(RefreshEngine, SamplesLostOnTheWayShowAsLoss) {
     constexpr int kServers = 40;
     constexpr int kLossPercent = 20;

@@ -443,16 +443,31 @@ void RefreshLoop::OnSharedReplies(std::size_t family) {
         if (waiting == waiting_.end()) {
             continue;
         }
-        // A query still waiting for its first reply goes before one taking ping samples.
-        std::uint32_t slot = waiting->second.first;
-        for (std::uint32_t same = slot; same != kNoSlot; same = slots_[same].nextSame) {
-            if (slots_[same].stage == Stage::Waiting) {
-                slot = same;
-                break;
-            }
-        }
-        TakeReply(slot, received.datagram);
+        TakeReply(ReceiverOf(waiting->second, received.datagram), received.datagram);
     }
+}
+
+std::uint32_t RefreshLoop::ReceiverOf(const EndpointQueries& queries,
+                                      const QuerySocket::Received& received) const {
+    if (queries.first == queries.last) {
+        return queries.first;
+    }
+    // A list that names a server twice: a reply goes to the oldest query waiting for its first
+    // reply when it is one, else to the one taking ping samples (their replies may differ).
+    const std::string_view datagram(buffer_.data(), received.length);
+    std::optional<std::uint32_t> sampling;
+    for (std::uint32_t same = queries.first; same != kNoSlot; same = slots_[same].nextSame) {
+        const Query& query = slots_[same];
+        if (query.stage == Stage::Waiting &&
+            (received.kind != QuerySocket::Received::Kind::Datagram ||
+             servers_[query.server]->IsResponse(datagram))) {
+            return same;
+        }
+        if (query.stage == Stage::Sampling && !sampling) {
+            sampling = same;
+        }
+    }
+    return sampling.value_or(queries.first);
 }
 
 void RefreshLoop::TakeReply(std::uint32_t slot, const QuerySocket::Received& received) {

@@ -128,6 +128,9 @@ private:
     void OnSharedReplies(std::size_t family);
     // The first datagram of the query's reply, or what stood in for one.
     void TakeReply(std::uint32_t slot, const QuerySocket::Received& received);
+    // Shared sockets: which of the queries to one address and port takes a datagram from it.
+    std::uint32_t ReceiverOf(const EndpointQueries& queries,
+                             const QuerySocket::Received& received) const;
     // Shared sockets: the query's place among those waiting for its endpoint's replies.
     void List(std::uint32_t slot);
     void Unlist(std::uint32_t slot);
