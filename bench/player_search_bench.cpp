@@ -1,6 +1,8 @@
 // Finding a player while typing: 20,000 stored servers with 10 players each, names as the lab
 // makes them (colour codes, clan tags, Latin-1 bytes). Prints the time to index the records
-// and the median time per keystroke of each typed name.
+// and the median time per keystroke of each typed name, and the time to count a buddy list's
+// buddies on every server (what each fill of the list does while the list has buddies).
+#include "core/players/buddy_list.h"
 #include "core/players/player_index.h"
 #include "core/servers/quake3_server.h"
 #include "lab/prng.h"
@@ -85,5 +87,27 @@ int main() {
                     typed.c_str(), Median(keystrokes),
                     *std::max_element(keystrokes.begin(), keystrokes.end()), found);
     }
+
+    const std::vector<tarnwick::Buddy> buddies = {
+        {"zephyr", tarnwick::BuddyMatch::Exact},    {"sarge", tarnwick::BuddyMatch::Contains},
+        {"[ftw]*", tarnwick::BuddyMatch::Wildcard}, {"j\xC3\xB6rg", tarnwick::BuddyMatch::Contains},
+        {"*kill*", tarnwick::BuddyMatch::Wildcard}, {"anarki", tarnwick::BuddyMatch::Exact},
+        {"doom", tarnwick::BuddyMatch::Contains},   {"x?x", tarnwick::BuddyMatch::Wildcard},
+        {"visor", tarnwick::BuddyMatch::Exact},     {"klesk", tarnwick::BuddyMatch::Contains},
+    };
+    const tarnwick::BuddyMatcher matcher(buddies);
+    std::vector<double> counts;
+    int withBuddies = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        withBuddies = 0;
+        for (const auto& record : records) {
+            withBuddies += tarnwick::CountBuddies(*record, matcher) > 0 ? 1 : 0;
+        }
+        counts.push_back(Milliseconds(Clock::now() - start));
+    }
+    std::printf("  %zu buddies counted on every server (each fill of the list): median %.2f ms, "
+                "%d servers with buddies\n",
+                buddies.size(), Median(counts), withBuddies);
     return 0;
 }

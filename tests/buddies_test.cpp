@@ -73,6 +73,31 @@ std::unique_ptr<Quake3Server> ServerWith(int port, const std::vector<std::string
     return server;
 }
 
+// The "Buddies" column's number: the players who meet any pattern, each once.
+TEST(Buddies, CountedOnAServer) {
+    const std::vector<Buddy> buddies = {{"zephyr", BuddyMatch::Exact},
+                                        {"[ftw]*", BuddyMatch::Wildcard},
+                                        {"ann", BuddyMatch::Contains}};
+    const struct {
+        std::vector<std::string> names; // as sent, colour codes and all
+        std::vector<Buddy> buddies;
+        int count;
+    } cases[] = {
+        {{"Zephyr", "Bob", "Joanna"}, buddies, 2},
+        {{"^1Zeph^7yr", "[FTW]^3Max"}, buddies, 2}, // through the colour codes
+        {{"[FTW]Anna"}, buddies, 1},                // two patterns, one player
+        {{"Zephyr", "Zephyr"}, buddies, 2},         // two players of one name
+        {{"Zephyr2", "Bob", "x[FTW]"}, buddies, 0}, // near misses
+        {{}, buddies, 0},
+        {{"Zephyr", "Ann"}, {}, 0}, // no buddy list
+    };
+    int port = 100;
+    for (const auto& c : cases) {
+        const auto server = ServerWith(++port, c.names);
+        EXPECT_EQ(CountBuddies(*server, BuddyMatcher(c.buddies)), c.count) << port;
+    }
+}
+
 // One arrival told per arrival: none while the buddy stays, again after a refresh found them
 // gone and back, but not within ten minutes of the last; a buddy just added is told at the next
 // refresh; servers not refreshed change nothing.

@@ -5,6 +5,7 @@
 
 #include "core/document/filter_tree.h"
 #include "core/document/server_browser_doc.h"
+#include "core/players/buddy_list.h"
 #include "tests/support/document_support.h"
 #include "tests/support/filter_tree_mirror.h"
 
@@ -235,9 +236,10 @@ TEST_F(TreeTest, SelectorsListVersionsAndGroupsAndResetFiltersNothingMatches) {
     // A version that begins another one is listed too.
     EXPECT_EQ(tree.Entries(Selector::Version),
               (std::vector<std::string>{"<All versions>", "2.55", "ET 2.60", "ET 2.60b"}));
-    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "alpha", "zeta"}));
+    EXPECT_EQ(
+        tree.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>",
+                                  "<Servers with buddies>", "alpha", "zeta"}));
     EXPECT_EQ(tree.Choice(Selector::Version), 2) << "the stored filter, case ignored";
     EXPECT_EQ(doc_->GetProtocolFilter(), "et 2.60");
     EXPECT_EQ(Visible(*doc_).size(), 1u);
@@ -249,7 +251,7 @@ TEST_F(TreeTest, SelectorsListVersionsAndGroupsAndResetFiltersNothingMatches) {
     doc_->ChooseVersion(3);
     EXPECT_EQ(doc_->GetProtocolFilter(), "ET 2.60b");
     EXPECT_EQ(Visible(*doc_).size(), 2u);
-    doc_->ChooseFavouriteGroup(4);
+    doc_->ChooseFavouriteGroup(5);
     EXPECT_EQ(doc_->GetFavouritesFilter(), "zeta");
     EXPECT_EQ(Visible(*doc_).size(), 1u);
     doc_->ChooseVersion(0);
@@ -279,11 +281,11 @@ TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
     EXPECT_TRUE(two[0]->IsInFavouriteGroup("my clan"));
     EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
               (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "my clan"}));
+                                        "<Watched servers>", "<Servers with buddies>", "my clan"}));
     EXPECT_EQ(mirror.selectorChanges, std::vector<Selector>{Selector::FavouriteGroup});
     EXPECT_EQ(Visible(*doc_).size(), 3u) << "the filter is not applied again";
 
-    doc_->ChooseFavouriteGroup(3);
+    doc_->ChooseFavouriteGroup(4);
     ASSERT_EQ(Visible(*doc_).size(), 2u);
     RecorderView view;
     doc_->AddView(&view);
@@ -296,12 +298,66 @@ TEST_F(TreeTest, FavouritesCommandsFollowTheGroupSelector) {
     doc_->RemoveFromFavourites(std::span(two).last(1));
     EXPECT_EQ(doc_->GetFavouritesFilter(), "");
     EXPECT_EQ(tree.Choice(Selector::FavouriteGroup), 0);
-    EXPECT_EQ(
-        tree.Entries(Selector::FavouriteGroup),
-        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>"}));
+    EXPECT_EQ(tree.Entries(Selector::FavouriteGroup),
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
+                                        "<Watched servers>", "<Servers with buddies>"}));
     EXPECT_EQ(Visible(*doc_).size(), 3u);
     EXPECT_EQ(view.hints, std::vector<ViewHint>(2, HINT_FILTER_CHANGED));
     tree.RemoveListener(&mirror);
+}
+
+// "<Servers with buddies>" lists the servers whose stored players include a buddy, whatever the
+// tree and the show options say, and follows the buddy list; it is no group to take servers out
+// of, and a server a refresh writes joins it only with a buddy on it.
+TEST_F(TreeTest, ServersWithBuddiesListsThemWhateverTheFilterSays) {
+    servers_ = {{{"gamename", "a"}}, {{"gamename", "b"}}, {{"gamename", "c"}}};
+    WriteBuddies(bench_.settings, {{"zeph*", BuddyMatch::Wildcard}});
+    Open();
+    std::vector<GameServer*> servers;
+    // As a reply leaves them: colour codes stripped.
+    const std::vector<std::vector<std::string>> names = {{"Ann"}, {"ZEPHYR"}, {"Bob", "Zephyrus"}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        servers.push_back(master_->Servers()[i].get());
+        for (const std::string& name : names[i]) {
+            InfoMap player;
+            player.SetAt("name", name);
+            servers.back()->players.push_back(player);
+        }
+    }
+    servers[1]->favourites.SetFlag("<servers with buddies>", 1);
+    doc_->SelectFilterNode(ChildNamed(*Tree().Root(), "a"));
+    ASSERT_EQ(Visible(*doc_), std::vector<GameServer*>{servers[0]});
+
+    ASSERT_EQ(Tree().Entries(Selector::FavouriteGroup).at(3), "<Servers with buddies>");
+    RecorderView view;
+    doc_->AddView(&view);
+    doc_->ChooseFavouriteGroup(3);
+    EXPECT_TRUE(doc_->IsBuddiesShown());
+    EXPECT_FALSE(doc_->IsWatchedShown());
+    EXPECT_EQ(doc_->GetFavouritesFilter(), "<Servers with buddies>");
+    EXPECT_EQ(Visible(*doc_), (std::vector<GameServer*>{servers[1], servers[2]}));
+    EXPECT_EQ(view.hints, std::vector<ViewHint>{HINT_FILTER_CHANGED});
+    EXPECT_FALSE(doc_->IsAdmittedByFilter(*servers[0]));
+    EXPECT_TRUE(doc_->IsAdmittedByFilter(*servers[1]));
+    InfoMap arrived;
+    arrived.SetAt("name", "zephyr");
+    servers[0]->players.push_back(arrived);
+    EXPECT_TRUE(doc_->IsAdmittedByFilter(*servers[0]));
+
+    // Not a group: nothing to take out, and the list stays.
+    doc_->RemoveFromFavourites(std::span(servers).subspan(1, 1));
+    EXPECT_TRUE(servers[1]->favourites.Contains("<servers with buddies>"));
+    EXPECT_EQ(Visible(*doc_).size(), 2u);
+
+    // The list follows the buddies.
+    WriteBuddies(bench_.settings, {{"bob", BuddyMatch::Exact}});
+    doc_->ApplyFilter();
+    EXPECT_EQ(Visible(*doc_), std::vector<GameServer*>{servers[2]});
+    WriteBuddies(bench_.settings, {});
+    doc_->ApplyFilter();
+    EXPECT_TRUE(Visible(*doc_).empty());
+    EXPECT_FALSE(doc_->IsAdmittedByFilter(*servers[2]));
+    doc_->RemoveView(&view);
 }
 
 } // namespace

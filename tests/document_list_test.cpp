@@ -169,7 +169,7 @@ TEST(DocumentAddServer, ListedNewSilentAndDeclined) {
     EXPECT_TRUE(listed->IsInFavouriteGroup("clan"));
     // The selector lists the group from now on, once.
     const std::vector<std::string> groups{"<Favourite groups>", "<Recently played>",
-                                          "<Watched servers>", "clan"};
+                                          "<Watched servers>", "<Servers with buddies>", "clan"};
     EXPECT_EQ(doc->GetFilterTree().Entries(Selector::FavouriteGroup), groups);
 
     // A new server that answers: queried, no question.

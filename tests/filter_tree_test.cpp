@@ -194,9 +194,10 @@ TEST_F(FilterTreeTest, SelectorsListVersionsAndGroupsAndChooseWhatTheGamesFilter
     // A version that begins another one is listed too; a group whose value is not "1" is not.
     EXPECT_EQ(tree_.Entries(Selector::Version),
               (std::vector<std::string>{"<All versions>", "2.55", "ET 2.60", "ET 2.60b"}));
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "alpha", "zeta"}));
+    EXPECT_EQ(
+        tree_.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>",
+                                  "<Servers with buddies>", "alpha", "zeta"}));
     EXPECT_EQ(tree_.GroupNames(), (std::vector<std::string>{"alpha", "zeta"}));
     EXPECT_EQ(tree_.Choice(Selector::Version), 2) << "the game's filter, case ignored";
     EXPECT_EQ(tree_.ChosenFilter(Selector::Version), "ET 2.60");
@@ -220,25 +221,30 @@ TEST_F(FilterTreeTest, SelectorsListVersionsAndGroupsAndChooseWhatTheGamesFilter
     EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 2));
     EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "<Watched servers>");
     EXPECT_FALSE(tree_.IsGroupChosen());
+    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 3));
+    EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "<Servers with buddies>");
+    EXPECT_FALSE(tree_.IsGroupChosen());
     tree_.DropGroupChoice();
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 5u);
-    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 4));
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 6u);
+    EXPECT_TRUE(tree_.Choose(Selector::FavouriteGroup, 5));
     EXPECT_TRUE(tree_.IsGroupChosen());
 
     // A group that sorts before the chosen one keeps the choice on its entry.
     tree_.AddGroupEntry("beta");
     tree_.AddGroupEntry("ALPHA");
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "alpha", "beta", "zeta"}));
+    EXPECT_EQ(
+        tree_.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>",
+                                  "<Servers with buddies>", "alpha", "beta", "zeta"}));
     EXPECT_EQ(tree_.ChosenFilter(Selector::FavouriteGroup), "zeta");
     tree_.DropGroupChoice();
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup),
-              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "alpha", "beta"}));
+    EXPECT_EQ(
+        tree_.Entries(Selector::FavouriteGroup),
+        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>",
+                                  "<Servers with buddies>", "alpha", "beta"}));
     EXPECT_EQ(tree_.Choice(Selector::FavouriteGroup), 0);
     tree_.DropGroupChoice(); // nothing chosen: nothing to drop
-    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 5u);
+    EXPECT_EQ(tree_.Entries(Selector::FavouriteGroup).size(), 6u);
     EXPECT_EQ(mirror.selectorChanges.size(), 2u + 2u);
 
     // New records bring their versions, and a dropped group a record still has comes back;

@@ -23,7 +23,7 @@ FilterNode::FilterNode(FilterNode* parent, std::string text, std::string levelKe
 FilterTree::FilterTree() {
     versions_.entries = {std::string(kAllVersions)};
     groups_.entries = {std::string(kAllGroups), std::string(kRecentlyPlayed),
-                       std::string(kWatchedServers)};
+                       std::string(kWatchedServers), std::string(kServersWithBuddies)};
 }
 
 void FilterTree::AddListener(FilterTreeListener* listener) const {
@@ -227,7 +227,7 @@ void FilterTree::ResetSelectors() {
 }
 
 std::size_t FilterTree::FixedEntries(Selector selector) {
-    return selector == Selector::Version ? 1 : 3;
+    return selector == Selector::Version ? 1 : 4;
 }
 
 int FilterTree::FindEntry(Selector selector, std::string_view text) const {
@@ -244,9 +244,8 @@ bool FilterTree::AddEntry(Selector selector, std::string_view text) {
     if (FindEntry(selector, text) >= 0) {
         return false;
     }
-    // The fixed entries ("<All versions>"; "<Favourite groups>", "<Recently played>",
-    // "<Watched servers>") stay
-    // first; the rest are sorted.
+    // The fixed entries ("<All versions>"; "<Favourite groups>" and the lists that stand in
+    // for a group) stay first; the rest are sorted.
     SelectorState& state = State(selector);
     const auto at = std::lower_bound(
         state.entries.begin() + static_cast<std::ptrdiff_t>(FixedEntries(selector)),

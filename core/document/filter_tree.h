@@ -43,8 +43,10 @@ private:
 
 // The two drop-down lists beside the tree.
 enum class Selector {
-    Version,        // "<All versions>", then the "protocol" values of the game's servers
-    FavouriteGroup, // "<Favourite groups>", "<Recently played>", then the favourite groups in use
+    Version, // "<All versions>", then the "protocol" values of the game's servers
+    // "<Favourite groups>", "<Recently played>", "<Watched servers>", "<Servers with buddies>",
+    // then the favourite groups in use
+    FavouriteGroup,
 };
 
 // Follows the tree so that a view on top of it can mirror every change without resetting: full
@@ -81,6 +83,8 @@ public:
     // The servers last played on, in place of a group.
     static constexpr std::string_view kRecentlyPlayed = "<Recently played>";
     static constexpr std::string_view kWatchedServers = "<Watched servers>";
+    // The servers where the stored records show a buddy.
+    static constexpr std::string_view kServersWithBuddies = "<Servers with buddies>";
 
     FilterTree();
     FilterTree(const FilterTree&) = delete;
@@ -129,8 +133,8 @@ public:
     std::string ChosenFilter(Selector selector) const;
     // The favourite groups the selector lists, without the entries before them.
     std::vector<std::string> GroupNames() const;
-    // Whether the favourite-group selector's choice is a group (not "<Favourite groups>" nor
-    // "<Recently played>").
+    // Whether the favourite-group selector's choice is a group (not one of the fixed entries
+    // before the groups).
     bool IsGroupChosen() const;
     // A group name not listed yet joins the favourite-group selector.
     void AddGroupEntry(std::string_view group);

@@ -9,6 +9,7 @@
 #include "core/history/history_file.h"
 #include "core/listfile/list_file.h"
 #include "core/masters/create_master.h"
+#include "core/players/buddy_list.h"
 #include "core/settings/settings_layout.h"
 
 #include <algorithm>
@@ -267,10 +268,14 @@ void CServerBrowserDoc::ApplyFilter() {
     }
     visible_ = IsRecentlyPlayedShown() ? RecentlyPlayedServers()
                : IsWatchedShown()      ? WatchedServers()
+               : IsBuddiesShown()      ? ServersWithBuddies()
                                        : FilterServers(*current_, show_, conditions_);
 }
 
 bool CServerBrowserDoc::IsAdmittedByFilter(const GameServer& server) const {
+    if (IsBuddiesShown()) {
+        return CountBuddies(server, BuddyMatcher(ReadBuddies(settings_))) > 0;
+    }
     return current_ != nullptr && !IsRecentlyPlayedShown() &&
            PassesFilter(server, *current_, show_, conditions_);
 }

@@ -198,7 +198,8 @@ public:
     void ApplyFilter();
     const std::vector<GameServer*>& GetVisibleServers() const { return visible_; }
     // Whether ApplyFilter would make the server visible now (never while the recently played
-    // servers are shown: that list does not grow).
+    // servers are shown: that list does not grow; while the servers with buddies are shown, when
+    // a buddy is on it).
     bool IsAdmittedByFilter(const GameServer& server) const;
     // The current game's filters; "" when no game is current (setting then does nothing).
     std::string GetProtocolFilter() const;
@@ -345,6 +346,10 @@ public:
     // the current game's listed servers that are watched ("Settings\Games\<name>\Watched"),
     // whatever the show options and the filter tree say.
     bool IsWatchedShown() const;
+    // Whether the favourite-group selector shows "<Servers with buddies>": the visible list then
+    // holds the current game's listed servers where a player of the stored record is on the
+    // buddy list ("Settings\Buddies"), whatever the show options and the filter tree say.
+    bool IsBuddiesShown() const;
     // When the server was last played in the current game, or null.
     const PlayRecord* LastPlayed(const GameServer& server) const;
     // Writes the current game's list file now; false when it could not be written
@@ -404,6 +409,8 @@ private:
     std::vector<GameServer*> RecentlyPlayedServers();
     // The current game's listed servers that are watched, in the order of the watches.
     std::vector<GameServer*> WatchedServers() const;
+    // The current game's listed servers with a buddy on them, in list order.
+    std::vector<GameServer*> ServersWithBuddies() const;
     // The record kept for a recently played server that is not listed, made on first use.
     GameServer* PastServer(const PlayRecord& played);
     // Those of the servers that are such records join the current game's list (the same

@@ -123,7 +123,7 @@ void CServerBrowserDoc::RemoveFromFavourites(std::span<GameServer* const> server
                                              std::optional<std::size_t> listed) {
     const std::string group = ToLowerAscii(GetFavouritesFilter());
     if (current_ == nullptr || busy_ || group.empty() || IsRecentlyPlayedShown() ||
-        IsWatchedShown()) {
+        IsWatchedShown() || IsBuddiesShown()) {
         return;
     }
     for (GameServer* server : servers) {

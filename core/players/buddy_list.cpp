@@ -1,6 +1,7 @@
 #include "core/players/buddy_list.h"
 
 #include "core/players/folded_name.h"
+#include "core/servers/game_server.h"
 #include "core/settings/settings_store.h"
 
 #include <algorithm>
@@ -109,6 +110,16 @@ std::vector<std::size_t> BuddyMatcher::MatchAll(std::string_view name) const {
         }
     }
     return met;
+}
+
+int CountBuddies(const GameServer& server, const BuddyMatcher& buddies) {
+    if (buddies.Empty()) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::count_if(server.players.begin(), server.players.end(), [&](const InfoMap& player) {
+            return buddies.Match(player.Get("name", "")).has_value();
+        }));
 }
 
 std::vector<Buddy> ReadBuddies(const SettingsStore& store) {

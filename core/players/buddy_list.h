@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+class GameServer;
 class SettingsStore;
 
 // How a buddy's pattern meets a player's name (both with colour codes stripped, case ignored).
@@ -48,6 +49,9 @@ private:
     static bool Meets(const Folded& buddy, const std::u32string& folded);
     std::vector<Folded> patterns_;
 };
+
+// How many of the server's players are buddies (one who meets several patterns counts once).
+int CountBuddies(const GameServer& server, const BuddyMatcher& buddies);
 
 // Kept under "Settings\Buddies\0", "\1", ...: "Pattern" and "Match", shared by every game. A
 // pattern that folds to nothing is left out.

@@ -20,7 +20,8 @@ std::string WatchedKey(std::string_view gameName) {
     return SettingsKey(GameSettingsKey(gameName), kWatched);
 }
 
-// "host:port" ("[2001:db8::7]:27960"); nothing without a port of 1 to 65535.
+} // namespace
+
 std::optional<std::pair<std::string, int>> SplitAddress(std::string_view address) {
     const std::optional<HostPortText> split = SplitHostPort(address);
     if (!split || split->host.empty() || !split->port) {
@@ -34,8 +35,6 @@ std::optional<std::pair<std::string, int>> SplitAddress(std::string_view address
     }
     return std::pair(std::string(split->host), port);
 }
-
-} // namespace
 
 int ReadWatchInterval(const SettingsStore& store) {
     const int seconds = ReadSetting(store, kWatchInterval);

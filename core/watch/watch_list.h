@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -33,6 +34,10 @@ struct WatchedServer {
     // "host:port" ("[2001:db8::7]:27960"), as the server records write theirs.
     std::string AddressKey() const;
 };
+
+// "host:port" ("[2001:db8::7]:27960"), as WatchedServer::AddressKey and the server records write
+// it, split into the host and a port of 1 to 65535; nothing for any other text.
+std::optional<std::pair<std::string, int>> SplitAddress(std::string_view address);
 
 // The game's watches in the settings: "Settings\Games\<name>\Watched\<host:port>" with the
 // values "Humans" and "FreeSlot", in the store's order. A sub-key that names no host:port, or

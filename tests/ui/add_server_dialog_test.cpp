@@ -165,7 +165,7 @@ TEST_F(AddServerDialogTest, ALiveServerIsQueriedUnderTheDialogAndJoinsTheGroup) 
     EXPECT_TRUE(server->IsInFavouriteGroup("clan"));
     EXPECT_EQ(doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
               (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
-                                        "<Watched servers>", "clan"}));
+                                        "<Watched servers>", "<Servers with buddies>", "clan"}));
     ASSERT_EQ(host_.progress.size(), 1u);
     EXPECT_EQ(host_.progress[0].over, dialog.get()) << "the progress shows over the dialog";
     EXPECT_TRUE(host_.questions.empty());
@@ -269,9 +269,9 @@ TEST_F(AddServerDialogTest, CancelChangesNothingEvenDuringTheLookUp) {
     EXPECT_TRUE(Master().Servers().empty());
     EXPECT_TRUE(host_.progress.empty());
     EXPECT_EQ(lab_.farm.RequestCount(0), 0);
-    EXPECT_EQ(
-        doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
-        (std::vector<std::string>{"<Favourite groups>", "<Recently played>", "<Watched servers>"}));
+    EXPECT_EQ(doc_->GetFilterTree().Entries(Selector::FavouriteGroup),
+              (std::vector<std::string>{"<Favourite groups>", "<Recently played>",
+                                        "<Watched servers>", "<Servers with buddies>"}));
 }
 
 } // namespace

@@ -395,16 +395,17 @@ TEST_F(Enabling, FollowTheRowsTheSelectionAndTheChosenGroup) {
     Check(TwoSelected);
 
     QComboBox* groups = FavouriteGroupSelector();
-    ASSERT_EQ(groups->count(), 4);
-    EXPECT_EQ(groups->itemText(3), "clan");
-    // "<Recently played>" and "<Watched servers>" are no groups: nothing to take servers out of.
-    for (const int fixed : {1, 2}) {
+    ASSERT_EQ(groups->count(), 5);
+    EXPECT_EQ(groups->itemText(4), "clan");
+    // "<Recently played>", "<Watched servers>" and "<Servers with buddies>" are no groups:
+    // nothing to take servers out of.
+    for (const int fixed : {1, 2, 3}) {
         groups->setCurrentIndex(fixed);
         emit groups->activated(fixed);
         EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());
     }
-    groups->setCurrentIndex(3);
-    emit groups->activated(3);
+    groups->setCurrentIndex(4);
+    emit groups->activated(4);
     ASSERT_EQ(Frame().GetServerListView()->model()->rowCount(), 2);
     SelectRows({0, 1});
     Check(GroupChosen);

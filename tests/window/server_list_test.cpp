@@ -571,22 +571,23 @@ TEST_F(ServerList, FavouritesAreAddedToTheGroupNamedAndRemovedFromTheChosenOne) 
     EXPECT_EQ(List()->ServerAt(2)->favourites.Get("clan", ""), "1");
     EXPECT_FALSE(List()->ServerAt(1)->favourites.Contains("clan"));
     QComboBox* groups = FavouriteGroupSelector();
-    ASSERT_EQ(groups->count(), 4);
+    ASSERT_EQ(groups->count(), 5);
     EXPECT_EQ(groups->itemText(1), "<Recently played>");
     EXPECT_EQ(groups->itemText(2), "<Watched servers>");
-    EXPECT_EQ(groups->itemText(3), "clan");
+    EXPECT_EQ(groups->itemText(3), "<Servers with buddies>");
+    EXPECT_EQ(groups->itemText(4), "clan");
     // The rows take the favourites' colour at once; the filter is not applied again.
     EXPECT_EQ(Model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(),
               ColourFromValue(16711680));
     EXPECT_EQ(Model()->RowCount(), 3);
 
-    groups->setCurrentIndex(3);
-    emit groups->activated(3);
+    groups->setCurrentIndex(4);
+    emit groups->activated(4);
     ASSERT_EQ(Model()->RowCount(), 2);
     SelectRows({0, 1});
     Frame().Action(CommandId::RemoveFromFavourites)->trigger();
     EXPECT_EQ(groups->currentText(), "<Favourite groups>");
-    EXPECT_EQ(groups->count(), 3);
+    EXPECT_EQ(groups->count(), 4);
     EXPECT_EQ(Document().GetFavouritesFilter(), "");
     EXPECT_EQ(Model()->RowCount(), 3);
     EXPECT_FALSE(Frame().Action(CommandId::RemoveFromFavourites)->isEnabled());

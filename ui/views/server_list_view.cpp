@@ -147,13 +147,21 @@ void CServerBrowserView::RebuildColumns() {
     if (lastPlayedShown_) {
         // Sorted by the time, kept as the row's last cell (AddLastPlayedCells).
         columns.push_back({QStringLiteral("Last played"), SortKind::WholeNumber, CellIcon::None,
-                           QString(), lastPlayed + 2});
+                           QString(), NameCell() + 1});
+    }
+    if (BuddiesColumn() >= 0) {
+        columns.push_back({QStringLiteral("Buddies"), SortKind::WholeNumber});
     }
     model_.SetColumns(std::move(columns));
     setColumnWidth(eye, kListIconSize + 2 * fontMetrics().averageCharWidth());
     horizontalHeader()->setSectionResizeMode(eye, QHeaderView::Fixed);
     if (game_ == nullptr) {
         return;
+    }
+    // Not among the game's columns: as wide as its title, and after them (SetColumnOrder puts
+    // the columns it is not given last), so the stored layout stays the game's own.
+    if (const int buddies = BuddiesColumn(); buddies >= 0) {
+        setColumnWidth(buddies, horizontalHeader()->sectionSizeHint(buddies));
     }
     const std::vector<ColumnDefinition>& definitions = game_->GetColumns();
     const int count = static_cast<int>(columnMap_.size());
@@ -224,12 +232,40 @@ ListRow CServerBrowserView::RowOf(const GameServer& server) const {
         AddLastPlayedCells(row, columnMap_, document_.LastPlayed(server), PlayTimeNow());
     }
     AddWatchedCell(row, columnMap_, watchedTest_ && watchedTest_(server));
+    // After the eye's cell, which moved the others on.
+    if (const int buddies = BuddiesColumn(); buddies >= 0) {
+        AddBuddiesCell(row, buddies, CountBuddies(server, buddies_));
+    }
     return row;
 }
 
+int CServerBrowserView::BuddiesColumn() const {
+    if (game_ == nullptr || buddies_.Empty()) {
+        return -1;
+    }
+    return EyeColumn() + 1 + (lastPlayedShown_ ? 1 : 0);
+}
+
 int CServerBrowserView::NameCell() const {
-    // After the eye's cell and the "Last played" cell.
-    return NameCellOf(columnMap_) + 1 + (lastPlayedShown_ ? 1 : 0);
+    // After the eye's cell, the "Last played" cell and the "Buddies" cell.
+    return NameCellOf(columnMap_) + 1 + (lastPlayedShown_ ? 1 : 0) + (BuddiesColumn() >= 0 ? 1 : 0);
+}
+
+void CServerBrowserView::SetBuddies(const std::vector<Buddy>& buddies) {
+    const bool shown = BuddiesColumn() >= 0;
+    buddies_ = BuddyMatcher(buddies);
+    if (game_ == nullptr) {
+        return;
+    }
+    if (shown != (BuddiesColumn() >= 0)) {
+        RebuildColumns();
+        FillList();
+        return;
+    }
+    if (shown) {
+        model_.RewriteServers([this](const GameServer& server) { return RowOf(server); });
+        model_.Sort();
+    }
 }
 
 void CServerBrowserView::StoreLayout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/document_view.h"
+#include "core/players/buddy_list.h"
 #include "ui/lists/sorted_table_view.h"
 #include "ui/views/server_list_model.h"
 
@@ -23,9 +24,10 @@ class FlagPictures;
 // the current game, sorted by the clicked column (the list rules), full and favourite servers
 // coloured, padlock and PunkBuster pictures in place of those columns' numbers and the country
 // flag beside the nationality code. A narrow column of eyes for the watched servers always shows
-// first; it is the list's own, so the game's stored layout never counts it. Rows hold copies of
-// their cells, so painting never reads a record while a refresh writes it. Carries out the row
-// commands of the window.
+// first; it is the list's own, so the game's stored layout never counts it. A "Buddies" column
+// after the game's columns counts the buddies on each server while the buddy list has any. Rows
+// hold copies of their cells, so painting never reads a record while a refresh writes it.
+// Carries out the row commands of the window.
 class CServerBrowserView : public SortedTableView, public DocumentView {
     Q_OBJECT
 public:
@@ -104,6 +106,10 @@ public:
     }
     // The eye column: it follows the game's columns in the model and shows first.
     int EyeColumn() const { return static_cast<int>(columnMap_.size()); }
+    // The buddies the "Buddies" column counts; an empty list takes the column away.
+    void SetBuddies(const std::vector<Buddy>& buddies);
+    // The "Buddies" column, or -1 while it is not shown.
+    int BuddiesColumn() const;
 
     // The sentence the empty list shows while no game is current (none is installed), else "".
     QString EmptyListText() const;
@@ -162,6 +168,7 @@ private:
     int savedSortColumn_ = 0;
     bool savedReverse_ = false;
     std::function<bool(const GameServer&)> watchedTest_;
+    BuddyMatcher buddies_{{}};
 };
 
 } // namespace tarnwick::ui

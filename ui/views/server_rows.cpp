@@ -51,6 +51,11 @@ void AddWatchedCell(ListRow& row, const std::vector<int>& columnMap, bool watche
     row.cells.insert(at, watched ? "1" : "");
 }
 
+void AddBuddiesCell(ListRow& row, int cell, int buddies) {
+    row.cells.insert(row.cells.begin() + cell,
+                     buddies > 0 ? std::to_string(buddies) : std::string());
+}
+
 PlayerTotals CountPlayers(std::span<GameServer* const> servers) {
     PlayerTotals totals;
     totals.servers = static_cast<int>(servers.size());

@@ -48,6 +48,10 @@ void AddLastPlayedCells(ListRow& row, const std::vector<int>& columnMap, const P
 // after the list columns, before the cells that follow them (which move one on).
 void AddWatchedCell(ListRow& row, const std::vector<int>& columnMap, bool watched);
 
+// Gives a row the "Buddies" cell at the cell index given (the cells from there move one on): the
+// number of buddies on the server, "" for none, so that the servers with buddies stand out.
+void AddBuddiesCell(ListRow& row, int cell, int buddies);
+
 // The status bar's figures over some servers: how many, their human players and their bots.
 struct PlayerTotals {
     int servers = 0;

@@ -330,7 +330,9 @@ void CMainFrame::MakePanes() {
     infoView_ = new CServerInfoView(document_, settings_.filterTreeWidth);
     playerView_ = new CPlayerInfoView(document_, settings_.filterTreeWidth);
     connect(playerView_, &CPlayerInfoView::AddBuddyRequested, this, &CMainFrame::AddBuddy);
-    playerView_->SetBuddies(ReadBuddies(store_));
+    const std::vector<Buddy> buddies = ReadBuddies(store_);
+    playerView_->SetBuddies(buddies);
+    listView_->SetBuddies(buddies);
     outer_->setObjectName(QString::fromLatin1(kOuterSplitterName));
     inner_->setObjectName(QString::fromLatin1(kInnerSplitterName));
     listView_->setObjectName(QString::fromLatin1(kServerListName));

@@ -27,6 +27,8 @@ class QToolBar;
 namespace tarnwick {
 class CServerBrowserDoc;
 class GameServer;
+struct Buddy;
+struct BuddyArrival;
 struct LanSearch;
 class RconPasswordStore;
 class SettingsStore;
@@ -219,6 +221,10 @@ private:
     void EditBuddies();
     // "Add to buddies" on a player: the name, matched exactly, joins the list.
     void AddBuddy(const std::string& name);
+    // A changed buddy list reaches the panes, the "Buddies" column and "<Servers with buddies>".
+    void ShowBuddies(const std::vector<Buddy>& buddies);
+    // One desktop notification, with Join, for a buddy's arrival.
+    void TellBuddyArrival(const BuddyArrival& arrival);
     // A notification's Join for a buddy's server; other keys are not the buddies'.
     void JoinFromBuddyNotification(const QString& joinKey);
     void SelectColumns();

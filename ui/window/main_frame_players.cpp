@@ -54,7 +54,16 @@ void CMainFrame::EditBuddies() {
     if (dialog.exec() == QDialog::Accepted) {
         WriteBuddies(store_, dialog.Buddies());
         store_.Sync();
-        playerView_->SetBuddies(ReadBuddies(store_));
+        ShowBuddies(ReadBuddies(store_));
+    }
+}
+
+void CMainFrame::ShowBuddies(const std::vector<Buddy>& buddies) {
+    playerView_->SetBuddies(buddies);
+    listView_->SetBuddies(buddies);
+    if (document_.IsBuddiesShown() && !document_.IsBusy()) {
+        document_.ApplyFilter();
+        document_.UpdateAllViews(nullptr, HINT_FILTER_CHANGED);
     }
 }
 
@@ -68,7 +77,7 @@ void CMainFrame::AddBuddy(const std::string& name) {
     buddies.push_back(buddy);
     WriteBuddies(store_, buddies);
     store_.Sync();
-    playerView_->SetBuddies(buddies);
+    ShowBuddies(buddies);
 }
 
 bool CMainFrame::ChooseFoundServer(GameId game, const std::string& address, bool join) {
@@ -140,15 +149,19 @@ void CMainFrame::TellBuddyArrivals() {
     // What was told is on disk at once, for a tarnwick-cli refresh meanwhile.
     store_.Sync();
     for (const BuddyArrival& arrival : arrivals) {
-        const QString server = ToDisplayText(arrival.serverName);
-        notifier_->Notify(QStringLiteral("Tarnwick: ") + ToDisplayText(arrival.player) +
-                              QStringLiteral(" is on ") + server,
-                          server + QStringLiteral(" (") + ToDisplayText(arrival.server) +
-                              QStringLiteral(")"),
-                          QStringList{kBuddyJoin, QString::number(arrival.game),
-                                      QString::fromStdString(arrival.server)}
-                              .join(QLatin1Char('\t')));
+        TellBuddyArrival(arrival);
     }
+}
+
+void CMainFrame::TellBuddyArrival(const BuddyArrival& arrival) {
+    const QString server = ToDisplayText(arrival.serverName);
+    notifier_->Notify(QStringLiteral("Tarnwick: ") + ToDisplayText(arrival.player) +
+                          QStringLiteral(" is on ") + server,
+                      server + QStringLiteral(" (") + ToDisplayText(arrival.server) +
+                          QStringLiteral(")"),
+                      QStringList{kBuddyJoin, QString::number(arrival.game),
+                                  QString::fromStdString(arrival.server)}
+                          .join(QLatin1Char('\t')));
 }
 
 void CMainFrame::JoinFromBuddyNotification(const QString& joinKey) {

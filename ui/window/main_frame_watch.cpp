@@ -38,6 +38,7 @@ void CMainFrame::MakeWatcher() {
     connect(watcher_, &ServerWatcher::ServerUpdated, this,
             [this](GameServer* record) { listView_->RewriteServerRow(*record); });
     connect(watcher_, &ServerWatcher::ConditionRose, this, &CMainFrame::OnWatchedServerRose);
+    connect(watcher_, &ServerWatcher::BuddyArrived, this, &CMainFrame::TellBuddyArrival);
     connect(notifier_, &DesktopNotifier::JoinRequested, this, &CMainFrame::JoinWatched);
 }
 

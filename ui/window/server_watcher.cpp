@@ -2,13 +2,18 @@
 
 #include "core/document/server_browser_doc.h"
 #include "core/games/game_definition.h"
+#include "core/history/play_history.h"
+#include "core/masters/master_server.h"
+#include "core/players/buddy_list.h"
 #include "core/servers/create_server.h"
 #include "core/servers/game_server.h"
+#include "core/settings/settings_layout.h"
 #include "core/settings/settings_store.h"
 #include "ui/text/display_text.h"
 
 #include <QApplication>
 #include <QThreadPool>
+#include <set>
 #include <vector>
 
 namespace tarnwick::ui {
@@ -27,7 +32,7 @@ struct ServerWatcher::Round {
     struct Asked {
         GameId game;
         const GameDefinition* definition;
-        WatchedServer watch;
+        std::string key; // "host:port", as the watch or the buddies' memory names it
         std::shared_ptr<GameServer> record;
     };
     std::vector<Asked> asked;
@@ -138,18 +143,38 @@ void ServerWatcher::RunRound() {
         return;
     }
     auto round = std::make_shared<Round>();
+    // Buddies are looked for again where they were last seen, while their alerts are on.
+    const bool buddies = ReadFlag(settings_, kBuddyAlerts) && !ReadBuddies(settings_).empty();
     for (const auto& game : document_.Games()) {
         if (!game->IsInstalled()) {
             continue;
         }
-        for (const auto& [key, watch] : BookOf(*game)) {
-            const GameServer* listed = game->GetMasterServer()->FindServer(
-                watch.host, static_cast<std::uint16_t>(watch.port));
+        const MasterServer& master = *game->GetMasterServer();
+        std::set<std::string> keys;
+        const auto ask = [&](const std::string& key, const std::string& host, int port) {
+            if (!keys.insert(key).second) {
+                return; // watched, and a buddy was seen there: asked once
+            }
+            const GameServer* listed = master.FindServer(host, static_cast<std::uint16_t>(port));
             std::shared_ptr<GameServer> record =
-                CreateServer(game->GetGameId(), watch.host, static_cast<std::uint16_t>(watch.port),
+                CreateServer(game->GetGameId(), host, static_cast<std::uint16_t>(port),
                              listed != nullptr ? listed->info.Get("nationality", "") : "");
             if (record != nullptr) {
-                round->asked.push_back({game->GetGameId(), game.get(), watch, std::move(record)});
+                round->asked.push_back({game->GetGameId(), game.get(), key, std::move(record)});
+            }
+        };
+        for (const auto& [key, watch] : BookOf(*game)) {
+            ask(key, watch.host, watch.port);
+        }
+        if (!buddies) {
+            continue;
+        }
+        for (const std::string& key : ServersWhereBuddiesWereSeen(settings_, game->GetGameId())) {
+            // Only servers still listed: one deleted from the list is nobody's business.
+            if (const auto split = SplitAddress(key);
+                split && master.FindServer(split->first,
+                                           static_cast<std::uint16_t>(split->second)) != nullptr) {
+                ask(key, split->first, split->second);
             }
         }
     }
@@ -187,31 +212,43 @@ void ServerWatcher::TakeRound(const std::shared_ptr<Round>& round) {
     const bool write = !document_.IsListLocked();
     const auto now = WatchAlerts::Clock::now();
     int answered = 0;
+    // Every answer, watched or not, shows who is on that server now.
+    std::map<GameId, std::vector<const GameServer*>> answers;
     for (Round::Asked& asked : round->asked) {
         if (asked.record->LastOutcome() != QueryOutcome::Answered) {
             continue;
         }
         ++answered;
-        const std::string key = asked.watch.AddressKey();
-        // A watch removed while the round was out says nothing more.
-        const WatchedServer* watch = Find(*asked.definition, key);
-        if (watch == nullptr) {
-            continue;
-        }
-        latest_[{asked.game, key}] = asked.record;
+        answers[asked.game].push_back(asked.record.get());
         if (GameServer* listed = asked.definition->GetMasterServer()->FindServer(
-                asked.watch.host, static_cast<std::uint16_t>(asked.watch.port));
+                asked.record->GetHost(), asked.record->GetPort());
             listed != nullptr && write) {
             listed->TakeAnswer(*asked.record);
             emit ServerUpdated(listed);
         }
+        // A watch removed while the round was out says nothing more.
+        const WatchedServer* watch = Find(*asked.definition, asked.key);
+        if (watch == nullptr) {
+            continue;
+        }
+        latest_[{asked.game, asked.key}] = asked.record;
         const WatchRise rise =
-            alerts_.Answered(std::to_string(static_cast<int>(asked.game)) + ' ' + key,
+            alerts_.Answered(std::to_string(static_cast<int>(asked.game)) + ' ' + asked.key,
                              ConditionsHeld(*watch, *asked.record, *asked.definition), now);
         if (rise.Any()) {
-            emit ConditionRose(asked.game, QString::fromStdString(key),
+            emit ConditionRose(asked.game, QString::fromStdString(asked.key),
                                ToDisplayText(WatchRiseText(rise, *asked.record)));
         }
+    }
+    const std::int64_t seconds = PlayTimeNow();
+    for (const auto& [game, servers] : answers) {
+        for (const BuddyArrival& arrival : NoteBuddyArrivals(settings_, game, servers, seconds)) {
+            emit BuddyArrived(arrival);
+        }
+    }
+    if (!answers.empty()) {
+        // What was told is on disk at once, for a tarnwick-cli refresh meanwhile.
+        settings_.Sync();
     }
     emit RoundEnded(answered);
     Schedule(interval_ * 1000);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/game_id.h"
+#include "core/players/buddy_alerts.h"
 #include "core/watch/watch_alerts.h"
 #include "core/watch/watch_list.h"
 
@@ -25,8 +26,11 @@ namespace tarnwick::ui {
 // in the tray): every "Settings\WatchInterval" seconds a round queries them on a worker thread,
 // each on a record of its own made for the round, and hands the finished records back to the
 // interface thread, which writes each answer into the listed record and says which conditions
-// rose (WatchAlerts: once per rise, flapping quiet for ten minutes). No round starts while the
-// document is busy (a person's refresh) or a modal window is open; it waits for them to end.
+// rose (WatchAlerts: once per rise, flapping quiet for ten minutes). While buddy alerts are on,
+// a round also asks the listed servers where a refresh last saw a buddy, and every answer it
+// has then counts for the buddies' arrivals (BuddyAlerts' rule and memory, shared with the
+// window's refreshes and the terminal). No round starts while the document is busy (a
+// person's refresh) or a modal window is open; it waits for them to end.
 // Also keeps the watches themselves, read from the settings once per game and written through.
 class ServerWatcher : public QObject {
     Q_OBJECT
@@ -70,6 +74,8 @@ signals:
     // Some of a watched server's conditions became true: what to say ("3 players on NAME (MAP)",
     // wire bytes as UTF-8 or Latin-1 made display text), and the server.
     void ConditionRose(tarnwick::GameId game, const QString& addressKey, const QString& text);
+    // A round's answers showed a buddy's arrival to tell of.
+    void BuddyArrived(const tarnwick::BuddyArrival& arrival);
 
 private:
     struct Round;
