@@ -24,6 +24,8 @@ CServerInfoView::CServerInfoView(CServerBrowserDoc& document, int leftColumnWidt
     pingLine_->setObjectName(QStringLiteral("pingLine"));
     pingLine_->setTextFormat(Qt::PlainText);
     pingLine_->setContentsMargins(4, 0, 4, 0);
+    // The pane is often narrow: the line wraps rather than lose its end.
+    pingLine_->setWordWrap(true);
     pingLine_->hide();
     const int width = std::max(0, (leftColumnWidth - 32) / 2);
     setColumnWidth(0, width);
@@ -96,7 +98,7 @@ QString CServerInfoView::PingLineText(const GameServer& server) {
 }
 
 int CServerInfoView::PingLineHeight() const {
-    return pingLine_->text().isEmpty() ? 0 : pingLine_->sizeHint().height();
+    return pingLine_->text().isEmpty() ? 0 : pingLine_->heightForWidth(viewport()->width());
 }
 
 void CServerInfoView::PlaceSparkline() {
