@@ -19,25 +19,9 @@ namespace {
 
 using lab::Behaviour;
 using test::DocumentBench;
+using test::OpenWithRecords;
 using test::Quake3Lab;
-
-std::unique_ptr<CServerBrowserDoc> OpenWithRecords(DocumentBench& bench, const Quake3Lab& lab) {
-    auto doc = bench.Make();
-    MasterServer& master = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
-    for (std::size_t i = 0; i < lab.servers.size(); ++i) {
-        master.CreateServer("127.0.0.1", lab.PortOf(i));
-    }
-    EXPECT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
-    return doc;
-}
-
-std::vector<GameServer*> Records(const CServerBrowserDoc& doc) {
-    std::vector<GameServer*> records;
-    for (const auto& server : doc.GetCurrentGame()->GetMasterServer()->Servers()) {
-        records.push_back(server.get());
-    }
-    return records;
-}
+using test::Records;
 
 // What the interface reads of every record, as a view does while the engine runs.
 std::size_t ReadAll(const std::vector<GameServer*>& records) {

@@ -25,32 +25,15 @@ namespace {
 
 using lab::Behaviour;
 using test::DocumentBench;
+using test::OpenWithRecords;
 using test::Quake3Lab;
 using test::RecorderView;
+using test::Records;
 
 std::vector<Behaviour> Behaviours(int normal, int silent) {
     std::vector<Behaviour> behaviours(static_cast<std::size_t>(normal), Behaviour::Normal);
     behaviours.insert(behaviours.end(), static_cast<std::size_t>(silent), Behaviour::Silent);
     return behaviours;
-}
-
-// A Quake 3 document of a terminal run with records for the lab's servers.
-std::unique_ptr<CServerBrowserDoc> OpenWithRecords(DocumentBench& bench, const Quake3Lab& lab) {
-    auto doc = bench.Make();
-    MasterServer& master = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
-    for (std::size_t i = 0; i < lab.servers.size(); ++i) {
-        master.CreateServer("127.0.0.1", lab.PortOf(i));
-    }
-    EXPECT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
-    return doc;
-}
-
-std::vector<GameServer*> Records(const CServerBrowserDoc& doc) {
-    std::vector<GameServer*> records;
-    for (const auto& server : doc.GetCurrentGame()->GetMasterServer()->Servers()) {
-        records.push_back(server.get());
-    }
-    return records;
 }
 
 TEST(DocumentRefresh, EachQueuedServerIsQueriedOnceInEitherMode) {

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,5 +182,26 @@ public:
     lab::ServerFarm farm;
     std::size_t master = 0;
 };
+
+// A Quake 3 document of a terminal run with records for the lab's servers.
+inline std::unique_ptr<CServerBrowserDoc> OpenWithRecords(DocumentBench& bench,
+                                                          const Quake3Lab& lab) {
+    auto doc = bench.Make();
+    MasterServer& master = *doc->FindGame(GAME_QUAKE3)->GetMasterServer();
+    for (std::size_t i = 0; i < lab.servers.size(); ++i) {
+        master.CreateServer("127.0.0.1", lab.PortOf(i));
+    }
+    EXPECT_TRUE(doc->OpenSingleGame(GAME_QUAKE3));
+    return doc;
+}
+
+// The current game's records, in the list's order.
+inline std::vector<GameServer*> Records(const CServerBrowserDoc& doc) {
+    std::vector<GameServer*> records;
+    for (const auto& server : doc.GetCurrentGame()->GetMasterServer()->Servers()) {
+        records.push_back(server.get());
+    }
+    return records;
+}
 
 } // namespace tarnwick::test
