@@ -5,10 +5,10 @@
 //
 //   refresh_bench [--only NAME]... [--mode fast|off] [--lab PATH] [--cli PATH]
 //
-// NAME is one of time, master, ping, loss, cancel, memory; --mode measures one refresh mode
-// only (both by default). Every figure goes through a
-// CServerBrowserDoc, as the window and tarnwick-cli refresh: the servers are records of its
-// current game, and its UiHost stands in for the progress window.
+// NAME is one of time, master, ping, samples, loss, cancel, memory; --mode measures one refresh
+// mode only (both by default). Every figure goes through a CServerBrowserDoc, as the window and
+// tarnwick-cli refresh: the servers are records of its current game, and its UiHost stands in for
+// the progress window.
 
 #include "bench/lab_fleet.h"
 #include "bench/peak_memory.h"
@@ -64,13 +64,18 @@ struct Programs {
 // given time as the progress window's Cancel would.
 class BenchDocument : public UiHost {
 public:
-    explicit BenchDocument(bool fast, std::optional<std::uint16_t> masterPort = {}) {
+    // samples: "PingSamples", the default when not given.
+    explicit BenchDocument(bool fast, std::optional<std::uint16_t> masterPort = {},
+                           std::optional<int> samples = {}) {
         char pattern[] = "/tmp/tarnwick-bench-data-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) {
             throw std::runtime_error("cannot make a temporary folder");
         }
         folder_ = pattern;
         WriteFlag(settings_, kFastRefresh, fast);
+        if (samples) {
+            WriteSetting(settings_, kPingSamples, *samples);
+        }
         DocumentServices services(settings_, countries_, *this);
         services.dataFolder = folder_;
         if (masterPort) {
@@ -282,6 +287,87 @@ void RefreshAllWithMaster(const Programs& programs) {
     }
 }
 
+// The reported pings minus the latency, sorted, of the servers that answered.
+std::vector<int> PingErrors(BenchDocument& bench, int latency) {
+    std::vector<int> errors;
+    for (const GameServer* record : bench.Records()) {
+        if (record->LastOutcome() == QueryOutcome::Answered) {
+            errors.push_back(record->ping - latency);
+        }
+    }
+    std::sort(errors.begin(), errors.end());
+    return errors;
+}
+
+// The value below which this share of the sorted values lies.
+int Quantile(const std::vector<int>& sorted, double share) {
+    return sorted.empty() ? 0
+                          : sorted[std::min(sorted.size() - 1,
+                                            static_cast<std::size_t>(
+                                                share * static_cast<double>(sorted.size())))];
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[(values.size() - 1) / 2];
+}
+
+// One and three ping samples per server, fast mode: how true the median is behind 50 ms of
+// latency (without jitter: within 2 ms for 99 %; with 40 ms: never below the 50 ms), and, on
+// 5,000 servers of which 20 % are silent, that the samples do not lengthen the refresh.
+void PingSamplesFigures(const Programs& programs) {
+    constexpr int kLatency = 50;
+    constexpr int kRuns = 3;
+    for (const int servers : {1000, 5000}) {
+        for (const int jitter : {0, 40}) {
+            const LabFleet lab(programs.lab, servers,
+                               {"--game", "quake3", "--latency", std::to_string(kLatency),
+                                "--jitter", std::to_string(jitter)},
+                               17);
+            for (const int samples : {1, 3}) {
+                BenchDocument bench(true, {}, samples);
+                bench.AddServers(lab.Addresses());
+                const RefreshRun run = Refresh(bench);
+                const std::vector<int> errors = PingErrors(bench, kLatency);
+                const auto within = std::count_if(errors.begin(), errors.end(),
+                                                  [](int error) { return error <= 2; });
+                Line("samples " + std::to_string(servers) + " quake3 servers, latency 50 ms, " +
+                     "jitter " + std::to_string(jitter) + " ms, " + std::to_string(samples) +
+                     (samples == 1 ? " sample" : " samples") + ", fast: error min " +
+                     std::to_string(errors.empty() ? 0 : errors.front()) + " ms, p50 " +
+                     std::to_string(Quantile(errors, 0.50)) + " ms, p99 " +
+                     std::to_string(Quantile(errors, 0.99)) + " ms, max " +
+                     std::to_string(errors.empty() ? 0 : errors.back()) + " ms, " +
+                     Fixed(errors.empty() ? 0 : 100.0 * within / errors.size(), 1) +
+                     " % within 2 ms, " + std::to_string(errors.size()) + " answered, " +
+                     Fixed(run.seconds, 2) + " s" +
+                     (jitter == 0 ? "  [target 99 % within 2 ms]" : "  [target min >= 0]"));
+            }
+        }
+    }
+    constexpr int kServers = 5000;
+    const LabFleet lab(programs.lab, kServers, {"--game", "quake3", "--silent", "20"}, 18);
+    for (const int samples : {1, 3}) {
+        std::vector<double> seconds;
+        int answered = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            BenchDocument bench(true, {}, samples);
+            bench.AddServers(lab.Addresses());
+            seconds.push_back(Refresh(bench).seconds);
+            answered = bench.Answered();
+        }
+        std::string each;
+        for (const double s : seconds) {
+            each += (each.empty() ? "" : ", ") + Fixed(s, 2);
+        }
+        Line("samples 5000 quake3 servers, 20 % silent, " + std::to_string(samples) +
+             (samples == 1 ? " sample" : " samples") + ", fast: median " +
+             Fixed(Median(seconds), 2) + " s of " + std::to_string(kRuns) + " (" + each + "), " +
+             std::to_string(answered) + " answered" +
+             (samples > 1 ? "  [target no slower than 1 sample, within noise]" : ""));
+    }
+}
+
 void PingErrorOf(const Programs& programs, int servers) {
     constexpr int kLatency = 50;
     const LabFleet lab(programs.lab, servers,
@@ -294,20 +380,8 @@ void PingErrorOf(const Programs& programs, int servers) {
         BenchDocument bench(fast);
         bench.AddServers(lab.Addresses());
         Refresh(bench);
-        std::vector<int> errors;
-        for (const GameServer* record : bench.Records()) {
-            if (record->LastOutcome() == QueryOutcome::Answered) {
-                errors.push_back(record->ping - kLatency);
-            }
-        }
-        std::sort(errors.begin(), errors.end());
-        const auto at = [&](double share) {
-            return errors.empty()
-                       ? 0
-                       : errors[std::min(
-                             errors.size() - 1,
-                             static_cast<std::size_t>(share * static_cast<double>(errors.size())))];
-        };
+        const std::vector<int> errors = PingErrors(bench, kLatency);
+        const auto at = [&](double share) { return Quantile(errors, share); };
         Line("ping    " + std::to_string(servers) + " quake3 servers, latency 50 ms, jitter 0, " +
              ModeText(fast) + ": error p50 " + std::to_string(at(0.50)) + " ms, p99 " +
              std::to_string(at(0.99)) + " ms, max " +
@@ -447,10 +521,11 @@ int main(int argc, char** argv) {
         } else if (option == "--cli") {
             programs.cli = argv[i + 1];
         } else {
-            std::fprintf(stderr,
-                         "usage: refresh_bench [--only time|master|ping|loss|cancel|memory]... "
-                         "[--mode fast|off] "
-                         "[--lab PATH] [--cli PATH]\n");
+            std::fprintf(
+                stderr,
+                "usage: refresh_bench [--only time|master|ping|samples|loss|cancel|memory]... "
+                "[--mode fast|off] "
+                "[--lab PATH] [--cli PATH]\n");
             return 2;
         }
     }
@@ -468,6 +543,9 @@ int main(int argc, char** argv) {
         }
         if (wanted("ping")) {
             PingError(programs);
+        }
+        if (wanted("samples")) {
+            PingSamplesFigures(programs);
         }
         if (wanted("loss")) {
             LossShare(programs);

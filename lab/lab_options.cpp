@@ -44,6 +44,7 @@ std::string_view LabUsage() {
            "                    [--master-style eot|dpmaster]\n"
            "                    [--master-broken silent|foreign|nothing|error|404|flood]\n"
            "                    [--latency MS] [--jitter MS] [--loss PERCENT]\n"
+           "                    [--spread MS] [--spike-every N] [--spike MS]\n"
            "                    [--rcon-password WORD] [--players-script FILE]\n"
            "Simulates N game servers (default 100) of GAME (quake3, et, warsow, doom3, prey,\n"
            "quake4, etqw) on ADDR\n"
@@ -61,6 +62,9 @@ std::string_view LabUsage() {
            "a length that goes on for 48 MiB).\n"
            "--latency holds back every UDP reply by MS, --jitter by 0 to MS more, and --loss\n"
            "drops that share of the UDP requests; the draws are the same for the same --seed.\n"
+           "--spread gives each server a latency of its own, 0 to MS more, drawn from the\n"
+           "seed; --spike-every holds back the answer to every N-th request of each server by\n"
+           "the --spike (default 300 ms) more.\n"
            "Every server but the silent ones answers rcon (the game's remote console); its\n"
            "password is drawn from the seed, or WORD for all with --rcon-password.\n"
            "--players-script changes servers' human players over time: each line of FILE is\n"
@@ -116,6 +120,12 @@ LabOptions ParseLabOptions(std::span<const std::string_view> args) {
             options.faults.jitterMs = Number(name, value(), 0, 600'000);
         } else if (name == "--loss") {
             options.faults.lossPercent = Number(name, value(), 0, 100);
+        } else if (name == "--spread") {
+            options.faults.spreadMs = Number(name, value(), 0, 600'000);
+        } else if (name == "--spike-every") {
+            options.faults.spikeEvery = Number(name, value(), 0, 1'000'000);
+        } else if (name == "--spike") {
+            options.faults.spikeMs = Number(name, value(), 0, 600'000);
         } else if (name == "--rcon-password") {
             options.rconPassword = std::string(value());
             if (!IsRconWord(options.rconPassword)) {

@@ -57,6 +57,13 @@ std::string Summary(const LabOptions& options, const std::vector<SimServer>& fle
         text += ", network latency " + std::to_string(options.faults.latencyMs) + " ms, jitter " +
                 std::to_string(options.faults.jitterMs) + " ms, loss " +
                 std::to_string(options.faults.lossPercent) + " %";
+        if (options.faults.spreadMs > 0) {
+            text += ", spread " + std::to_string(options.faults.spreadMs) + " ms";
+        }
+        if (options.faults.spikeEvery > 0) {
+            text += ", a spike of " + std::to_string(options.faults.spikeMs) + " ms every " +
+                    std::to_string(options.faults.spikeEvery) + " requests";
+        }
     }
     return text;
 }

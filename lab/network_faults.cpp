@@ -13,6 +13,13 @@ Prng DrawFor(const NetworkFaults& faults, std::size_t slot, std::uint64_t n,
 
 constexpr std::uint64_t kLoss = 0x6C6F7373;   // "loss"
 constexpr std::uint64_t kJitter = 0x6A697474; // "jitt"
+constexpr std::uint64_t kSpread = 0x73707264; // "sprd"
+
+std::chrono::microseconds UpTo(Prng draw, int milliseconds) {
+    const auto most = std::chrono::microseconds(std::chrono::milliseconds(milliseconds));
+    return std::chrono::microseconds(
+        static_cast<std::int64_t>(draw.Below(static_cast<std::uint64_t>(most.count()) + 1)));
+}
 
 } // namespace
 
@@ -23,13 +30,22 @@ bool LosesRequest(const NetworkFaults& faults, std::size_t slot, std::uint64_t n
     return DrawFor(faults, slot, n, kLoss).Percent(faults.lossPercent);
 }
 
+std::chrono::microseconds BaseDelay(const NetworkFaults& faults, std::size_t slot) {
+    std::chrono::microseconds delay = std::chrono::milliseconds(faults.latencyMs);
+    if (faults.spreadMs > 0) {
+        delay += UpTo(DrawFor(faults, slot, 0, kSpread), faults.spreadMs);
+    }
+    return delay;
+}
+
 std::chrono::microseconds NetworkDelay(const NetworkFaults& faults, std::size_t slot,
                                        std::uint64_t n) {
-    std::chrono::microseconds delay = std::chrono::milliseconds(faults.latencyMs);
+    std::chrono::microseconds delay = BaseDelay(faults, slot);
     if (faults.jitterMs > 0) {
-        const auto most = std::chrono::microseconds(std::chrono::milliseconds(faults.jitterMs));
-        delay += std::chrono::microseconds(static_cast<std::int64_t>(
-            DrawFor(faults, slot, n, kJitter).Below(static_cast<std::uint64_t>(most.count()) + 1)));
+        delay += UpTo(DrawFor(faults, slot, n, kJitter), faults.jitterMs);
+    }
+    if (faults.spikeEvery > 0 && (n + 1) % static_cast<std::uint64_t>(faults.spikeEvery) == 0) {
+        delay += std::chrono::milliseconds(faults.spikeMs);
     }
     return delay;
 }

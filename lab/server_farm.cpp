@@ -184,6 +184,10 @@ Behaviour ServerFarm::BehaviourOf(std::size_t i) const {
     return SlotAt(i).controls.behaviour.load();
 }
 
+int ServerFarm::OverlapCount(std::size_t i) const {
+    return SlotAt(i).controls.overlaps.load();
+}
+
 int ServerFarm::RequestCount(std::size_t i) const {
     const Slot& slot = SlotAt(i);
     return slot.http ? slot.http->Requests() : slot.controls.requests.load();

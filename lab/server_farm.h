@@ -62,6 +62,9 @@ public:
     Behaviour BehaviourOf(std::size_t i) const;
     // Thread-safe: datagrams received by server i so far, whether answered or not.
     int RequestCount(std::size_t i) const;
+    // Thread-safe: requests server i received while its answer to an earlier one was still held
+    // back by the network (the latency), i.e. with two requests of a client in flight.
+    int OverlapCount(std::size_t i) const;
 
 private:
     struct Slot;

@@ -49,6 +49,9 @@ bool UdpEndpoint::OnReady(short revents, LoopContext& loop) {
             continue; // lost on the way: the server never saw it
         }
         controls_.requests.fetch_add(1);
+        if (held_ > 0) {
+            controls_.overlaps.fetch_add(1);
+        }
         const ServiceState state{controls_.behaviour.load(), controls_.delayMs.load(),
                                  controls_.humans.load()};
         outgoing_.clear();
@@ -62,8 +65,10 @@ bool UdpEndpoint::OnReady(short revents, LoopContext& loop) {
                          reinterpret_cast<const sockaddr*>(&from), fromLength);
                 continue;
             }
-            loop.After(this, delay, [fd = fd_, from, fromLength, bytes = std::move(out.bytes)] {
-                ::sendto(fd, bytes.data(), bytes.size(), MSG_DONTWAIT,
+            ++held_;
+            loop.After(this, delay, [this, from, fromLength, bytes = std::move(out.bytes)] {
+                --held_;
+                ::sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT,
                          reinterpret_cast<const sockaddr*>(&from), fromLength);
             });
         }

@@ -18,6 +18,9 @@ struct SlotControls {
     std::atomic<int> delayMs{0};
     std::atomic<int> requests{0}; // every datagram received, answered or not
     std::atomic<int> humans{-1};  // the human players a game server reports; -1: as generated
+    // Requests that came while the answer to an earlier one was still held back by the network:
+    // a client that waits for each answer before it asks again never causes one.
+    std::atomic<int> overlaps{0};
 };
 
 // A bound, non-blocking UDP socket that hands each datagram to its service and sends back
@@ -42,6 +45,7 @@ private:
     NetworkFaults faults_;
     std::size_t index_;
     std::uint64_t arrivals_ = 0;     // datagrams that reached the socket, lost ones included
+    int held_ = 0;                   // answers the network still holds back
     std::vector<Outgoing> outgoing_; // reused between requests
 };
 

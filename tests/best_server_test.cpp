@@ -183,6 +183,16 @@ TEST(BestServer, RanksRecords) {
     const std::vector<RankedServer> installed = RankServers(shown, game);
     ASSERT_EQ(installed.size(), 4u);
     EXPECT_EQ(installed[0].server, records[2].get());
+
+    // The samples a refresh lost count against a server.
+    game.SetInstalled(false);
+    records[1]->pingSamples = {.sent = 3, .lost = 1, .min = 58, .max = 64};
+    const std::vector<RankedServer> lossy = RankServers(shown, game);
+    ASSERT_EQ(lossy.size(), 3u);
+    EXPECT_EQ(lossy[0].server, records[6].get());
+    EXPECT_EQ(lossy[1].server, records[1].get());
+    EXPECT_DOUBLE_EQ(lossy[1].standing.loss, 1.0 / 3);
+    EXPECT_EQ(BestReasons(lossy[1].standing), "60 ms, 33 % loss, 3 humans, 5 free slots");
 }
 
 } // namespace

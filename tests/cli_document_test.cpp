@@ -51,6 +51,8 @@ protected:
             std::make_unique<QtSettingsStore>((folder_ / "settings.ini").string(), &storeMessages_);
         // Nothing on the network: every master on loopback, where these tests serve them.
         test::PointMastersAt(*settings_, 9);
+        // One ping sample, so that a server's requests count its queries.
+        WriteSetting(*settings_, kPingSamples, 1);
     }
 
     using Command = int (*)(const std::vector<std::string>&, CliServices&);

@@ -43,8 +43,15 @@ const CountryLookup& LoopbackCountries() {
     return countries;
 }
 
+// One ping sample, so that a server's requests count its queries.
+MemorySettingsStore OneSample() {
+    MemorySettingsStore settings;
+    WriteSetting(settings, kPingSamples, 1);
+    return settings;
+}
+
 CliRun Query(const std::vector<std::string>& args, const std::string& input = "",
-             const SettingsStore& settings = MemorySettingsStore()) {
+             const SettingsStore& settings = OneSample()) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;

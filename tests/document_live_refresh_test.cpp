@@ -60,6 +60,32 @@ LiveRun AdvanceToEnd(CServerBrowserDoc& doc, const std::vector<GameServer*>& rec
     }
 }
 
+// A server reaches its record once its ping samples are done, with all of them; its history
+// point holds the loss.
+TEST(DocumentLiveRefresh, ServersArriveWithTheirPingSamplesDone) {
+    Quake3Lab lab(std::vector<Behaviour>{Behaviour::Normal, Behaviour::Normal, Behaviour::Silent});
+    DocumentBench bench;
+    bench.settings.WriteInt("Settings", "FastRefresh", 1);
+    WriteSetting(bench.settings, kPingSamples, 3);
+    auto doc = OpenWithRecords(bench, lab);
+    const std::vector<GameServer*> records = Records(*doc);
+    ASSERT_TRUE(doc->StartLiveRefresh(records));
+    const LiveRun run = AdvanceToEnd(*doc, records);
+    EXPECT_EQ(run.result.answered, 2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i]->pingSamples.sent, 3);
+        EXPECT_EQ(records[i]->pingSamples.lost, 0);
+        EXPECT_LE(records[i]->pingSamples.min, records[i]->ping);
+        EXPECT_GE(records[i]->pingSamples.max, records[i]->ping);
+        EXPECT_EQ(lab.farm.RequestCount(i), 3);
+        EXPECT_EQ(lab.farm.OverlapCount(i), 0);
+        EXPECT_EQ(doc->GetPingHistory().Of(records[i]->GetAddressKey()).back().lossPercent, 0);
+    }
+    EXPECT_EQ(records[2]->pingSamples, (PingSamples{.sent = 1, .lost = 1}));
+    EXPECT_EQ(doc->GetPingHistory().Of(records[2]->GetAddressKey()).back().lossPercent, 100);
+}
+
 TEST(DocumentLiveRefresh, ServersReachTheirRecordsHereAsTheyAnswerAndListChangesWait) {
     Quake3Lab lab(std::vector<Behaviour>{Behaviour::Normal, Behaviour::Normal, Behaviour::Slow,
                                          Behaviour::Slow, Behaviour::Silent});

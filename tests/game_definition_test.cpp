@@ -174,7 +174,7 @@ TEST(GameDefinition, ColumnSetsPerGame) {
                      "Mod=fs_game", "Players=players", "Ping=ping", "BuyMode=si_isbuyingenabled",
                      "Mode=si_mode", "Spectators=si_spectators", "SSD=net_serversnapshotdelay",
                      "FPS=si_fps", "Version=si_version", "Modes=si_modes",
-                     "Allow Voting=si_allowvoting"}));
+                     "Allow Voting=si_allowvoting", "Loss=loss"}));
     const Texts doom3 = {"Nationality=nationality",
                          "Passworded=si_usepass",
                          "Punkbuster=sv_punkbuster",
@@ -187,7 +187,8 @@ TEST(GameDefinition, ColumnSetsPerGame) {
                          "Ping=ping",
                          "Spectators=si_spectators",
                          "Version=si_version",
-                         "Allow Voting=si_allowvoting"};
+                         "Allow Voting=si_allowvoting",
+                         "Loss=loss"};
     EXPECT_EQ(Titles(GAME_DOOM3), doom3);
     EXPECT_EQ(Titles(GAME_PREY), doom3);
     EXPECT_EQ(
@@ -195,24 +196,25 @@ TEST(GameDefinition, ColumnSetsPerGame) {
         (Texts{"Nationality=nationality", "Passworded=si_needpass", "Punkbuster=sv_punkbuster",
                "Server IP=server", "Rules=si_rules", "Name=si_name", "Map=si_map", "Mod=fs_game",
                "Players=players", "Ping=ping", "Spectators=si_spectators", "Version=si_version",
-               "Allow Voting=si_allowvoting", "Bots Enabled=bot_enable"}));
-    EXPECT_EQ(Titles(GAME_QUAKE3),
-              (Texts{"Nationality=nationality", "Passworded=g_needpass", "Punkbuster=sv_punkbuster",
-                     "Server IP=server", "Gametype=g_gametype", "Name=sv_hostname", "Map=mapname",
-                     "Game Name=gamename", "Players=players", "Ping=ping",
-                     "Gameplay=server_gameplay", "Max Rate=sv_maxrate", "Min Ping=sv_minping",
-                     "Max Ping=sv_maxping", "Server FPS=sv_fps", "Mode=mode_current"}));
+               "Allow Voting=si_allowvoting", "Bots Enabled=bot_enable", "Loss=loss"}));
+    EXPECT_EQ(
+        Titles(GAME_QUAKE3),
+        (Texts{"Nationality=nationality", "Passworded=g_needpass", "Punkbuster=sv_punkbuster",
+               "Server IP=server", "Gametype=g_gametype", "Name=sv_hostname", "Map=mapname",
+               "Game Name=gamename", "Players=players", "Ping=ping", "Gameplay=server_gameplay",
+               "Max Rate=sv_maxrate", "Min Ping=sv_minping", "Max Ping=sv_maxping",
+               "Server FPS=sv_fps", "Mode=mode_current", "Loss=loss"}));
     EXPECT_EQ(Titles(GAME_ET),
               (Texts{"Nationality=nationality", "Passworded=g_needpass", "Punkbuster=sv_punkbuster",
                      "Server IP=server", "Gametype=g_gametype", "Name=sv_hostname", "Map=mapname",
                      "Game Name=gamename", "Players=players", "Ping=ping", "Max Rate=sv_maxrate",
                      "Min Ping=sv_minping", "Max Ping=sv_maxping", "Allow Anon=sv_allowanonymous",
-                     "Flood Protection=sv_floodprotect"}));
+                     "Flood Protection=sv_floodprotect", "Loss=loss"}));
     EXPECT_EQ(Titles(GAME_WARSOW),
               (Texts{"Nationality=nationality", "Passworded=g_needpass", "Server IP=server",
                      "Gametype=g_gametype", "Name=sv_hostname", "Map=mapname", "Mod=fs_game",
                      "Game Name=gamename", "Players=players", "Ping=ping", "Instagib=g_instagib",
-                     "Antilag=g_antilag"}));
+                     "Antilag=g_antilag", "Loss=loss"}));
 }
 
 TEST(GameDefinition, ColumnRowsSpotChecked) {
@@ -221,6 +223,7 @@ TEST(GameDefinition, ColumnRowsSpotChecked) {
         ColumnDefinition column;
     } rows[] = {
         {GAME_QUAKE4, {"nationality", "Nationality", false, false, -1, 22}},
+        {GAME_WARSOW, {"loss", "Loss", true, true, -1, 50}},
         {GAME_ETQW, {"si_needpass", "Passworded", true, true, -1, 50}},
         {GAME_DOOM3, {"server", "Server IP", false, false, -1, 80}},
         {GAME_PREY, {"si_name", "Name", false, false, -1, 150}},

@@ -1208,6 +1208,38 @@ TEST(LabNetwork, LosesAndDelaysAsTheSeedSays) {
     EXPECT_LT(same, 100) << "another seed, other losses";
 }
 
+// Each server's own latency from the seed, and every N-th request of each server held back by
+// the spike more; a client that asks again before the answer came is counted.
+TEST(LabNetwork, SpreadsLatencyPerServerSpikesAndCountsOverlaps) {
+    const NetworkFaults faults{.latencyMs = 20, .spreadMs = 100, .spikeEvery = 5, .seed = 3};
+    std::set<long long> bases;
+    for (std::size_t slot = 0; slot < 50; ++slot) {
+        const auto base = BaseDelay(faults, slot);
+        EXPECT_GE(base, 20ms);
+        EXPECT_LE(base, 120ms);
+        bases.insert(base.count());
+        for (std::uint64_t n = 0; n < 10; ++n) {
+            EXPECT_EQ(NetworkDelay(faults, slot, n), n == 4 || n == 9 ? base + 300ms : base)
+                << slot << " " << n;
+        }
+    }
+    EXPECT_GT(bases.size(), 40U) << "servers differ";
+    EXPECT_EQ(BaseDelay(NetworkFaults{.latencyMs = 50}, 7), 50ms);
+
+    ServerFarm farm("127.0.0.1", NetworkFaults{.latencyMs = 100});
+    farm.Add(GenerateServer(LabGame::Quake3, 1, 0));
+    farm.Start();
+    UdpClient client;
+    client.Send(farm.PortOf(0), RequestFor(LabGame::Quake3));
+    ASSERT_TRUE(client.Receive(2000ms));
+    EXPECT_EQ(farm.OverlapCount(0), 0) << "one at a time";
+    client.Send(farm.PortOf(0), RequestFor(LabGame::Quake3));
+    client.Send(farm.PortOf(0), RequestFor(LabGame::Quake3));
+    ASSERT_TRUE(client.Receive(2000ms));
+    ASSERT_TRUE(client.Receive(2000ms));
+    EXPECT_EQ(farm.OverlapCount(0), 1) << "the second asked before the first was answered";
+}
+
 TEST(LabFarm, BindFailureNamesTheAddressAndAddAfterStartWorks) {
     ServerFarm first;
     first.Add(GenerateServer(LabGame::ET, 1, 0));
@@ -1265,6 +1297,14 @@ TEST(LabOptions, ParsesAndRejects) {
     EXPECT_EQ(n.faults.jitterMs, 5);
     EXPECT_EQ(n.faults.lossPercent, 1);
     EXPECT_EQ(n.faults.seed, 9U);
+    EXPECT_EQ(n.faults.spikeEvery, 0);
+
+    const LabOptions v =
+        parse({"--game", "quake3", "--spread", "30", "--spike-every=5", "--spike", "200"});
+    EXPECT_EQ(v.faults.spreadMs, 30);
+    EXPECT_EQ(v.faults.spikeEvery, 5);
+    EXPECT_EQ(v.faults.spikeMs, 200);
+    EXPECT_TRUE(v.faults.Any());
 
     const LabOptions m = parse({"--game", "quake3", "--master-port", "27950", "--master-style",
                                 "eot", "--master-broken=foreign"});
@@ -1308,6 +1348,7 @@ TEST(LabOptions, ParsesAndRejects) {
         {{"--game", "et", "--loss", "101"}, "--loss"},
         {{"--game", "et", "--latency", "-1"}, "--latency"},
         {{"--game", "et", "--jitter", "ms"}, "--jitter"},
+        {{"--game", "et", "--spike-every", "-5"}, "--spike-every"},
         {{"--game", "et", "--rcon-password", "two words"}, "--rcon-password"},
         {{"--game", "et", "--rcon-password=a\"b"}, "without blanks or quotes"},
         {{"--game", "et", "--rcon-password", ""}, "--rcon-password"},

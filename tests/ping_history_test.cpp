@@ -6,6 +6,8 @@
 #include "core/history/ping_history_file.h"
 #include "core/history/ping_recorder.h"
 #include "core/servers/create_server.h"
+#include "core/servers/game_server.h"
+#include "core/servers/ping_samples.h"
 #include "tests/support/list_file_support.h"
 
 #include <csignal>
@@ -34,6 +36,42 @@ PingHistory Sample() {
     history.Add("192.0.2.1:27960", {1120, 31, 20, 7, 3, "caf\xE9"});
     history.Add("[2001:db8::7]:27960", Point(1000, 80, "q3dm6"));
     return history;
+}
+
+TEST(PingHistory, APointHoldsTheRefreshsMedianPingAndLoss) {
+    auto server = CreateServer(GAME_QUAKE3, "192.0.2.1", 27960);
+    ASSERT_TRUE(server->FinishQueryWithReply(
+        std::string_view("\xFF\xFF\xFF\xFFstatusResponse\n\\mapname\\q3dm17\n"), 40, -1));
+    EXPECT_EQ(PointOf(*server, 7).lossPercent, 0) << "one sample, answered";
+    server->pingSamples = {.sent = 4, .lost = 1, .min = 38, .max = 90};
+    const PingPoint point = PointOf(*server, 7);
+    EXPECT_EQ(point.ping, 40);
+    EXPECT_EQ(point.lossPercent, 25);
+    EXPECT_EQ(point.map, "q3dm17");
+    server->FinishQueryWithoutReply(QueryOutcome::NoReply);
+    EXPECT_EQ(PointOf(*server, 8).lossPercent, 100);
+    EXPECT_EQ(server->pingSamples.LossPercent(), 100);
+}
+
+TEST(PingSamples, MedianIsAMeasuredSample) {
+    const struct {
+        std::vector<int> roundTrips;
+        int median;
+    } cases[] = {
+        {{}, -1},
+        {{42}, 42},
+        {{50, 350, 51, 49, 52}, 51}, // one spike in five does not move it
+        {{60, 20}, 20},              // of two, the lower
+        {{9, 30, 10, 400}, 10},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> roundTrips = c.roundTrips;
+        EXPECT_EQ(MedianPing(roundTrips), c.median);
+    }
+    EXPECT_EQ(SummariseSamples(std::vector<int>{50, 350, 49}, 2),
+              (PingSamples{.sent = 5, .lost = 2, .min = 49, .max = 350}));
+    EXPECT_EQ((PingSamples{.sent = 5, .lost = 2}).LossPercent(), 40);
+    EXPECT_EQ(PingSamples{}.LossPercent(), 0);
 }
 
 TEST(PingHistory, KeepsTheNewestPointsInTimeOrder) {

@@ -8,6 +8,7 @@
 #include "core/settings/memory_settings_store.h"
 #include "core/settings/settings_layout.h"
 #include "core/transport/icmp_pinger.h"
+#include "lab/network_faults.h"
 #include "lab/server_farm.h"
 #include "lab/sim_server.h"
 #include "tests/support/child_process.h"
@@ -463,6 +464,131 @@ TEST(RefreshEngine, PingsComeFromTheKernelsArrivalStampNotFromWhenTheLoopGotRoun
         << "the ping includes the time the loop was held up";
 }
 
+TEST(RefreshEngine, PingIsTheMedianOfSamplesTakenOneAtATime) {
+    constexpr int kServers = 12;
+    const struct {
+        const char* what;
+        lab::NetworkFaults faults;
+        bool fast;
+        int samples;
+    } cases[] = {
+        // Every fifth request is 300 ms late: one sample in five of each server.
+        {"fast, spikes", {.latencyMs = 50, .spikeEvery = 5}, true, 5},
+        {"one at a time, spikes", {.latencyMs = 50, .spikeEvery = 5}, false, 5},
+        {"each server its own latency", {.latencyMs = 20, .spreadMs = 60}, true, 3},
+        {"one sample, as before", {.latencyMs = 50, .spikeEvery = 5}, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerFarm farm("127.0.0.1", c.faults);
+        for (int i = 0; i < kServers; ++i) {
+            farm.Add(LabServer(Behaviour::Normal, i));
+        }
+        farm.Start();
+        Records records = RecordsFor(farm);
+        RefreshSettings settings = c.fast ? Fast(3000ms, 1000ms) : Off(4, 3000ms);
+        settings.pingSamples = c.samples;
+        RefreshProgress progress;
+        const RefreshStats stats = RunRefresh(records.list, settings, progress);
+        EXPECT_EQ(stats.sampleRequests, kServers * (c.samples - 1));
+        EXPECT_EQ(stats.requests, kServers * c.samples);
+        for (int i = 0; i < kServers; ++i) {
+            SCOPED_TRACE(i);
+            const GameServer& record = records[static_cast<std::size_t>(i)];
+            ASSERT_EQ(record.LastOutcome(), QueryOutcome::Answered);
+            const int least =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     lab::BaseDelay(c.faults, static_cast<std::size_t>(i)))
+                                     .count());
+            EXPECT_GE(record.ping, least);
+            EXPECT_LT(record.ping, least + 40) << "a spike moved the shown ping";
+            EXPECT_EQ(record.info.GetInt("ping", "0"), record.ping);
+            EXPECT_EQ(record.pingSamples.sent, c.samples);
+            EXPECT_EQ(record.pingSamples.lost, 0);
+            EXPECT_LE(record.pingSamples.min, record.ping);
+            if (c.samples == 5) {
+                EXPECT_GE(record.pingSamples.max, least + c.faults.spikeMs);
+            } else if (c.samples == 1) {
+                EXPECT_EQ(record.pingSamples.max, record.ping);
+            }
+            EXPECT_EQ(farm.OverlapCount(static_cast<std::size_t>(i)), 0)
+                << "two requests in flight to one server";
+            EXPECT_EQ(farm.RequestCount(static_cast<std::size_t>(i)), c.samples);
+        }
+    }
+}
+
+// The Quake 3 family's samples are answered with "infoResponse", not the status reply: while
+// one record of a server listed twice takes samples, the other still gets its status reply.
+TEST(RefreshEngine, AServerListedTwiceIsQueriedAndSampledTwice) {
+    constexpr int kLatency = 30;
+    ServerFarm farm("127.0.0.1", lab::NetworkFaults{.latencyMs = kLatency});
+    farm.Add(LabServer(Behaviour::Normal, 0));
+    farm.Start();
+    Records records;
+    records.Add(OldRecord(farm.Host(), farm.PortOf(0)));
+    records.Add(OldRecord(farm.Host(), farm.PortOf(0)));
+    RefreshSettings settings = Fast(3000ms, 1000ms);
+    // The second query goes out while the first takes its samples.
+    settings.sendInterval = 100ms;
+    settings.pingSamples = 3;
+    RefreshProgress progress;
+    RunRefresh(records.list, settings, progress);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].LastOutcome(), QueryOutcome::Answered);
+        EXPECT_NE(records[i].GetName(), kOldName);
+        EXPECT_GE(records[i].ping, kLatency);
+        EXPECT_LT(records[i].ping, kLatency + 40);
+        EXPECT_EQ(records[i].pingSamples.sent, 3);
+        EXPECT_EQ(records[i].pingSamples.lost, 0);
+    }
+}
+
+TEST(RefreshEngine, SamplesLostOnTheWayShowAsLoss) {
+    constexpr int kServers = 40;
+    constexpr int kLossPercent = 20;
+    ServerFarm farm("127.0.0.1",
+                    lab::NetworkFaults{.latencyMs = 10, .lossPercent = kLossPercent, .seed = 5});
+    for (int i = 0; i < kServers; ++i) {
+        farm.Add(LabServer(Behaviour::Normal, i));
+    }
+    // Its samples answered, but not its query: a silent server lost its one sample.
+    farm.Add(LabServer(Behaviour::Silent, kServers));
+    farm.Start();
+    Records records = RecordsFor(farm);
+    RefreshSettings settings = Fast(400ms, 150ms);
+    settings.pingSamples = 10;
+    RefreshProgress progress;
+    const Clock::time_point start = Clock::now();
+    RunRefresh(records.list, settings, progress);
+    const int took = MillisecondsSince(start);
+
+    int sent = 0;
+    int lost = 0;
+    for (int i = 0; i < kServers; ++i) {
+        const GameServer& record = records[static_cast<std::size_t>(i)];
+        if (record.LastOutcome() != QueryOutcome::Answered) {
+            continue; // both the request and the resend lost
+        }
+        // The query's own reply came back; the further samples were lost at random.
+        sent += record.pingSamples.sent - 1;
+        lost += record.pingSamples.lost;
+        EXPECT_GE(record.ping, 10);
+        EXPECT_LT(record.ping, 50);
+        EXPECT_EQ(farm.OverlapCount(static_cast<std::size_t>(i)), 0);
+    }
+    ASSERT_GT(sent, 200);
+    const double share = static_cast<double>(lost) / sent;
+    EXPECT_NEAR(share, kLossPercent / 100.0, 0.07) << lost << " of " << sent;
+    const GameServer& silent = records[kServers];
+    EXPECT_EQ(silent.LastOutcome(), QueryOutcome::NoReply);
+    EXPECT_EQ(silent.pingSamples, (PingSamples{.sent = 1, .lost = 1}));
+    EXPECT_DOUBLE_EQ(silent.pingSamples.Loss(), 1.0);
+    // Nine samples, each waited for at most 400 ms: bounded however many are lost.
+    EXPECT_LT(took, 20'000);
+}
+
 TEST(RefreshEngine, TakesThePingFromTheIcmpEchoWhenSwitchedOn) {
     constexpr int kLatency = 200;
     IcmpPinger pinger;
@@ -477,10 +603,14 @@ TEST(RefreshEngine, TakesThePingFromTheIcmpEchoWhenSwitchedOn) {
         bool enabled;
         const char* host;
         bool echo; // the loopback echo answers at once, the UDP reply comes late
+        int samples = 1;
     } cases[] = {
         {"on", true, "127.0.0.1", true},
         {"off", false, "127.0.0.1", false},
         {"on, host stored as a name", true, "localhost", false},
+        {"on, three echoes", true, "127.0.0.1", true, 3},
+        // No echo comes back: the reply's round trip, as with one sample.
+        {"on, host stored as a name, three samples", true, "localhost", false, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -489,13 +619,18 @@ TEST(RefreshEngine, TakesThePingFromTheIcmpEchoWhenSwitchedOn) {
         records.Add(OldRecord(c.host, farm.PortOf(0)));
         RefreshSettings settings = Fast(3000ms, 1000ms);
         settings.icmp = &pinger;
+        settings.pingSamples = c.samples;
         RefreshProgress progress;
-        RunRefresh(records.list, settings, progress);
+        const RefreshStats stats = RunRefresh(records.list, settings, progress);
         ASSERT_EQ(records[0].LastOutcome(), QueryOutcome::Answered);
+        EXPECT_EQ(stats.requests, 1) << "echoes are the samples";
         if (c.echo) {
             EXPECT_LT(records[0].ping, kLatency);
+            EXPECT_EQ(records[0].pingSamples.sent, c.samples);
+            EXPECT_EQ(records[0].pingSamples.lost, 0);
         } else {
             EXPECT_GE(records[0].ping, kLatency);
+            EXPECT_EQ(records[0].pingSamples.lost, 0);
         }
     }
 }
@@ -842,12 +977,15 @@ TEST(RefreshEngine, ReadsItsModeFromTheSettings) {
     RefreshSettings settings = MakeRefreshSettings(ReadQuerySettings(store), nullptr);
     EXPECT_TRUE(settings.fast);
     EXPECT_EQ(settings.concurrency, 20);
+    EXPECT_EQ(settings.pingSamples, 3);
     WriteFlag(store, kFastRefresh, false);
     WriteSetting(store, kQueryServerCount, 5);
+    WriteSetting(store, kPingSamples, 1);
     settings = MakeRefreshSettings(ReadQuerySettings(store), nullptr);
     EXPECT_FALSE(settings.fast);
     EXPECT_EQ(settings.concurrency, 5);
     EXPECT_EQ(settings.icmp, nullptr);
+    EXPECT_EQ(settings.pingSamples, 1);
 }
 
 } // namespace

@@ -30,6 +30,7 @@ TEST(SettingsLayout, AnEmptyTreeReadsAsEveryDefault) {
         {"Settings", "LiveRefresh", 1},
         {"Settings", "BuddyAlerts", 1},
         {"Settings", "WatchInterval", 60},
+        {"Settings", "PingSamples", 3},
         {"Settings\\Filters", "Password", 1},
         {"Settings\\Filters", "PunkBuster", 1},
         {"Settings\\Filters", "NoPunkBuster", 1},

@@ -191,8 +191,9 @@ std::optional<Held> Poll(const std::vector<WatchedServer>& watches, const GameDe
         queue.push_back(servers.back().get());
     }
     RefreshProgress progress;
-    const RefreshStats stats =
-        RunRefresh(queue, MakeRefreshSettings(ReadQuerySettings(settings), nullptr), progress);
+    RefreshSettings refresh = MakeRefreshSettings(ReadQuerySettings(settings), nullptr);
+    refresh.pingSamples = 1; // a watch polls; samples belong to a refresh
+    const RefreshStats stats = RunRefresh(queue, refresh, progress);
     if (stats.failure) {
         err << "tarnwick-cli: " << stats.failure->Describe() << '\n';
         return std::nullopt;

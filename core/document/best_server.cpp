@@ -42,6 +42,7 @@ ServerStanding StandingOf(const GameServer& server, const GameDefinition& game) 
     const QueryOutcome outcome = server.LastOutcome();
     const bool answered = outcome == QueryOutcome::Answered || outcome == QueryOutcome::NotQueried;
     standing.ping = answered ? server.ping : GameServer::kNoReply;
+    standing.loss = answered ? server.pingSamples.Loss() : 1.0;
     standing.humans = server.GetPlayerCount() - server.bots;
     standing.bots = server.bots;
     standing.maxPlayers = std::max(0, server.info.GetInt(game.GetMaxPlayersKey(), "0"));

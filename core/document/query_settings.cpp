@@ -8,7 +8,8 @@ namespace tarnwick {
 
 QuerySettings ReadQuerySettings(const SettingsStore& store) {
     return {ReadFlag(store, kUseICMPPing), ReadSetting(store, kQueryServerCount),
-            ReadFlag(store, kFastRefresh), ReadFlag(store, kLiveRefresh)};
+            ReadFlag(store, kFastRefresh), ReadFlag(store, kLiveRefresh),
+            ReadSetting(store, kPingSamples)};
 }
 
 void WriteQuerySettings(SettingsStore& store, const QuerySettings& settings) {
@@ -16,6 +17,7 @@ void WriteQuerySettings(SettingsStore& store, const QuerySettings& settings) {
     WriteSetting(store, kQueryServerCount, settings.queryServerCount);
     WriteFlag(store, kFastRefresh, settings.fastRefresh);
     WriteFlag(store, kLiveRefresh, settings.liveRefresh);
+    WriteSetting(store, kPingSamples, settings.pingSamples);
 }
 
 RefreshSettings MakeRefreshSettings(const QuerySettings& settings, const IcmpPinger* icmp) {
@@ -23,6 +25,7 @@ RefreshSettings MakeRefreshSettings(const QuerySettings& settings, const IcmpPin
     refresh.fast = settings.fastRefresh;
     refresh.concurrency = std::clamp(settings.queryServerCount, 1, kMaxQueryServerCount);
     refresh.icmp = settings.useICMPPing ? icmp : nullptr;
+    refresh.pingSamples = settings.pingSamples;
     return refresh;
 }
 

@@ -13,6 +13,7 @@ struct QuerySettings {
     int queryServerCount = 20; // "QueryServerCount": queries at once when not fast, 1 to 20
     bool fastRefresh = true;   // "FastRefresh"
     bool liveRefresh = true;   // "LiveRefresh": the window shows servers as they answer
+    int pingSamples = 3;       // "PingSamples": ping samples per server, 1 to 10
 };
 
 // Stored values; "QueryServerCount" above 20 reads as 20 and below 0 as 1.

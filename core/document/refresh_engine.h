@@ -31,6 +31,11 @@ struct RefreshSettings {
     std::chrono::milliseconds timeout{3000};
     // Measures the ping with an ICMP echo when it is loaded and enabled.
     const IcmpPinger* icmp = nullptr;
+    // Ping samples per server, 1 to 10 ("PingSamples"): after the reply, pingSamples - 1 more
+    // requests (or ICMP echoes), one at a time, each sampleGap after the last one ended. The
+    // ping is the median of those that came back. 1 takes the reply's round trip alone.
+    int pingSamples = 1;
+    std::chrono::milliseconds sampleGap{150};
 };
 
 // What the interface thread shares with a running refresh.
@@ -52,7 +57,8 @@ struct RefreshFailure {
 struct RefreshStats {
     int requests = 0; // datagrams sent, resends included
     int resends = 0;
-    int peakInFlight = 0; // the most queries in flight at once
+    int sampleRequests = 0; // of the requests, the further ping samples
+    int peakInFlight = 0;   // the most queries in flight at once
     // Fast mode: replies the kernel dropped for want of room in the shared sockets' receive
     // buffers, and the largest buffer it granted (bytes, in its own accounting).
     int receiveDrops = 0;
@@ -77,6 +83,13 @@ struct RefreshStats {
 // so neither holds up the others. When the loop itself cannot be made (the process has no
 // descriptor left for its poller), the stats carry the failure and no record is touched; a
 // server whose own socket cannot be had ends as one that could not connect.
+//
+// With several ping samples, a server that answered stays in the loop while they are taken: one
+// request out at a time, each waited for at most min(timeout, 1 s), and none sent later than
+// (pingSamples - 1) x sampleGap + min(timeout, 1 s) after the reply. So a server's samples end
+// at most that plus one sample's wait after its reply, which the silent servers' time-outs
+// usually cover. Samples do not count against the queries in flight. The record is written,
+// and handed on, once its samples are done.
 //
 // onEnded, when given, runs on the calling thread right after each server's query has ended and
 // its record was written, with the server's index in servers; what it hands on to another

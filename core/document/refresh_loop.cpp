@@ -1,6 +1,7 @@
 #include "core/document/refresh_loop.h"
 
 #include "core/servers/game_server.h"
+#include "core/servers/ping_samples.h"
 #include "core/settings/settings_layout.h"
 #include "core/transport/icmp_pinger.h"
 #include "core/transport/socket_connection.h"
@@ -31,6 +32,9 @@ constexpr int kRepliesPerWake = 64;
 // queries use slot and generation.
 constexpr std::uint64_t kResolverToken = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kFirstSharedToken = kResolverToken - SharedQuerySockets::kFamilies;
+// The most ping samples a refresh takes of one server, and the longest one is waited for.
+constexpr int kMaxPingSamples = 10;
+constexpr auto kMaxSampleWait = 1s;
 
 bool IsNumericHost(const GameServer& server) {
     return SocketAddress::FromNumericHost(server.GetHost(), server.GetPort()).has_value();
@@ -47,6 +51,9 @@ RefreshLoop::RefreshLoop(std::span<GameServer* const> servers, const RefreshSett
                           std::clamp(settings.concurrency, 1, kMaxQueryServerCount))),
       sendInterval_(fast_ ? std::max(settings.sendInterval, std::chrono::microseconds{}) : 0us),
       resendAfter_(settings.resendAfter), timeout_(settings.timeout),
+      pingSamples_(std::clamp(settings.pingSamples, 1, kMaxPingSamples)),
+      sampleGap_(std::max(settings.sampleGap, std::chrono::milliseconds{})),
+      sampleTimeout_(std::min<Clock::duration>(settings.timeout, kMaxSampleWait)),
       buffer_(SocketConnection::kMaxDatagram + 1) {
     if (icmp_ != nullptr && (!icmp_->IsLoaded() || !icmp_->IsEnabled())) {
         icmp_ = nullptr;
@@ -72,6 +79,7 @@ RefreshStats RefreshLoop::Run() {
     nextSendAt_ = started_;
     while (ended_ < servers_.size() && !progress_.cancel.load()) {
         ExpireDeadlines(Clock::now());
+        SendDueSamples(Clock::now());
         StartQueuedEchoes();
         SendDue();
         if (ended_ == servers_.size()) {
@@ -139,7 +147,7 @@ void RefreshLoop::SendDue() {
             Paced();
             continue;
         }
-        if (inFlight_ >= window_ || outOfSockets_ || !HasStartable()) {
+        if (Unanswered() >= window_ || outOfSockets_ || !HasStartable()) {
             return;
         }
         const Started started = StartNext();
@@ -295,9 +303,9 @@ RefreshLoop::Started RefreshLoop::SendFirst(std::uint32_t slot) {
     stats_.firstSending = Clock::now() - started_;
     query.stage = Stage::Waiting;
     query.firstSent = *sent;
-    timeouts_.push_back({sent->steady + timeout_, slot, query.generation});
+    timeouts_.push_back(DeadlineOf(slot, sent->steady + timeout_));
     if (fast_ && resendAfter_ < timeout_) {
-        resends_.push_back({sent->steady + resendAfter_, slot, query.generation});
+        resends_.push_back(DeadlineOf(slot, sent->steady + resendAfter_));
     }
     stats_.peakInFlight = std::max(stats_.peakInFlight, static_cast<int>(inFlight_));
     return Started::Sent;
@@ -319,7 +327,12 @@ void RefreshLoop::Resend(Query& query) {
 
 bool RefreshLoop::IsCurrent(const Deadline& deadline, Stage stage) const {
     const Query& query = slots_[deadline.slot];
-    return query.generation == deadline.generation && query.stage == stage;
+    return query.generation == deadline.generation && query.phase == deadline.phase &&
+           query.stage == stage;
+}
+
+RefreshLoop::Deadline RefreshLoop::DeadlineOf(std::uint32_t slot, Clock::time_point due) const {
+    return {due, slot, slots_[slot].generation, slots_[slot].phase};
 }
 
 void RefreshLoop::DropStale(std::deque<Deadline>& deadlines, Stage stage) {
@@ -340,7 +353,14 @@ void RefreshLoop::ExpireDeadlines(Clock::time_point now) {
          DropStale(echoDeadlines_, Stage::Echoing)) {
         const std::uint32_t slot = echoDeadlines_.front().slot;
         echoDeadlines_.pop_front();
-        EndWithReply(slot, slots_[slot].datagram, -1);
+        EchoEnded(slot, -1);
+    }
+    for (DropStale(sampleTimeouts_, Stage::Sampling);
+         !sampleTimeouts_.empty() && sampleTimeouts_.front().due <= now;
+         DropStale(sampleTimeouts_, Stage::Sampling)) {
+        const std::uint32_t slot = sampleTimeouts_.front().slot;
+        sampleTimeouts_.pop_front();
+        SampleEnded(slot, -1);
     }
 }
 
@@ -349,13 +369,15 @@ RefreshLoop::Clock::time_point RefreshLoop::NextWake(Clock::time_point now) {
     DropStale(resends_, Stage::Waiting);
     DropStale(timeouts_, Stage::Waiting);
     DropStale(echoDeadlines_, Stage::Echoing);
-    for (const auto* deadlines : {&timeouts_, &echoDeadlines_}) {
+    DropStale(sampleSends_, Stage::Pausing);
+    DropStale(sampleTimeouts_, Stage::Sampling);
+    for (const auto* deadlines : {&timeouts_, &echoDeadlines_, &sampleSends_, &sampleTimeouts_}) {
         if (!deadlines->empty()) {
             wake = std::min(wake, deadlines->front().due);
         }
     }
     const bool resendWaiting = !resends_.empty();
-    const bool canStart = inFlight_ < window_ && !outOfSockets_ && HasStartable();
+    const bool canStart = Unanswered() < window_ && !outOfSockets_ && HasStartable();
     if (resendWaiting) {
         wake = std::min(wake, std::max(resends_.front().due, nextSendAt_));
     }
@@ -387,6 +409,8 @@ void RefreshLoop::OnEvent(const Poller::Event& event) {
     }
     switch (slots_[slot].stage) {
     case Stage::Waiting:
+    case Stage::Pausing:
+    case Stage::Sampling:
         OnReply(slot);
         break;
     case Stage::Echoing:
@@ -416,14 +440,42 @@ void RefreshLoop::OnSharedReplies(std::size_t family) {
         }
         // From an address and port nobody asked: dropped, as a connected socket drops it.
         const auto waiting = waiting_.find(*received.from);
-        if (waiting != waiting_.end()) {
-            TakeReply(waiting->second.first, received.datagram);
+        if (waiting == waiting_.end()) {
+            continue;
+        }
+        TakeReply(ReceiverOf(waiting->second, received.datagram), received.datagram);
+    }
+}
+
+std::uint32_t RefreshLoop::ReceiverOf(const EndpointQueries& queries,
+                                      const QuerySocket::Received& received) const {
+    if (queries.first == queries.last) {
+        return queries.first;
+    }
+    // A list that names a server twice: a reply goes to the oldest query waiting for its first
+    // reply when it is one, else to the one taking ping samples (their replies may differ).
+    const std::string_view datagram(buffer_.data(), received.length);
+    std::optional<std::uint32_t> sampling;
+    for (std::uint32_t same = queries.first; same != kNoSlot; same = slots_[same].nextSame) {
+        const Query& query = slots_[same];
+        if (query.stage == Stage::Waiting &&
+            (received.kind != QuerySocket::Received::Kind::Datagram ||
+             servers_[query.server]->IsResponse(datagram))) {
+            return same;
+        }
+        if (query.stage == Stage::Sampling && !sampling) {
+            sampling = same;
         }
     }
+    return sampling.value_or(queries.first);
 }
 
 void RefreshLoop::TakeReply(std::uint32_t slot, const QuerySocket::Received& received) {
     Query& query = slots_[slot];
+    if (query.stage != Stage::Waiting) {
+        TakeSample(slot, received);
+        return;
+    }
     switch (received.kind) {
     case QuerySocket::Received::Kind::Nothing:
         return;
@@ -438,6 +490,14 @@ void RefreshLoop::TakeReply(std::uint32_t slot, const QuerySocket::Received& rec
     const bool fromResend = query.resent && !ArrivedBefore(received.arrival, *query.resent);
     query.roundTrip = NearestMilliseconds(
         RoundTrip(fromResend ? *query.resent : query.firstSent, received.arrival, received.readAt));
+    if (icmp_ == nullptr && pingSamples_ > 1) {
+        // The same socket (and place among its endpoint's queries) takes the samples' replies.
+        query.datagram.assign(buffer_.data(), received.length);
+        BeginSampling(slot);
+        query.samples.push_back(static_cast<int>(query.roundTrip));
+        NextSample(slot);
+        return;
+    }
     query.socket.Close();
     Unlist(slot);
     if (icmp_ == nullptr) {
@@ -462,19 +522,131 @@ void RefreshLoop::StartEcho(std::uint32_t slot) {
     Query& query = slots_[slot];
     query.echo = icmp_->StartEcho(servers_[query.server]->GetHost());
     if (!query.echo || !poller_->Watch(*query.echo, TokenOf(slot))) {
-        EndWithReply(slot, query.datagram, -1);
+        EchoEnded(slot, -1);
         return;
     }
     query.stage = Stage::Echoing;
     ++echoesOut_;
     echoDeadlines_.push_back(
-        {Clock::now() + std::chrono::milliseconds(icmp_->TimeoutMilliseconds()), slot,
-         query.generation});
+        DeadlineOf(slot, Clock::now() + std::chrono::milliseconds(icmp_->TimeoutMilliseconds())));
 }
 
 void RefreshLoop::OnEcho(std::uint32_t slot, short events) {
     if (const std::optional<int> result = slots_[slot].echo->OnReady(events)) {
-        EndWithReply(slot, slots_[slot].datagram, *result);
+        EchoEnded(slot, *result);
+    }
+}
+
+// ---- Ping samples ---------------------------------------------------------------------------
+
+void RefreshLoop::BeginSampling(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    query.sampling = true;
+    ++sampling_;
+    query.samplingEnds = Clock::now() + (pingSamples_ - 1) * sampleGap_ + sampleTimeout_;
+}
+
+void RefreshLoop::EchoEnded(std::uint32_t slot, int echoMilliseconds) {
+    Query& query = slots_[slot];
+    if (query.stage == Stage::Echoing) {
+        --echoesOut_;
+    }
+    query.echo.reset();
+    if (!query.sampling) {
+        BeginSampling(slot);
+    }
+    SampleEnded(slot, echoMilliseconds);
+}
+
+void RefreshLoop::SampleEnded(std::uint32_t slot, int roundTrip) {
+    Query& query = slots_[slot];
+    if (roundTrip >= 0) {
+        query.samples.push_back(roundTrip);
+    } else {
+        ++query.lost;
+    }
+    NextSample(slot);
+}
+
+void RefreshLoop::NextSample(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    ++query.phase;
+    const auto taken = static_cast<int>(query.samples.size()) + query.lost;
+    const Clock::time_point due = Clock::now() + sampleGap_;
+    if (taken >= pingSamples_ || due > query.samplingEnds) {
+        EndSampled(slot);
+        return;
+    }
+    query.stage = Stage::Pausing;
+    sampleSends_.push_back(DeadlineOf(slot, due));
+}
+
+void RefreshLoop::SendDueSamples(Clock::time_point now) {
+    for (DropStale(sampleSends_, Stage::Pausing);
+         !sampleSends_.empty() && sampleSends_.front().due <= now;
+         DropStale(sampleSends_, Stage::Pausing)) {
+        const std::uint32_t slot = sampleSends_.front().slot;
+        sampleSends_.pop_front();
+        if (icmp_ != nullptr) {
+            Query& query = slots_[slot];
+            ++query.phase;
+            query.stage = Stage::EchoQueued;
+            echoQueue_.push_back(slot);
+        } else {
+            SendSample(slot);
+        }
+    }
+}
+
+void RefreshLoop::SendSample(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    const std::string request = servers_[query.server]->GetPingRequest();
+    const std::optional<SendStamp> sent =
+        fast_ ? shared_.At(query.family).SendTo(query.address, request)
+              : query.socket.Send(request);
+    if (!sent) {
+        SampleEnded(slot, -1);
+        return;
+    }
+    ++stats_.requests;
+    ++stats_.sampleRequests;
+    ++query.phase;
+    query.stage = Stage::Sampling;
+    query.sampleSent = *sent;
+    sampleTimeouts_.push_back(DeadlineOf(slot, sent->steady + sampleTimeout_));
+}
+
+void RefreshLoop::TakeSample(std::uint32_t slot, const QuerySocket::Received& received) {
+    const Query& query = slots_[slot];
+    if (query.stage != Stage::Sampling) {
+        return; // a repeated or late reply between samples
+    }
+    switch (received.kind) {
+    case QuerySocket::Received::Kind::Nothing:
+        return;
+    case QuerySocket::Received::Kind::Error:
+    case QuerySocket::Received::Kind::Unusable:
+        SampleEnded(slot, -1);
+        return;
+    case QuerySocket::Received::Kind::Datagram:
+        break;
+    }
+    if (ArrivedBefore(received.arrival, query.sampleSent)) {
+        return; // sent before this sample's request went out
+    }
+    SampleEnded(slot, static_cast<int>(NearestMilliseconds(
+                          RoundTrip(query.sampleSent, received.arrival, received.readAt))));
+}
+
+void RefreshLoop::EndSampled(std::uint32_t slot) {
+    Query& query = slots_[slot];
+    const int median = MedianPing(query.samples);
+    if (icmp_ == nullptr) {
+        query.roundTrip = median;
+        EndWithReply(slot, query.datagram, -1);
+    } else {
+        // Without any echo back, the ping is the reply's round trip, as with one sample.
+        EndWithReply(slot, query.datagram, median);
     }
 }
 
@@ -485,6 +657,9 @@ void RefreshLoop::EndWithReply(std::uint32_t slot, std::string_view datagram,
     Query& query = slots_[slot];
     const std::size_t server = query.server;
     servers_[server]->FinishQueryWithReply(datagram, query.roundTrip, echoMilliseconds);
+    if (!query.samples.empty()) {
+        servers_[server]->pingSamples = SummariseSamples(query.samples, query.lost);
+    }
     Release(slot);
     Count(server);
 }
@@ -526,6 +701,12 @@ void RefreshLoop::Release(std::uint32_t slot) {
     if (query.stage == Stage::Echoing) {
         --echoesOut_;
     }
+    if (query.sampling) {
+        --sampling_;
+        query.sampling = false;
+    }
+    query.samples.clear();
+    query.lost = 0;
     query.echo.reset();
     query.socket.Close();
     Unlist(slot);

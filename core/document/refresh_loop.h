@@ -49,6 +49,8 @@ private:
         Waiting,    // the request is out; waiting for the first datagram
         EchoQueued, // the reply is in; its ICMP echo waits for room
         Echoing,    // the reply is in; waiting for the ICMP echo
+        Pausing,    // the reply is in; the next ping sample waits for its time
+        Sampling,   // a further ping sample's request is out
     };
 
     // One query in flight. Slots are reused; the generation tells a stale event or deadline
@@ -72,6 +74,15 @@ private:
         std::string datagram; // kept while the echo is out
         std::int64_t roundTrip = 0;
         std::unique_ptr<PendingEcho> echo;
+        // Ping samples: those back (ms) and lost, the time the last may be sent by, and the
+        // send of the one out. The phase changes with each sample, so that a deadline of an
+        // earlier one is told from the current one's.
+        bool sampling = false;
+        std::uint32_t phase = 0;
+        std::vector<int> samples;
+        int lost = 0;
+        Clock::time_point samplingEnds{};
+        SendStamp sampleSent;
     };
 
     // The queries waiting for replies from one address and port, oldest first.
@@ -84,6 +95,7 @@ private:
         Clock::time_point due;
         std::uint32_t slot;
         std::uint32_t generation;
+        std::uint32_t phase = 0;
     };
 
     enum class Started { Sent, Ended, NoRoom };
@@ -116,12 +128,29 @@ private:
     void OnSharedReplies(std::size_t family);
     // The first datagram of the query's reply, or what stood in for one.
     void TakeReply(std::uint32_t slot, const QuerySocket::Received& received);
+    // Shared sockets: which of the queries to one address and port takes a datagram from it.
+    std::uint32_t ReceiverOf(const EndpointQueries& queries,
+                             const QuerySocket::Received& received) const;
     // Shared sockets: the query's place among those waiting for its endpoint's replies.
     void List(std::uint32_t slot);
     void Unlist(std::uint32_t slot);
     void OnEcho(std::uint32_t slot, short events);
     void StartEcho(std::uint32_t slot);
     void StartQueuedEchoes();
+    // After the first reply (UDP round trip) or an ICMP echo (-1: none came back).
+    void BeginSampling(std::uint32_t slot);
+    void EchoEnded(std::uint32_t slot, int echoMilliseconds);
+    // Pauses before the next sample, or ends the query when its samples are done.
+    void NextSample(std::uint32_t slot);
+    void SendDueSamples(Clock::time_point now);
+    void SendSample(std::uint32_t slot);
+    // A reply or error on a socket of a query past its first reply.
+    void TakeSample(std::uint32_t slot, const QuerySocket::Received& received);
+    void SampleEnded(std::uint32_t slot, int roundTrip);
+    void EndSampled(std::uint32_t slot);
+    // Queries without their first reply yet, which the window bounds.
+    std::size_t Unanswered() const { return inFlight_ - sampling_; }
+    Deadline DeadlineOf(std::uint32_t slot, Clock::time_point due) const;
     void EndWithReply(std::uint32_t slot, std::string_view datagram, int echoMilliseconds);
     void EndWithoutReply(std::uint32_t slot, QueryOutcome outcome);
     void Release(std::uint32_t slot);
@@ -140,6 +169,9 @@ private:
     Clock::duration resendAfter_;
     Clock::duration timeout_;
     int echoLimit_;
+    int pingSamples_;
+    Clock::duration sampleGap_;
+    Clock::duration sampleTimeout_;
 
     std::unique_ptr<Poller> poller_;
     std::unique_ptr<NameResolver> resolver_;
@@ -154,12 +186,15 @@ private:
     std::vector<Query> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::size_t inFlight_ = 0;
+    std::size_t sampling_ = 0; // of those in flight, the ones past their first reply
     bool outOfSockets_ = false;
     Clock::time_point started_{};
     Clock::time_point nextSendAt_{};
     std::deque<Deadline> resends_;
     std::deque<Deadline> timeouts_;
     std::deque<Deadline> echoDeadlines_;
+    std::deque<Deadline> sampleSends_;
+    std::deque<Deadline> sampleTimeouts_;
     std::deque<std::uint32_t> echoQueue_;
     int echoesOut_ = 0;
     std::vector<char> buffer_;

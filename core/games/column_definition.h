@@ -6,6 +6,10 @@ namespace tarnwick {
 
 // One column the server list can show. The key is both the server setting whose value fills
 // the cells and the name under which the column's layout is stored.
+// The key of the "Loss" column: the share of the last refresh's ping samples that were lost. It
+// is the record's own figure, not a setting the server reports.
+inline constexpr const char* kLossColumnKey = "loss";
+
 struct ColumnDefinition {
     std::string key;
     std::string title;

@@ -144,6 +144,7 @@ constexpr ColumnRow kDoom3FamilyColumns[] = {
     {"Modes", "si_modes", 50, true, false, kQuake4},
     {"Allow Voting", "si_allowvoting", 50, true, true},
     {"Bots Enabled", "bot_enable", 50, true, true, kETQW},
+    {"Loss", kLossColumnKey, 50, true, true},
 };
 
 constexpr ColumnRow kQuake3Columns[] = {
@@ -163,6 +164,7 @@ constexpr ColumnRow kQuake3Columns[] = {
     {"Max Ping", "sv_maxping", 50, false, true},
     {"Server FPS", "sv_fps", 50, true, true},
     {"Mode", "mode_current", 50, true, false},
+    {"Loss", kLossColumnKey, 50, true, true},
 };
 
 constexpr ColumnRow kETColumns[] = {
@@ -181,6 +183,7 @@ constexpr ColumnRow kETColumns[] = {
     {"Max Ping", "sv_maxping", 50, false, true},
     {"Allow Anon", "sv_allowanonymous", 50, true, true},
     {"Flood Protection", "sv_floodprotect", 50, true, true},
+    {"Loss", kLossColumnKey, 50, true, true},
 };
 
 constexpr ColumnRow kWarsowColumns[] = {
@@ -196,6 +199,7 @@ constexpr ColumnRow kWarsowColumns[] = {
     {"Ping", "ping", 50, false, true},
     {"Instagib", "g_instagib", 50, true, true},
     {"Antilag", "g_antilag", 50, true, true},
+    {"Loss", kLossColumnKey, 50, true, true},
 };
 
 template <std::size_t N>

@@ -13,7 +13,7 @@ PingPoint PointOf(const GameServer& server, std::int64_t time) {
     point.time = time;
     const bool answered = server.LastOutcome() == QueryOutcome::Answered;
     point.ping = answered ? server.ping : GameServer::kNoReply;
-    point.lossPercent = answered ? 0 : 100;
+    point.lossPercent = answered ? server.pingSamples.LossPercent() : 100;
     point.humans = answered ? server.GetPlayerCount() - server.bots : 0;
     point.bots = answered ? server.bots : 0;
     point.map = answered ? server.GetMap() : std::string();

@@ -22,6 +22,7 @@ GameServer::~GameServer() = default;
 
 void GameServer::CopyQueryState(const GameServer& from) {
     ping = from.ping;
+    pingSamples = from.pingSamples;
     info = from.info;
     players = from.players;
     bots = from.bots;
@@ -83,6 +84,7 @@ bool GameServer::Query(const IcmpPinger* icmp) {
 bool GameServer::FinishQueryWithoutReply(QueryOutcome outcome) {
     if (outcome != QueryOutcome::CannotResolve && outcome != QueryOutcome::ConnectFailed) {
         BeginQuery();
+        pingSamples = {.sent = 1, .lost = 1};
     }
     lastOutcome_ = outcome;
     ++queries_;
@@ -91,6 +93,7 @@ bool GameServer::FinishQueryWithoutReply(QueryOutcome outcome) {
 
 void GameServer::TakeAnswer(const GameServer& queried) {
     ping = queried.ping;
+    pingSamples = queried.pingSamples;
     info.MergeFrom(queried.info);
     players = queried.players;
     bots = queried.bots;
@@ -105,6 +108,7 @@ bool GameServer::FinishQueryWithReply(std::string_view datagram, std::int64_t ro
     ping = echoMilliseconds >= 0
                ? echoMilliseconds
                : static_cast<int>(std::clamp<std::int64_t>(roundTripMilliseconds, 0, kNoReply));
+    pingSamples = {.sent = 1, .lost = 0, .min = ping, .max = ping};
     if (!IsResponse(datagram)) {
         lastOutcome_ = QueryOutcome::WrongHeader;
         ++queries_;

@@ -2,6 +2,7 @@
 
 #include "core/base/game_id.h"
 #include "core/servers/info_map.h"
+#include "core/servers/ping_samples.h"
 #include "core/transport/socket_connection.h"
 
 #include <cstdint>
@@ -82,6 +83,9 @@ public:
 
     // The protocol.
     virtual std::string GetRequest() const = 0;
+    // What a refresh sends for each further ping sample once the server has answered: the
+    // lightest request the server answers at once (the query's own by default).
+    virtual std::string GetPingRequest() const { return GetRequest(); }
     virtual bool IsResponse(std::string_view datagram) const = 0;
     // Clears what a query replaces (ping, players, bots) and writes the provisional players
     // text; the first step of every query, before the request goes out.
@@ -103,6 +107,9 @@ public:
     // it, so a machine without one does not lose it.
     std::string filePassword;
     int ping = kNoReply;
+    // The samples behind the ping. A query without a reply lost its one sample; one with a
+    // reply took one sample unless the refresh took more. Kept in memory only.
+    PingSamples pingSamples;
     InfoMap favourites;
     InfoMap info;
     std::vector<InfoMap> players;

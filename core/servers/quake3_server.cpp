@@ -12,6 +12,7 @@ namespace tarnwick {
 namespace {
 
 constexpr std::string_view kStatusRequest{"\xFF\xFF\xFF\xFFgetstatus", 13};
+constexpr std::string_view kInfoRequest{"\xFF\xFF\xFF\xFFgetinfo", 11};
 constexpr std::string_view kStatusHeader{"\xFF\xFF\xFF\xFFstatusResponse", 18};
 constexpr std::string_view kHumanPlayersKey{"g_humanplayers"};
 
@@ -119,6 +120,10 @@ void Quake3Server::TranslateInfo(std::string_view key, std::string& value) const
     } else {
         value = "Protocol " + value;
     }
+}
+
+std::string Quake3Server::GetPingRequest() const {
+    return std::string(kInfoRequest);
 }
 
 std::string Quake3Server::GetStatusRequest() const {

@@ -20,6 +20,8 @@ public:
     void TranslateInfo(std::string_view key, std::string& value) const override;
 
     std::string GetRequest() const final { return GetStatusRequest(); }
+    // "getinfo": every server of the family answers it, without the player lines.
+    std::string GetPingRequest() const final;
     bool IsResponse(std::string_view datagram) const final { return IsStatusResponse(datagram); }
     void BeginQuery() override;
     void ParseResponse(std::string_view datagram) final;

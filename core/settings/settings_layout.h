@@ -72,6 +72,8 @@ inline constexpr IntSetting kBuddyAlerts{kSettingsSection, "BuddyAlerts", 1};
 // Seconds between the window's rounds of queries to the watched servers; 0 stops watching.
 inline constexpr IntSetting kWatchInterval{
     kSettingsSection, "WatchInterval", 60, IntRule::Range, 0, 3600};
+// How many ping samples a refresh takes of each server that answers (1: its reply alone).
+inline constexpr IntSetting kPingSamples{kSettingsSection, "PingSamples", 3, IntRule::Range, 1, 10};
 
 // "Settings\Filters": the show options.
 inline constexpr IntSetting kShowPassword{kFiltersSection, "Password", 1};
@@ -105,38 +107,15 @@ inline constexpr IntSetting kServerInfoHeight{
     kPositionsSection, "ServerInfoHeight", 0, IntRule::Range, 0, kMaxScreenExtent, 2};
 
 // Every application-wide value, in the order above.
-inline constexpr std::array<const IntSetting*, 32> kApplicationSettings{{
-    &kQuake3Supported,
-    &kETQWSupported,
-    &kCurrentGame,
-    &kUseICMPPing,
-    &kQueryServerCount,
-    &kFirstTimeSetup,
-    &kMinimiseToSysTray,
-    &kMinimiseOnConnect,
-    &kMinimiseOnStartup,
-    &kCloseOnConnect,
-    &kFavouritesColour,
-    &kFullColour,
-    &kShadeAlternateRows,
-    &kFastRefresh,
-    &kLiveRefresh,
-    &kBuddyAlerts,
-    &kWatchInterval,
-    &kShowPassword,
-    &kShowPunkBuster,
-    &kShowNoPunkBuster,
-    &kShowEmpty,
-    &kShowFull,
-    &kShowTV,
-    &kShowBotsOnly,
-    &kWindowLeft,
-    &kWindowTop,
-    &kWindowWidth,
-    &kWindowHeight,
-    &kIsMaximised,
-    &kFilterTreeWidth,
-    &kFilterTreeHeight,
+inline constexpr std::array<const IntSetting*, 33> kApplicationSettings{{
+    &kQuake3Supported,    &kETQWSupported,  &kCurrentGame,       &kUseICMPPing,
+    &kQueryServerCount,   &kFirstTimeSetup, &kMinimiseToSysTray, &kMinimiseOnConnect,
+    &kMinimiseOnStartup,  &kCloseOnConnect, &kFavouritesColour,  &kFullColour,
+    &kShadeAlternateRows, &kFastRefresh,    &kLiveRefresh,       &kBuddyAlerts,
+    &kWatchInterval,      &kPingSamples,    &kShowPassword,      &kShowPunkBuster,
+    &kShowNoPunkBuster,   &kShowEmpty,      &kShowFull,          &kShowTV,
+    &kShowBotsOnly,       &kWindowLeft,     &kWindowTop,         &kWindowWidth,
+    &kWindowHeight,       &kIsMaximised,    &kFilterTreeWidth,   &kFilterTreeHeight,
     &kServerInfoHeight,
 }};
 

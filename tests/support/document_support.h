@@ -116,10 +116,14 @@ inline void PointMastersAt(SettingsStore& store, std::uint16_t port,
 }
 
 // A document over a temporary data folder, settings in memory and a recording host; every
-// master points at loopback and no game is found on the (empty) search path.
+// master points at loopback and no game is found on the (empty) search path. A refresh takes one
+// ping sample, so that a server's requests count its queries; the samples' tests ask for more.
 class DocumentBench {
 public:
-    DocumentBench() { PointMastersAt(settings, 9); }
+    DocumentBench() {
+        PointMastersAt(settings, 9);
+        WriteSetting(settings, kPingSamples, 1);
+    }
 
     std::unique_ptr<CServerBrowserDoc> Make(AppStartSettings start = {}) {
         DocumentServices services{settings, countries, ui != nullptr ? *ui : host};

@@ -72,7 +72,7 @@ TEST(SelectColumnsDialog, OpensWithHiddenColumnsAvailableAndBothListsSorted) {
     Dialog d(quake3.GetColumns());
     EXPECT_EQ(d.dialog.windowTitle(), QStringLiteral("Select Columns"));
     EXPECT_EQ(Entries(d.available),
-              (std::vector<std::string>{"Max Rate", "Mode", "Punkbuster", "Server FPS"}));
+              (std::vector<std::string>{"Loss", "Max Rate", "Mode", "Punkbuster", "Server FPS"}));
     EXPECT_EQ(Entries(d.selected),
               (std::vector<std::string>{"Game Name", "Gameplay", "Gametype", "Map", "Max Ping",
                                         "Min Ping", "Name", "Nationality", "Passworded", "Ping",

@@ -85,6 +85,12 @@ TEST(SettingsDialog, OkWritesEveryValueBackAndCancelNone) {
         ASSERT_NE(watch, nullptr);
         EXPECT_EQ(watch->value(), 60);
         watch->setValue(300);
+        auto* samples = dialog.findChild<QSpinBox*>(QStringLiteral("pingSamples"));
+        ASSERT_NE(samples, nullptr);
+        EXPECT_EQ(samples->value(), 3);
+        EXPECT_EQ(samples->minimum(), 1);
+        EXPECT_EQ(samples->maximum(), 10);
+        samples->setValue(1);
         const QList<ColourButton*> colours = dialog.findChildren<ColourButton*>();
         ASSERT_EQ(colours.size(), 2);
         EXPECT_EQ(colours[0]->Colour(), ColourFromValue(start.favouritesColour));
@@ -114,6 +120,7 @@ TEST(SettingsDialog, OkWritesEveryValueBackAndCancelNone) {
         EXPECT_EQ(values.fullColour, 0x302010u);
         EXPECT_EQ(values.favouritesColour, 0x00FF00u);
         EXPECT_EQ(values.watchInterval, 300);
+        EXPECT_EQ(values.pingSamples, 1);
     }
 }
 

@@ -76,6 +76,45 @@ TEST_F(WindowTest, SelectColumnsStartsFromTheListsLayoutAndTheListFollowsIt) {
     EXPECT_EQ(ShownTitles(list), titles);
 }
 
+// The share of ping samples lost is a column of its own, hidden until the person shows it.
+TEST_F(WindowTest, TheLossColumnIsHiddenUntilSelectColumnsShowsIt) {
+    Open();
+    GameServer* lossy = AddServer(27960, {{"sv_hostname", "lossy"}});
+    lossy->pingSamples = {.sent = 3, .lost = 1, .min = 38, .max = 90};
+    AddServer(27961, {{"sv_hostname", "steady"}});
+    Master().CreateServer("127.0.0.1", 27962); // never queried
+    ShowServers();
+    CServerBrowserView& list = *Frame().GetServerListView();
+    EXPECT_FALSE(ShownTitles(list).contains("Loss"));
+    WithDialog<CSelectColumnsDlg>(
+        [&] { Frame().Action(CommandId::SelectColumns)->trigger(); },
+        [](CSelectColumnsDlg& dialog) {
+            auto* available = dialog.findChild<QListWidget*>(QStringLiteral("available"));
+            ASSERT_NE(available, nullptr);
+            const QList<QListWidgetItem*> loss = available->findItems("Loss", Qt::MatchExactly);
+            ASSERT_EQ(loss.size(), 1);
+            loss.front()->setSelected(true);
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == ">>") {
+                    button->click();
+                }
+            }
+            dialog.accept();
+        });
+    ASSERT_TRUE(ShownTitles(list).contains("Loss"));
+    const int column = Column("Loss");
+    ASSERT_GE(column, 0);
+    QStringList cells;
+    for (int row = 0; row < list.Model()->RowCount(); ++row) {
+        const GameServer* server = list.ServerAt(row);
+        cells.push_back(QString::fromStdString(server->GetName()) + "=" +
+                        list.Model()->index(row, column).data().toString());
+    }
+    cells.sort();
+    EXPECT_EQ(cells, (QStringList{"=", "lossy=33 %", "steady=0 %"}));
+    EXPECT_FALSE(Document().GetCurrentGame()->GetColumns().back().hidden) << "kept as shown";
+}
+
 TEST_F(WindowTest, EditFilterTreeRebuildsThePaneFromTheNewLevels) {
     Open();
     AddServer(27960, {{"sv_hostname", "A"}, {"gamename", "osp"}, {"g_gametype", "4"}});

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -109,6 +110,45 @@ TEST_F(InfoPanes, TheSparklineShowsTheLastPings) {
     EXPECT_FALSE(line->isVisible());
     EXPECT_TRUE(line->Points().empty());
     EXPECT_GT(Info()->Model()->RowCount(), 0);
+}
+
+// Under the settings, the samples of the last refresh when it took several, above the sparkline.
+TEST_F(InfoPanes, ThePingLineShowsMinMedianMaxAndLoss) {
+    PingHistory history;
+    for (int i = 0; i < 5; ++i) {
+        history.Add("127.0.0.1:27960", {1'797'375'600 + i * 60, 40, 0, 1, 0, "q3dm17"});
+    }
+    ASSERT_TRUE(SavePingHistory(PingHistoryPath(DataFolder(), "Q3Servers.xml"), history));
+    Open();
+    GameServer* sampled = AddServer(27960, {{"sv_hostname", "sampled"}});
+    sampled->pingSamples = {.sent = 3, .lost = 1, .min = 38, .max = 90};
+    GameServer* once = AddServer(27961, {{"sv_hostname", "once"}});
+    Select(sampled);
+    QApplication::processEvents();
+    QLabel* line = Info()->PingLine();
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_EQ(
+        line->text(),
+        QStringLiteral("Ping min / median / max: 38 / 40 / 90 ms, 1 of 3 samples lost (33 %)"));
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(line->geometry().top(), Info()->viewport()->geometry().bottom() + 1)
+        << "below the settings, not over them";
+    EXPECT_EQ(line->width(), Info()->viewport()->width());
+    Sparkline* spark = Info()->PingSparkline();
+    ASSERT_TRUE(spark->isVisible());
+    EXPECT_EQ(spark->geometry().top(), line->geometry().bottom() + 1);
+    EXPECT_EQ(spark->geometry().bottom(), Info()->height() - 1 - Info()->frameWidth());
+
+    sampled->pingSamples = {.sent = 5, .lost = 0, .min = 40, .max = 41};
+    Document().UpdateAllViews(nullptr, HINT_SERVERS_REFRESHED);
+    EXPECT_EQ(line->text(), QStringLiteral("Ping min / median / max: 40 / 40 / 41 ms, 0 of 5 "
+                                           "samples lost"));
+
+    // One sample says no more than the list's ping.
+    Select(once);
+    QApplication::processEvents();
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(spark->isVisible());
 }
 
 // When the filter hides the selected server, both panes empty; while it stays listed they keep

@@ -226,6 +226,8 @@ protected:
         WriteSetting(store, kFirstTimeSetup, 0);
         // The progress window's refresh; the live list's tests ask for theirs.
         WriteFlag(store, kLiveRefresh, false);
+        // One ping sample, so that a server's requests count its queries.
+        WriteSetting(store, kPingSamples, 1);
         if (write) {
             write(store);
         }

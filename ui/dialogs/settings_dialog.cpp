@@ -1,5 +1,6 @@
 #include "ui/dialogs/settings_dialog.h"
 
+#include "core/settings/settings_layout.h"
 #include "core/watch/watch_list.h"
 #include "ui/widgets/buddy_label.h"
 #include "ui/widgets/colour_button.h"
@@ -49,7 +50,7 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
       highest_(new QLabel(QStringLiteral("20"), this)),
       useICMPPing_(Box(QStringLiteral("Use ICMP ping"), values.useICMPPing, this)),
       liveRefresh_(Box(QStringLiteral("Show servers as they answer"), values.liveRefresh, this)),
-      watchInterval_(new QSpinBox(this)) {
+      watchInterval_(new QSpinBox(this)), pingSamples_(new QSpinBox(this)) {
     setWindowTitle(QStringLiteral("Settings"));
 
     queryCount_->setRange(1, 20);
@@ -67,6 +68,12 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
             watchInterval_->setValue(kMinWatchInterval);
         }
     });
+
+    pingSamples_->setObjectName(QStringLiteral("pingSamples"));
+    pingSamples_->setRange(kPingSamples.min, kPingSamples.max);
+    pingSamples_->setValue(values.pingSamples);
+    pingSamples_->setToolTip(QStringLiteral("The shown ping is the median of the samples that "
+                                            "came back; 1 takes the query's reply alone."));
 
     auto* general = new QGroupBox(QStringLiteral("General "), this);
     auto* generalLayout = new QVBoxLayout(general);
@@ -98,6 +105,9 @@ CSettingsDlg::CSettingsDlg(SettingsValues& values, QWidget* parent)
     queryLayout->addWidget(
         MakeBuddyLabel(QStringLiteral("Query watched servers every:"), watchInterval_), 4, 0);
     queryLayout->addWidget(watchInterval_, 4, 1, 1, 2, Qt::AlignLeft);
+    queryLayout->addWidget(MakeBuddyLabel(QStringLiteral("Ping samples per server:"), pingSamples_),
+                           5, 0);
+    queryLayout->addWidget(pingSamples_, 5, 1, 1, 2, Qt::AlignLeft);
     queryLayout->setColumnStretch(2, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -134,6 +144,7 @@ void CSettingsDlg::accept() {
     values_.queryServerCount = queryCount_->value();
     values_.useICMPPing = useICMPPing_->isChecked();
     values_.liveRefresh = liveRefresh_->isChecked();
+    values_.pingSamples = pingSamples_->value();
     values_.watchInterval =
         watchInterval_->value() == 0 ? 0 : std::max(watchInterval_->value(), kMinWatchInterval);
     QDialog::accept();

@@ -27,6 +27,7 @@ struct SettingsValues {
     bool useICMPPing = false;
     bool liveRefresh = true;
     int watchInterval = 60; // seconds between rounds to the watched servers; 0: no watching
+    int pingSamples = 3;    // ping samples a refresh takes of each server, 1 to 10
 
     bool operator==(const SettingsValues&) const = default;
 };
@@ -60,6 +61,7 @@ private:
     QCheckBox* useICMPPing_;
     QCheckBox* liveRefresh_;
     QSpinBox* watchInterval_;
+    QSpinBox* pingSamples_;
 };
 
 } // namespace tarnwick::ui

@@ -7,6 +7,7 @@
 #include "ui/widgets/history_chart.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 
 namespace tarnwick::ui {
@@ -19,6 +20,13 @@ CServerInfoView::CServerInfoView(CServerBrowserDoc& document, int leftColumnWidt
     sparkline_ = new Sparkline(this);
     sparkline_->setObjectName(QStringLiteral("sparkline"));
     sparkline_->hide();
+    pingLine_ = new QLabel(this);
+    pingLine_->setObjectName(QStringLiteral("pingLine"));
+    pingLine_->setTextFormat(Qt::PlainText);
+    pingLine_->setContentsMargins(4, 0, 4, 0);
+    // The pane is often narrow: the line wraps rather than lose its end.
+    pingLine_->setWordWrap(true);
+    pingLine_->hide();
     const int width = std::max(0, (leftColumnWidth - 32) / 2);
     setColumnWidth(0, width);
     setColumnWidth(1, width);
@@ -60,6 +68,9 @@ void CServerInfoView::Fill(const GameServer* server) {
     sparkline_->SetPoints(server != nullptr ? document_.GetPingHistory().Of(server->GetAddressKey())
                                             : std::vector<PingPoint>());
     sparkline_->setVisible(!sparkline_->Points().empty());
+    const QString pingText = server != nullptr ? PingLineText(*server) : QString();
+    pingLine_->setText(pingText);
+    pingLine_->setVisible(!pingText.isEmpty());
     updateGeometries();
     if (model_.RowCount() > 0) {
         // The keys show whole, unless they would leave the values less than a third.
@@ -68,19 +79,44 @@ void CServerInfoView::Fill(const GameServer* server) {
     }
 }
 
+QString CServerInfoView::PingLineText(const GameServer& server) {
+    const PingSamples& samples = server.pingSamples;
+    // One sample says no more than the ping column.
+    if (samples.sent < 2 || samples.min < 0) {
+        return {};
+    }
+    QString text = QStringLiteral("Ping min / median / max: ") + QString::number(samples.min) +
+                   QStringLiteral(" / ") + QString::number(server.ping) + QStringLiteral(" / ") +
+                   QString::number(samples.max) + QStringLiteral(" ms, ") +
+                   QString::number(samples.lost) + QStringLiteral(" of ") +
+                   QString::number(samples.sent) + QStringLiteral(" samples lost");
+    if (samples.lost > 0) {
+        text +=
+            QStringLiteral(" (") + QString::number(samples.LossPercent()) + QStringLiteral(" %)");
+    }
+    return text;
+}
+
+int CServerInfoView::PingLineHeight() const {
+    return pingLine_->text().isEmpty() ? 0 : pingLine_->heightForWidth(viewport()->width());
+}
+
 void CServerInfoView::PlaceSparkline() {
     const QRect shown = viewport()->geometry();
-    sparkline_->setGeometry(shown.left(), shown.bottom() + 1, shown.width(), kSparklineHeight);
+    const int line = PingLineHeight();
+    pingLine_->setGeometry(shown.left(), shown.bottom() + 1, shown.width(), line);
+    sparkline_->setGeometry(shown.left(), shown.bottom() + 1 + line, shown.width(),
+                            kSparklineHeight);
 }
 
 void CServerInfoView::updateGeometries() {
     SortedTableView::updateGeometries();
-    if (sparkline_ == nullptr) {
+    if (sparkline_ == nullptr || pingLine_ == nullptr) {
         return; // still being made
     }
     // The table keeps its headers in the viewport's margins; the sparkline takes the bottom one.
     const QMargins margins = viewportMargins();
-    const int bottom = sparkline_->Points().empty() ? 0 : kSparklineHeight;
+    const int bottom = PingLineHeight() + (sparkline_->Points().empty() ? 0 : kSparklineHeight);
     if (margins.bottom() != bottom) {
         setViewportMargins(margins.left(), margins.top(), margins.right(), bottom);
     }

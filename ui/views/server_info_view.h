@@ -9,6 +9,8 @@ class CServerBrowserDoc;
 class GameServer;
 } // namespace tarnwick
 
+class QLabel;
+
 namespace tarnwick::ui {
 
 class Sparkline;
@@ -38,6 +40,10 @@ public:
     // The small line of the server's last pings under the settings (hidden without history).
     Sparkline* PingSparkline() const { return sparkline_; }
     static constexpr int kSparklineHeight = 28;
+    // The line of the last refresh's ping samples under the settings, above the sparkline:
+    // min / median / max and the share lost (hidden unless a refresh took several).
+    QLabel* PingLine() const { return pingLine_; }
+    static QString PingLineText(const GameServer& server);
 
 protected:
     std::optional<QString> SelectionText() const override;
@@ -47,8 +53,11 @@ private:
     CServerBrowserDoc& document_;
     SortedListModel model_;
     Sparkline* sparkline_ = nullptr;
+    QLabel* pingLine_ = nullptr;
 
+    // The ping line and the sparkline below the table, each when shown.
     void PlaceSparkline();
+    int PingLineHeight() const;
 };
 
 } // namespace tarnwick::ui

@@ -15,13 +15,20 @@ RowTone ToneOf(const GameServer& server, const GameDefinition& game) {
     return server.favourites.GetCount() > 0 ? RowTone::Favourite : RowTone::Normal;
 }
 
+std::string LossCell(const GameServer& server) {
+    // Empty until a refresh took samples (a record read from the list file has none).
+    const PingSamples& samples = server.pingSamples;
+    return samples.sent > 0 ? std::to_string(samples.LossPercent()) + " %" : std::string();
+}
+
 ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
                       const std::vector<int>& columnMap) {
     ListRow row;
     row.cells.reserve(columnMap.size() + 1);
     const std::vector<ColumnDefinition>& columns = game.GetColumns();
     for (const int definition : columnMap) {
-        row.cells.push_back(server.info.Get(columns[static_cast<std::size_t>(definition)].key, ""));
+        const std::string& key = columns[static_cast<std::size_t>(definition)].key;
+        row.cells.push_back(key == kLossColumnKey ? LossCell(server) : server.info.Get(key, ""));
     }
     row.cells.push_back(server.GetName());
     row.mark = static_cast<std::uint8_t>(ToneOf(server, game));

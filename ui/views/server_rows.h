@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tarnwick {
@@ -25,10 +26,13 @@ enum class RowTone : std::uint8_t {
 // 0); otherwise a server with any favourites entry is a favourite.
 RowTone ToneOf(const GameServer& server, const GameDefinition& game);
 
+// The "Loss" cell: the share of the last refresh's ping samples lost ("33 %"), "" before any.
+std::string LossCell(const GameServer& server);
+
 // The row of a server for the list columns given (entry i: the index of the game's column
 // definition shown in list column i): each cell the server's value of that column's key ("" when
-// absent), then one extra cell with the server's name for a name-only search; its tone as the
-// mark.
+// absent; the "Loss" column LossCell), then one extra cell with the server's name for a name-only
+// search; its tone as the mark.
 ListRow MakeServerRow(const GameServer& server, const GameDefinition& game,
                       const std::vector<int>& columnMap);
 // The extra cell of MakeServerRow.

@@ -523,6 +523,7 @@ void CMainFrame::EditSettings() {
     values.queryServerCount = query.queryServerCount;
     values.useICMPPing = query.useICMPPing;
     values.liveRefresh = query.liveRefresh;
+    values.pingSamples = query.pingSamples;
     values.watchInterval = watcher_->Interval();
 
     CSettingsDlg dialog(values, this);
@@ -533,8 +534,8 @@ void CMainFrame::EditSettings() {
     settings_.minimiseOnStartup = values.minimiseOnStartup;
     settings_.minimiseOnConnect = values.minimiseOnConnect;
     settings_.closeOnConnect = values.closeOnConnect;
-    document_.SetQuerySettings(
-        {values.useICMPPing, values.queryServerCount, values.fastRefresh, values.liveRefresh});
+    document_.SetQuerySettings({values.useICMPPing, values.queryServerCount, values.fastRefresh,
+                                values.liveRefresh, values.pingSamples});
     watcher_->SetInterval(values.watchInterval);
     shading_.SetEnabled(values.shadeAlternateRows);
     listView_->Model()->SetColours(ColourFromValue(values.fullColour),

@@ -183,6 +183,7 @@ void ServerWatcher::RunRound() {
         return;
     }
     round->settings = MakeRefreshSettings(document_.GetQuerySettings(), nullptr);
+    round->settings.pingSamples = 1; // a watch round polls; samples belong to a refresh
     round->watcher = this;
     roundOut_ = round;
     emit RoundStarted(static_cast<int>(round->asked.size()));
