@@ -342,26 +342,19 @@ void RefreshLoop::DropStale(std::deque<Deadline>& deadlines, Stage stage) {
 }
 
 void RefreshLoop::ExpireDeadlines(Clock::time_point now) {
-    for (DropStale(timeouts_, Stage::Waiting); !timeouts_.empty() && timeouts_.front().due <= now;
-         DropStale(timeouts_, Stage::Waiting)) {
-        const std::uint32_t slot = timeouts_.front().slot;
-        timeouts_.pop_front();
-        EndWithoutReply(slot, QueryOutcome::NoReply);
-    }
-    for (DropStale(echoDeadlines_, Stage::Echoing);
-         !echoDeadlines_.empty() && echoDeadlines_.front().due <= now;
-         DropStale(echoDeadlines_, Stage::Echoing)) {
-        const std::uint32_t slot = echoDeadlines_.front().slot;
-        echoDeadlines_.pop_front();
-        EchoEnded(slot, -1);
-    }
-    for (DropStale(sampleTimeouts_, Stage::Sampling);
-         !sampleTimeouts_.empty() && sampleTimeouts_.front().due <= now;
-         DropStale(sampleTimeouts_, Stage::Sampling)) {
-        const std::uint32_t slot = sampleTimeouts_.front().slot;
-        sampleTimeouts_.pop_front();
-        SampleEnded(slot, -1);
-    }
+    // Ends the query of every deadline that has passed, dropping stale ones on the way.
+    const auto expire = [this, now](std::deque<Deadline>& deadlines, Stage stage, auto end) {
+        for (DropStale(deadlines, stage); !deadlines.empty() && deadlines.front().due <= now;
+             DropStale(deadlines, stage)) {
+            const std::uint32_t slot = deadlines.front().slot;
+            deadlines.pop_front();
+            end(slot);
+        }
+    };
+    expire(timeouts_, Stage::Waiting,
+           [this](std::uint32_t slot) { EndWithoutReply(slot, QueryOutcome::NoReply); });
+    expire(echoDeadlines_, Stage::Echoing, [this](std::uint32_t slot) { EchoEnded(slot, -1); });
+    expire(sampleTimeouts_, Stage::Sampling, [this](std::uint32_t slot) { SampleEnded(slot, -1); });
 }
 
 RefreshLoop::Clock::time_point RefreshLoop::NextWake(Clock::time_point now) {
